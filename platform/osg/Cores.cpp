@@ -1,0 +1,89 @@
+#include "platform/osg/Geometry.h"
+#include "platform/osg/MaterialGroup.h"
+#include "platform/osg/MaterialPool.h"
+#include "platform/osg/SceneFileHandler.h"
+
+#include <vector>
+
+namespace osg {
+
+const FieldContainerType& MaterialGroup::getClassType() {
+    static const FieldContainerType type("MaterialGroup", &NodeCore::getClassType());
+    return type;
+}
+
+MaterialGroupPtr MaterialGroup::create() { return MaterialGroupPtr(new MaterialGroup); }
+
+void MaterialGroup::setMaterial(const MaterialPtr& value) {
+    checkEditing();
+    material = value;
+}
+
+FieldContainerPtr MaterialGroup::deepCopy(CloneContext& context) const {
+    MaterialGroupPtr copy = create();
+    copy->material = context.clone(material);
+    return copy;
+}
+
+const FieldContainerType& Geometry::getClassType() {
+    static const FieldContainerType type("Geometry", &NodeCore::getClassType());
+    return type;
+}
+
+GeometryPtr Geometry::create() { return GeometryPtr(new Geometry); }
+
+void Geometry::setPositions(std::vector<Pnt3f> value) { checkEditing(); positions = std::move(value); }
+void Geometry::setNormals(std::vector<Vec3f> value) { checkEditing(); normals = std::move(value); }
+void Geometry::setIndices(std::vector<UInt32> value) { checkEditing(); indices = std::move(value); }
+void Geometry::setMaterial(const MaterialPtr& value) { checkEditing(); material = value; }
+
+FieldContainerPtr Geometry::deepCopy(CloneContext& context) const {
+    GeometryPtr copy = create();
+    copy->positions = positions;
+    copy->normals = normals;
+    copy->indices = indices;
+    copy->material = context.clone(material);
+    return copy;
+}
+
+const FieldContainerType& MaterialPool::getClassType() {
+    static const FieldContainerType type("MaterialPool", &NodeCore::getClassType());
+    return type;
+}
+
+MaterialPoolPtr MaterialPool::create() { return MaterialPoolPtr(new MaterialPool); }
+
+void MaterialPool::add(const MaterialPtr& material) {
+    checkEditing();
+    if (material && known.insert(material.get()).second) materials.push_back(material);
+}
+
+void MaterialPool::add(const NodePtr& node) {
+    checkEditing();
+    std::vector<Node*> pending;
+    if (node) pending.push_back(node.get());
+    while (!pending.empty()) {  // iterative, so a deep subtree cannot exhaust the stack
+        Node* current = pending.back();
+        pending.pop_back();
+        const NodeCorePtr& core = current->getCore();
+        if (auto group = MaterialGroupPtr::dcast(core)) add(group->getMaterial());
+        if (auto geometry = GeometryPtr::dcast(core)) add(geometry->getMaterial());
+        for (UInt32 i = current->getNChildren(); i-- > 0;) pending.push_back(current->getChild(i).get());
+    }
+}
+
+SceneFileHandler& SceneFileHandler::the() {
+    static SceneFileHandler handler;
+    return handler;
+}
+
+const char* SceneFileHandler::getOptions(const char* suffix) const {
+    auto found = options.find(suffix ? suffix : "");
+    return found == options.end() ? nullptr : found->second.c_str();
+}
+
+void SceneFileHandler::setOptions(const char* suffix, const char* value) {
+    options[suffix ? suffix : ""] = value ? value : "";
+}
+
+}  // namespace osg

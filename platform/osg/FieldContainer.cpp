@@ -1,0 +1,79 @@
+#include "platform/osg/FieldContainer.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace osg {
+
+namespace {
+
+std::vector<std::string>& faults() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+void reportFault(const std::string& line) {
+#ifdef PLMXML_EDIT_CHECKS
+    faults().push_back(line);
+    std::fprintf(stderr, "osg: %s\n", line.c_str());
+#else
+    (void)line;
+#endif
+}
+
+}  // namespace
+
+bool FieldContainerType::isDerivedFrom(const FieldContainerType& other) const {
+    for (const FieldContainerType* type = this; type; type = type->parent)
+        if (type == &other) return true;
+    return false;
+}
+
+const FieldContainerType& FieldContainer::getClassType() {
+    static const FieldContainerType type("FieldContainer", nullptr);
+    return type;
+}
+
+FieldContainer::~FieldContainer() {
+    if (editDepth != 0) reportFault(std::string(getType().getCName()) + " destroyed while being edited");
+}
+
+void FieldContainer::beginEdit(BitVector) { ++editDepth; }
+
+void FieldContainer::endEdit(BitVector) {
+    if (editDepth == 0) {
+        reportFault(std::string("endEditCP without beginEditCP on ") + getType().getCName());
+        return;
+    }
+    --editDepth;
+}
+
+void FieldContainer::checkEditing() const {
+#ifdef PLMXML_EDIT_CHECKS
+    if (editDepth == 0) reportFault(std::string(getType().getCName()) + " changed outside an edit bracket");
+#endif
+}
+
+FieldContainerPtr FieldContainer::deepCopy(CloneContext&) const { return FieldContainerPtr(); }
+
+const std::vector<std::string>& editFaults() { return faults(); }
+void clearEditFaults() { faults().clear(); }
+
+FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original) {
+    if (!original) return FieldContainerPtr();
+    if (shares(original->getType())) return FieldContainerPtr(const_cast<FieldContainer*>(original));
+    auto found = copies.find(original);
+    if (found != copies.end()) return found->second;
+    FieldContainerPtr copy = original->deepCopy(*this);
+    copies.emplace(original, copy);
+    return copy;
+}
+
+bool CloneContext::shares(const FieldContainerType& type) const {
+    for (const FieldContainerType* t = &type; t; t = t->getParent())
+        for (const std::string& name : shareTypes)
+            if (name == t->getCName()) return true;
+    return false;
+}
+
+}  // namespace osg

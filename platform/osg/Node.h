@@ -1,0 +1,92 @@
+#pragma once
+#include "platform/osg/FieldContainer.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace osg {
+
+class Node;
+class NodeCore;
+using NodePtr = FCPtr<Node>;
+using NodeCorePtr = FCPtr<NodeCore>;
+
+/// What a node is (transform, material group, geometry ...); one core may serve several nodes,
+/// and it knows them.
+class OSG_API NodeCore : public FieldContainer {
+public:
+    static const FieldContainerType& getClassType();
+    const FieldContainerType& getType() const override { return getClassType(); }
+
+    /// The nodes that carry this core, in the order they took it.
+    const std::vector<Node*>& getParents() const { return parents; }
+
+private:
+    friend class Node;
+    std::vector<Node*> parents;
+};
+
+/// A scene-graph node: a core, ordered children that it keeps alive, a parent link, a traversal
+/// flag and named text attachments (its name, file info).
+class OSG_API Node : public FieldContainer {
+public:
+    static NodePtr create();
+    ~Node() override;
+
+    static const FieldContainerType& getClassType();
+    const FieldContainerType& getType() const override { return getClassType(); }
+
+    const NodeCorePtr& getCore() const { return core; }
+    void setCore(const NodeCorePtr& newCore);
+
+    UInt32 getNChildren() const { return UInt32(children.size()); }
+    /// The child at `index`, or null when there is none.
+    NodePtr getChild(UInt32 index) const;
+    /// Appends `child`; a child that hangs elsewhere is taken from its old parent first.
+    void addChild(const NodePtr& child);
+    /// Inserts `child` before position `index` (at the end when `index` is past it).
+    void insertChild(UInt32 index, const NodePtr& child);
+    void subChild(const NodePtr& child);
+    NodePtr getParent() const { return NodePtr(parent); }
+
+    bool getActive() const { return active; }
+    void setActive(bool value);
+
+    /// Marks the bounding volume out of date; counted, since nothing here computes volumes.
+    void invalidateVolume() { ++volumeInvalidations; }
+    UInt32 getVolumeInvalidations() const { return volumeInvalidations; }
+
+    /// Text attachments by key; null when none was set (an empty text is a set one).
+    const std::string* findAttachment(const std::string& key) const;
+    void setAttachment(const std::string& key, const std::string& value);
+
+    FieldContainerPtr deepCopy(CloneContext& context) const override;
+
+private:
+    Node() = default;
+    void detachFromParent();
+
+    NodeCorePtr core;
+    std::vector<NodePtr> children;
+    Node* parent = nullptr;
+    bool active = true;
+    UInt32 volumeInvalidations = 0;
+    std::unique_ptr<std::map<std::string, std::string>> attachments;
+};
+
+/// The node's name, or null when no name was ever set ("" when it was set empty).
+OSG_API const char* getName(const NodePtr& node);
+OSG_API void setName(const NodePtr& node, const std::string& name);
+
+/// A copy of the subtree below `node`. Containers whose type is, or derives from, one of the type
+/// names in `shareTypes` stay shared with the original; every other container is copied, once.
+OSG_API NodePtr deepCloneTree(const NodePtr& node, const std::vector<std::string>& shareTypes);
+/// The same with the share list as one comma-separated text ("" shares nothing).
+OSG_API NodePtr deepCloneTree(const NodePtr& node, const std::string& shareTypes = "");
+inline NodePtr deepCloneTree(const NodePtr& node, const char* shareTypes) {
+    return deepCloneTree(node, std::string(shareTypes ? shareTypes : ""));
+}
+
+}  // namespace osg
