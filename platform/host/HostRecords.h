@@ -1,0 +1,9 @@
+#pragma once
+#include "platform/host/HostConfig.h"
+
+namespace znHost {
+/// Clears everything the stand-in host recorded or was told (log, loads, messages, updates,
+/// registrations, options, selection, loaded-geometry list, load hook) and gives the scene a
+/// fresh root; modules stay registered. For tests and the host runner.
+ZN_API void resetRecords();
+}  // namespace znHost

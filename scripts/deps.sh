@@ -1,0 +1,23 @@
+# Installs the Debian packages the build needs, when any is missing.
+# Sourced by scripts/run and scripts/test.
+
+plmxml_packages="g++ cmake pkg-config libtinyxml-dev qtbase5-dev libboost-dev libgtest-dev libcoin-dev zlib1g-dev"
+
+plmxml_install_missing() {
+    local missing=""
+    local p
+    for p in $plmxml_packages "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" \
+            || missing="$missing $p"
+    done
+    [ -z "$missing" ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "missing packages:$missing" >&2
+        echo "run: sudo apt-get update && sudo apt-get install -y --no-install-recommends$missing" >&2
+        return 1
+    fi
+    echo "installing:$missing" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q >&2 || return 1
+    apt-get install -y -q --no-install-recommends $missing >&2
+}
