@@ -1,0 +1,111 @@
+#pragma once
+#include "platform/osg/Matrix.h"
+#include "platform/osg/Material.h"
+#include "platform/osg/Node.h"
+#include "platform/osg/Transform.h"
+#include "visualization/CADProductStructure.h"
+#include "xml/cad/CADDocument.h"
+
+#include <map>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+class CADInstanceGraph;
+class CADInstance;
+class CADOccurrence;
+class CADPart;
+class CADRepresentation;
+class CADTransform;
+class CADMaterial;
+}  // namespace CAD
+}  // namespace XML
+
+namespace Visualization {
+
+/// Builds the scene of one PLM XML file: the root named after the file, a node per instance
+/// graph, transform, material, part and representation nodes for the instance walk, one entry per
+/// part and per assembly representation, and afterwards the geometry of each entry that names a
+/// loadable file ("WRL", "OSB", "JT"), each file read once per import and copied for further uses.
+class PLMXMLProductStructure : public CADProductStructure {
+public:
+    /// Instances nested deeper than this below a top-level instance are skipped, with one host log line.
+    static constexpr unsigned int maxInstanceDepth = 1000;
+
+    PLMXMLProductStructure();
+    ~PLMXMLProductStructure() override;
+
+    /// Creates the root node and the root entry for the first product definition and walks every
+    /// instance graph below it. Runs once, after a successful load.
+    osg::NodePtr build() override;
+    /// Stores the path and reads the document; false when the document could not be read.
+    bool load(const std::string& path) override;
+    /// Loads the file of an entry marked GeometryNotLoaded (or copies an earlier load of it) and
+    /// inserts it as the entry node's first child; an entry with nothing to load becomes Loaded.
+    void loadEntryGeometry(StructureEntry* entry) override;
+
+    /// The text after the last '\' or '/', extension kept; the whole text without a separator.
+    static std::string fileNamePart(const std::string& path);
+    /// Applies a transform element to `matrix` (translations in millimetres: metres times 1000);
+    /// a null transform, an unknown kind or a wrong count of values leaves the matrix as it came.
+    static void fillMatrix(const XML::CAD::CADTransform* transform, osg::Matrix& matrix);
+
+private:
+    void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph,
+                          StructureEntry* entry);
+    /// Places one instance: its transform node (an occurrence on the instance's path overrides
+    /// transform and material), its material node, then its part. An instance already on the
+    /// current path, or nested past maxInstanceDepth, is skipped.
+    void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
+    /// The first occurrence naming the current instance path: the active view's before the
+    /// product definition's; null when none does.
+    XML::CAD::CADOccurrence* findMatchingOccurrence(XML::CAD::CADInstance* instance) const;
+    /// Adds a material node (never a parent) beside the part node and makes it the current one.
+    void addMaterialNode(const osg::NodePtr& parent, XML::CAD::CADInstance* instance,
+                         XML::CAD::CADOccurrence* occurrence);
+    static void fillMaterial(const XML::CAD::CADMaterial* material, const osg::SimpleMaterialPtr& simpleMaterial);
+    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
+    /// Expands compound representations (one already being expanded on this path is skipped),
+    /// makes the representation's transform node, and hands the leaf to the step for the part's type.
+    void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
+                           StructureEntry* partEntry, XML::CAD::CADPart* part);
+    void addRepresentationEntry(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
+                                StructureEntry* partEntry);
+    /// The part entry stands for the first representation of a solid part; further ones get no leaf step.
+    void addSolidRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
+                                StructureEntry* partEntry);
+
+    /// The ExtReference node for a geometry file, with the loaded subtree below it when the file
+    /// was read; a copy sharing materials when the file was loaded before; null for no location.
+    osg::NodePtr loadGeometryFile(const std::string& location, const std::string& format);
+    /// Reads one file through the host loader with the "mb" option text set to millimetres,
+    /// restoring the text and the host's list of loaded geometries whatever happens.
+    osg::NodePtr loadWithHostLoader(const std::string& path);
+    /// The directory of the PLM XML file followed by `location`.
+    std::string resolvePath(const std::string& location) const;
+    osg::NodePtr findLoadedGeometry(const std::string& path) const;
+    void rememberLoadedGeometry(const std::string& path, const osg::NodePtr& node);
+
+    XML::CAD::CADDocument document;
+    /// Transform core per transform reference text ("#" included), shared by every instance node
+    /// that names the same text.
+    std::map<std::string, osg::TransformPtr> transformCache;
+    /// Ids of the instances from the top-level instance down to the one being walked.
+    std::vector<std::string> instancePath;
+    /// Naming context for part and representation nodes.
+    std::string currentName;
+    /// Material node of the nearest enclosing instance with a material; null when none.
+    osg::NodePtr currentMaterialNode;
+
+    /// The same ids as instancePath, for the cycle test.
+    std::unordered_set<std::string> instancesOnPath;
+    /// Compound representations being expanded on the current path.
+    std::unordered_set<const XML::CAD::CADRepresentation*> compoundsOnPath;
+    bool depthReported = false;
+};
+
+}  // namespace Visualization
+}  // namespace Kelo
