@@ -36,6 +36,7 @@ public:
     /// Sets the flag and switches the entry's loaded geometry with it.
     virtual void setActive(unsigned int id, bool value);
     virtual bool isActive(unsigned int id);
+    /// Stores the flag; getSpareFlag answers it.
     virtual void setSpareFlag(unsigned int id, bool value);
     virtual bool getSpareFlag(unsigned int id);
     virtual std::string getUserDataText(unsigned int id);
@@ -65,6 +66,12 @@ protected:
     /// Node loaded from each geometry file, by resolved path; the references keep them alive.
     std::map<std::string, osg::RefPtr<osg::NodePtr>> geometryCache;
     bool importReferencedFiles = true;
+
+private:
+    /// The entry with this id, after the id check; a slot without a record counts as no entry.
+    StructureEntry& entryFor(unsigned int id) const;
+    /// Applies `remap` to the load state of the entry and of every entry below it, parents first.
+    void remapSubtree(unsigned int id, EntryLoadState (*remap)(EntryLoadState));
 };
 
 }  // namespace Visualization
