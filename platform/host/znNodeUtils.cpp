@@ -1,0 +1,66 @@
+#include "platform/host/znNodeUtils.h"
+
+#include "platform/host/Transform3D.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const std::string fileInfoKey = "fileInfo";
+const std::string fileInfoExtraKey = "fileInfoExtra";
+
+/// True when `a` and `b` agree within a tolerance relative to the larger of their elements.
+bool sameMatrix(const osg::Matrix& a, const osg::Matrix& b) {
+    float largest = 1.f;
+    for (int i = 0; i < 16; ++i) largest = std::max({largest, std::fabs(a.getValues()[i]), std::fabs(b.getValues()[i])});
+    return a.equals(b, 1e-4f * largest);
+}
+}  // namespace
+
+void znNodeUtils::setName(const osg::NodePtr& node, const std::string& name, bool, const osg::NodePtr&) {
+    osg::setName(node, name);
+}
+
+void znNodeUtils::setFileInfo(const osg::NodePtr& node, const std::string& path, const char* extra) {
+    if (!node) return;
+    node->setAttachment(fileInfoKey, path);
+    if (extra) node->setAttachment(fileInfoExtraKey, extra);
+}
+
+const std::string* znNodeUtils::getFileInfo(const osg::NodePtr& node) {
+    return node ? node->findAttachment(fileInfoKey) : nullptr;
+}
+
+osg::NodePtr znNodeUtils::convertTransformToTransform3D(const osg::NodePtr& node) {
+    if (!node) return node;
+    const osg::NodeCorePtr& core = node->getCore();
+    // Only a plain transform: a component transform (the host's own included) stays as it is.
+    if (!core || &core->getType() != &osg::Transform::getClassType()) return node;
+    const osg::Matrix matrix = osg::TransformPtr::dcast(core)->getMatrix();
+
+    osg::Vec3f translation, scale;
+    osg::Quaternion rotation, scaleOrientation;
+    if (!matrix.getTransform(translation, rotation, scale, scaleOrientation)) return node;
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(translation[i]) || !std::isfinite(scale[i])) return node;
+
+    osg::Transform3DPtr converted = osg::Transform3D::create();
+    osg::beginEditCP(converted);
+    converted->setTranslation(translation);
+    converted->setRotation(rotation);
+    converted->setScale(scale);
+    converted->setScaleOrientation(scaleOrientation);
+    osg::endEditCP(converted);
+    if (!sameMatrix(converted->getMatrix(), matrix)) return node;
+
+    // Every node that shares the old core takes the new one, so the sharing survives.
+    const osg::NodeCorePtr old = core;
+    const std::vector<osg::Node*> sharing = old->getParents();
+    for (osg::Node* user : sharing) {
+        osg::NodePtr handle(user);
+        osg::beginEditCP(handle);
+        handle->setCore(converted);
+        osg::endEditCP(handle);
+    }
+    return node;
+}
