@@ -1,0 +1,66 @@
+#include "module/znPLMXMLModule.h"
+
+#include "platform/host/znFile.h"
+#include "platform/host/znFileIO.h"
+#include "platform/host/znLog.h"
+#include "platform/host/znMessage.h"
+#include "platform/host/znScenegraph.h"
+
+#include <boost/any.hpp>
+#include <cstdio>
+#include <cstring>
+#include <typeinfo>
+
+namespace {
+constexpr std::uint64_t importRequestId = 0x20000;
+constexpr std::uint64_t sceneChangedId = 0x8000;
+}  // namespace
+
+bool znPLMXMLModule::receivedMessage(znMessage& message) {
+    try {
+        if (message.id() != importRequestId) return false;
+
+        QString fileName;
+        getFromMessage(message, "filename", fileName);
+        const std::string path = znFileIO::toUtf8std(fileName);
+        if (!znFile::hasExtension(path, "plmxml")) return false;
+
+        osg::NodePtr node = importFile(path.c_str());
+        if (!node) return false;
+        message.set("node", boost::any(node), true);
+
+        const osg::NodePtr root = znScenegraph::getRoot();
+        beginEditCP(root);
+        root->addChild(node);
+        root->invalidateVolume();
+        endEditCP(root);
+
+        znScenegraph::update(true);
+        znMessage notification(sceneChangedId);
+        sendMessage(notification, false);
+    } catch (...) {
+        znLog::error("znPLMXMLModule::receivedMessage : An unknown exception occurred!");
+    }
+    return false;
+}
+
+template <class T>
+bool znPLMXMLModule::getFromMessage(const znMessage& message, const std::string& name, T& out) {
+    const boost::any value = message.get(name);
+    if (value.empty()) return false;
+
+    // Compared by name: a value made in another library carries its own copy of the type identity.
+    const char* held = value.type().name();
+    const char* wanted = typeid(T).name();
+    if (std::strcmp(held, wanted) != 0) {
+        std::fprintf(stderr, "getFromMessage : Attribute '%s' has wrong type (is:'%s' != req:'%s')!\n",
+                     name.c_str(), held, wanted);
+        znMessage::printBT();
+        return false;
+    }
+    out = boost::any_cast<T>(value);
+    return true;
+}
+
+template bool znPLMXMLModule::getFromMessage<QString>(const znMessage&, const std::string&, QString&);
+template bool znPLMXMLModule::getFromMessage<osg::NodePtr>(const znMessage&, const std::string&, osg::NodePtr&);
