@@ -1,0 +1,181 @@
+// The host runner run as a program on fixture files: its JSON dump against expected files, its
+// exit status and log lines for files that fail, its usage errors and its entry listing.
+#include "RunnerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string dataDir = PLMXML_TEST_DATA;
+
+/// Compares the runner's output with `<dataDir>/<expectedName>`. On a mismatch the actual output is
+/// written beside the test program and both paths are printed; with UPDATE_GOLDEN=1 the expected
+/// file is rewritten instead (review the diff before committing it).
+void expectGolden(const RunnerResult& result, const std::string& expectedName) {
+    const std::string expectedPath = dataDir + "/" + expectedName;
+    const char* update = std::getenv("UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        writeFile(expectedPath, result.out);
+        return;
+    }
+    const std::string expected = readFile(expectedPath);
+    ASSERT_FALSE(expected.empty()) << "no expected file " << expectedPath;
+    if (result.out == expected) return;
+    const std::string actualPath = std::string(PLMXML_ACTUAL_DIR) + "/" + expectedName + ".actual";
+    writeFile(actualPath, result.out);
+    ADD_FAILURE() << "output differs from the expected file\n  expected: " << expectedPath
+                  << "\n  actual:   " << actualPath << "\n  stderr:\n" << result.err;
+}
+
+/// The fixture files directly in the data folder, without their ".plmxml".
+std::vector<std::string> fixtureCases() {
+    std::vector<std::string> cases;
+    if (DIR* dir = ::opendir(dataDir.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            const std::string suffix = ".plmxml";
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                cases.push_back(name.substr(0, name.size() - suffix.size()));
+        }
+        ::closedir(dir);
+    }
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+std::string testName(const testing::TestParamInfo<std::string>& info) {
+    std::string name;
+    for (char c : info.param)
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+}
+
+}  // namespace
+
+class GoldenImport : public testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenImport, JsonDumpMatchesExpectedFile) {
+    const RunnerResult result = runHost(dataDir, "import --json " + GetParam() + ".plmxml");
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectGolden(result, GetParam() + ".json");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenImport, testing::ValuesIn(fixtureCases()), testName);
+
+TEST(HostRunner, HostOptionsReachTheImport) {
+    struct Case {
+        const char* arguments;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // ExtReference nodes carry the path but no file is read
+        {"import --json --no-referenced-files shared.plmxml", "shared.no-referenced-files.json"},
+        // the materials of the loaded geometry and of the holders become the host's own kind
+        {"import --json --uber-materials override.plmxml", "override.uber-materials.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunnerResult result = runHost(dataDir, c.arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        expectGolden(result, c.expected);
+    }
+}
+
+TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {
+    struct Case {
+        const char* file;
+    };
+    const Case cases[] = {{"missing.plmxml"}, {"bad/malformed.plmxml"}, {"bad/wrong-root.plmxml"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunnerResult result = runHost(dataDir, std::string("import --json ") + c.file);
+        const std::string logLine = std::string("Couldn't open '") + c.file + "'!";
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(logLine + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "{\n"
+                              "  \"version\": \"11.1\",\n"
+                              "  \"imports\": [\n"
+                              "    {\n"
+                              "      \"file\": \"" + std::string(c.file) + "\",\n"
+                              "      \"root\": null\n"
+                              "    }\n"
+                              "  ],\n"
+                              "  \"log\": [\n"
+                              "    \"" + logLine + "\"\n"
+                              "  ],\n"
+                              "  \"notifications\": 0\n"
+                              "}\n");
+    }
+}
+
+TEST(HostRunner, OneFailingFileAmongOthersStillImportsTheRest) {
+    const RunnerResult result = runHost(dataDir, "import --summary shared.plmxml missing.plmxml override.plmxml");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Couldn't open 'missing.plmxml'!"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.rfind("imported 2 of 3 files in ", 0), 0u) << result.out;
+    // shared reads its tetrahedron once and copies it twice; override reads its triangle.
+    EXPECT_NE(result.out.find("\nnotifications: 2\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\ngeometry files read: 2\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\ncopies made: 2\n"), std::string::npos) << result.out;
+}
+
+TEST(HostRunner, TreeShowsOneLinePerNodeWithSharedCoresMarked) {
+    const RunnerResult result = runHost(dataDir, "import shared.plmxml");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string& out = result.out;
+    EXPECT_EQ(out.rfind("== shared.plmxml\nshared.plmxml  Transform3D  file \"shared.plmxml\"\n", 0), 0u) << out;
+    EXPECT_NE(out.find("\n      A  Transform3D translation (10, 20, -500)  [shared core #1, 2 nodes]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n        <unnamed>  ExtReference \"geometry/tetra.wrl\"\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Geometry 4 triangles, 4 vertices,"), std::string::npos) << out;
+    EXPECT_NE(out.find("MaterialGroup \"Green\" diffuse (0, 1, 0)"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n--\nimported 1 of 1 file in "), std::string::npos) << out;
+    EXPECT_NE(out.find("\ncopies made: 2\n"), std::string::npos) << out;
+}
+
+TEST(HostRunner, UsageErrorsExitTwoWithTheUsageText) {
+    const char* const cases[] = {"", "import", "import --bogus shared.plmxml", "frobnicate", "entries a b"};
+    for (const char* arguments : cases) {
+        SCOPED_TRACE(arguments);
+        const RunnerResult result = runHost(dataDir, arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_NE(result.err.find("usage: plmxml-host"), std::string::npos) << result.err;
+    }
+    const RunnerResult help = runHost(dataDir, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: plmxml-host", 0), 0u);
+}
+
+TEST(HostRunner, PluginThatCannotBeLoadedIsReported) {
+    const RunnerResult result = runHost(dataDir, "--plugin no-such-plugin.so import shared.plmxml");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("cannot load plug-in 'no-such-plugin.so'"), std::string::npos) << result.err;
+}
+
+TEST(HostRunner, EntriesListEveryEntryInIdOrder) {
+    const RunnerResult result = runHost(dataDir, "entries --json entries.plmxml");
+    EXPECT_EQ(result.status, 0) << result.err;
+    expectGolden(result, "entries.entries.json");
+
+    const RunnerResult missing = runHost(dataDir, "entries missing.plmxml");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("Couldn't open 'missing.plmxml'!"), std::string::npos) << missing.err;
+    EXPECT_TRUE(missing.out.empty());
+}
+
+TEST(HostRunner, BundledExampleImports) {
+    const RunnerResult result = runHost(PLMXML_EXAMPLES, "import --summary car/car.plmxml");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    // Four files are read: body, frame, wheel and seat; the wheel is copied three times, the seat once.
+    EXPECT_NE(result.out.find("\ngeometry files read: 4\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\ncopies made: 4\n"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nnotifications: 1\n"), std::string::npos) << result.out;
+}

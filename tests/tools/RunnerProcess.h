@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+/// One run of the host runner: its standard output, standard error and exit status.
+struct RunnerResult {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+/// Runs `plmxml-host ARGUMENTS` in `directory` (the arguments as shell words, already quoted
+/// where needed), with the plug-in built alongside the tests.
+RunnerResult runHost(const std::string& directory, const std::string& arguments);
+
+/// The whole content of a file; "" when it cannot be read.
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& text);

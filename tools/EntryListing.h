@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/osg/Node.h"
+#include "visualization/PLMXMLProductStructure.h"
+
+#include <ostream>
+#include <string>
+
+namespace PlmxmlHost {
+
+/// A PLM XML product structure that a client keeps after building it, with the load state of
+/// each entry readable by id.
+class ListedStructure : public Kelo::Visualization::PLMXMLProductStructure {
+public:
+    Kelo::Visualization::EntryLoadState getLoadState(unsigned int id) const {
+        checkId(id);
+        return entries[id]->getLoadState();
+    }
+};
+
+/// Builds `structure` from `path` as an import does: the host's "import referenced files" option,
+/// load, build, the load of every entry in id order, then the host's transform conversion of
+/// every node, each before its children. Answers the root; null (with a host log line) when the
+/// file could not be read.
+osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path);
+
+/// Lists every entry in id order: id, parent, name, load state, flags, child ids, the transform
+/// components where the node has them, and the user data text; as text or as a JSON array.
+void printEntries(std::ostream& out, ListedStructure& structure, bool json);
+
+}  // namespace PlmxmlHost

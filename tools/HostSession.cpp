@@ -1,0 +1,78 @@
+#include "tools/HostSession.h"
+
+#include "platform/host/znFastGeometryLoader.h"
+#include "platform/host/znFileIO.h"
+#include "platform/host/znImportOptions.h"
+#include "platform/host/znLog.h"
+#include "platform/host/znMessage.h"
+#include "platform/host/znModuleBase.h"
+#include "platform/osg/SceneFileHandler.h"
+
+#include <QMetaObject>
+#include <QString>
+#include <cstring>
+#include <typeinfo>
+
+namespace PlmxmlHost {
+
+namespace {
+constexpr std::uint64_t importRequestId = 0x20000;
+constexpr std::uint64_t sceneChangedId = 0x8000;
+}  // namespace
+
+void applyHostOptions(const RunnerOptions& options) {
+    znImportOptions::setImportReferencedFiles("PLMXML", options.importReferencedFiles);
+    znFileIO::setConvertToUberMaterials(options.uberMaterials);
+    if (options.mbOptions) osg::SceneFileHandler::the().setOptions("mb", options.mbOptions->c_str());
+}
+
+osg::NodePtr requestImport(const std::string& path) {
+    znMessage request(importRequestId, "filename", boost::any(QString::fromUtf8(path.data(), int(path.size()))));
+    znModuleBase::sendMessage(request, false);
+    const boost::any answer = request.get("node");
+    // The type is compared by name, as across library boundaries the identities may differ.
+    if (answer.empty() || std::strcmp(answer.type().name(), typeid(osg::NodePtr).name()) != 0) return osg::NodePtr();
+    try {
+        return boost::any_cast<osg::NodePtr>(answer);
+    } catch (const boost::bad_any_cast&) {
+        return osg::NodePtr();
+    }
+}
+
+QObject* findModule(const char* className) {
+    for (znModuleBase* module : znModuleBase::modules())
+        if (module && std::strcmp(module->metaObject()->className(), className) == 0) return module;
+    return nullptr;
+}
+
+HostRecordMark::HostRecordMark()
+    : logStart(znLog::lines().size()),
+      messageStart(znModuleBase::sentMessageIds().size()),
+      loadStart(znFastGeometryLoader::loads().size()) {}
+
+std::vector<std::string> HostRecordMark::logLines() const {
+    const auto& lines = znLog::lines();
+    return std::vector<std::string>(lines.begin() + long(logStart), lines.end());
+}
+
+std::size_t HostRecordMark::notifications() const {
+    const auto& ids = znModuleBase::sentMessageIds();
+    std::size_t count = 0;
+    for (std::size_t i = messageStart; i < ids.size(); ++i)
+        if (ids[i] == sceneChangedId) ++count;
+    return count;
+}
+
+std::size_t HostRecordMark::geometryFilesRead() const {
+    const auto& loads = znFastGeometryLoader::loads();
+    std::size_t count = 0;
+    for (std::size_t i = loadStart; i < loads.size(); ++i)
+        if (loads[i].loaded) ++count;
+    return count;
+}
+
+std::size_t HostRecordMark::geometryFilesFailed() const {
+    return znFastGeometryLoader::loads().size() - loadStart - geometryFilesRead();
+}
+
+}  // namespace PlmxmlHost

@@ -1,0 +1,41 @@
+#pragma once
+#include "platform/osg/Node.h"
+#include "tools/RunnerOptions.h"
+
+#include <QObject>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace PlmxmlHost {
+
+/// Sets the host's options as the command line gives them: "import referenced files" for the
+/// PLM XML importer, the uber-material option and the "mb" option text of the scene-file handler.
+void applyHostOptions(const RunnerOptions& options);
+
+/// Sends one import request for `path` as any part of the host would (message 0x20000 with the
+/// path as a QString in "filename") and reads the answer from "node"; null when no module
+/// imported the file.
+osg::NodePtr requestImport(const std::string& path);
+
+/// The registered module whose meta-object carries `className` (by class name, since a module
+/// from another library has a meta-object of its own); null when none does.
+QObject* findModule(const char* className);
+
+/// Marks where the host's records stood when a command began, so the command's own share of
+/// them (log lines, messages sent, geometry files read) can be told apart.
+class HostRecordMark {
+public:
+    HostRecordMark();
+    std::vector<std::string> logLines() const;
+    std::size_t notifications() const;
+    std::size_t geometryFilesRead() const;
+    std::size_t geometryFilesFailed() const;
+
+private:
+    std::size_t logStart;
+    std::size_t messageStart;
+    std::size_t loadStart;
+};
+
+}  // namespace PlmxmlHost

@@ -1,0 +1,183 @@
+#include "tools/JsonWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace PlmxmlHost {
+
+namespace {
+// Indentation stops growing here, so a very deep tree costs output linear in its size.
+constexpr std::size_t maxIndentDepth = 64;
+
+/// Length of the valid UTF-8 sequence starting at `i`, or 0 when the bytes there are not one.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length;
+    std::uint32_t code;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+}  // namespace
+
+std::string JsonWriter::formatNumber(float number) {
+    if (!std::isfinite(number)) return "null";
+    if (number == 0.f) return "0";
+    char buffer[64];
+    if (std::trunc(number) == number && std::fabs(number) < 1e15f) {
+        std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(number));
+        return buffer;
+    }
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    return std::string(buffer, result.ptr);
+}
+
+std::string JsonWriter::quote(std::string_view text) {
+    static const char hex[] = "0123456789abcdef";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        switch (c) {
+        case '"': quoted += "\\\""; ++i; continue;
+        case '\\': quoted += "\\\\"; ++i; continue;
+        case '\n': quoted += "\\n"; ++i; continue;
+        case '\r': quoted += "\\r"; ++i; continue;
+        case '\t': quoted += "\\t"; ++i; continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            quoted += "\\u00";
+            quoted += hex[c >> 4];
+            quoted += hex[c & 0xF];
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            quoted += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        quoted.append(text.data() + i, length);
+        i += length;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+void JsonWriter::newline(std::size_t depth) {
+    out << '\n';
+    for (std::size_t i = 0, n = std::min(depth, maxIndentDepth); i < n; ++i) out << "  ";
+}
+
+void JsonWriter::beforeValue() {
+    if (afterKey) {
+        afterKey = false;
+        return;
+    }
+    if (levels.empty()) return;
+    Level& level = levels.back();
+    if (!level.empty) out << (level.inlined ? ", " : ",");
+    if (!level.inlined) newline(levels.size());
+    level.empty = false;
+}
+
+void JsonWriter::key(std::string_view name) {
+    beforeValue();
+    out << quote(name) << ": ";
+    afterKey = true;
+}
+
+void JsonWriter::beginObject() {
+    beforeValue();
+    const bool inlined = !levels.empty() && levels.back().inlined;
+    out << '{';
+    levels.push_back({true, inlined, true});
+}
+
+void JsonWriter::beginArray() {
+    beforeValue();
+    const bool inlined = !levels.empty() && levels.back().inlined;
+    out << '[';
+    levels.push_back({false, inlined, true});
+}
+
+void JsonWriter::beginInlineArray() {
+    beforeValue();
+    out << '[';
+    levels.push_back({false, true, true});
+}
+
+void JsonWriter::close(char bracket) {
+    const Level level = levels.back();
+    levels.pop_back();
+    if (!level.empty && !level.inlined) newline(levels.size());
+    out << bracket;
+    if (levels.empty()) out << '\n';
+}
+
+void JsonWriter::endObject() { close('}'); }
+void JsonWriter::endArray() { close(']'); }
+
+void JsonWriter::value(std::string_view text) {
+    beforeValue();
+    out << quote(text);
+}
+
+void JsonWriter::value(const char* text) {
+    if (!text) {
+        null();
+        return;
+    }
+    value(std::string_view(text));
+}
+
+void JsonWriter::value(bool flag) {
+    beforeValue();
+    out << (flag ? "true" : "false");
+}
+
+void JsonWriter::value(float number) {
+    beforeValue();
+    out << formatNumber(number);
+}
+
+void JsonWriter::value(std::uint64_t number) {
+    beforeValue();
+    out << number;
+}
+
+void JsonWriter::value(int number) {
+    beforeValue();
+    out << number;
+}
+
+void JsonWriter::null() {
+    beforeValue();
+    out << "null";
+}
+
+void JsonWriter::numbers(const float* values, std::size_t count) {
+    beginInlineArray();
+    for (std::size_t i = 0; i < count; ++i) value(values[i]);
+    endArray();
+}
+
+}  // namespace PlmxmlHost

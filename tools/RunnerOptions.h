@@ -1,0 +1,28 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace PlmxmlHost {
+
+/// What the command line asks of the runner.
+struct RunnerOptions {
+    enum class Command { Import, Dialog, Entries, Help };
+    enum class Output { Tree, Summary, Json };
+
+    Command command = Command::Help;
+    Output output = Output::Tree;
+    std::string pluginPath;  ///< "" for the library built beside the runner
+    bool importReferencedFiles = true;
+    bool uberMaterials = false;
+    std::optional<std::string> mbOptions;
+    std::vector<std::string> files;
+};
+
+/// Reads the arguments after the program name; on a usage error answers nothing and sets `error`.
+std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& arguments, std::string& error);
+
+/// The usage text, ending in a line break.
+std::string usageText();
+
+}  // namespace PlmxmlHost

@@ -1,0 +1,139 @@
+#include "tools/SceneText.h"
+
+#include "platform/host/ExtReference.h"
+#include "platform/host/znNodeUtils.h"
+#include "platform/osg/Geometry.h"
+#include "platform/osg/MaterialGroup.h"
+#include "platform/osg/MaterialPool.h"
+#include "platform/osg/Transform.h"
+#include "tools/JsonWriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace PlmxmlHost {
+
+namespace {
+
+constexpr std::size_t maxIndentDepth = 32;
+
+template <class T>
+const T* as(const osg::FieldContainer* container) {
+    return container && container->getType().isDerivedFrom(T::getClassType()) ? static_cast<const T*>(container)
+                                                                               : nullptr;
+}
+
+/// Visits every node below `root`, each before its children, with its depth; no recursion.
+template <class Visit>
+void walk(const osg::NodePtr& root, Visit visit) {
+    if (!root) return;
+    struct Frame {
+        osg::NodePtr node;
+        osg::UInt32 next;
+    };
+    std::vector<Frame> stack;
+    visit(root, std::size_t(0));
+    stack.push_back({root, 0});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next >= top.node->getNChildren()) {
+            stack.pop_back();
+            continue;
+        }
+        osg::NodePtr child = top.node->getChild(top.next++);
+        if (!child) continue;
+        visit(child, stack.size());
+        stack.push_back({child, 0});
+    }
+}
+
+std::string triple(const float* v) {
+    return "(" + JsonWriter::formatNumber(v[0]) + ", " + JsonWriter::formatNumber(v[1]) + ", " +
+           JsonWriter::formatNumber(v[2]) + ")";
+}
+
+bool isIdentity3x3(const osg::Matrix& m) {
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (m.get(r, c) != (r == c ? 1.f : 0.f)) return false;
+    return true;
+}
+
+void describeMaterial(std::ostream& out, const osg::MaterialPtr& material) {
+    if (!material) {
+        out << " no material";
+        return;
+    }
+    const auto* simple = as<osg::SimpleMaterial>(material.get());
+    const std::string* name = simple ? simple->getName() : nullptr;
+    out << ' ' << (name ? JsonWriter::quote(*name) : std::string("<unnamed>"));
+    if (simple) out << " diffuse " << triple(simple->getDiffuse().getValues());
+    if (std::string(material->getType().getCName()) != "SimpleMaterial") out << " (" << material->getType().getCName() << ')';
+}
+
+void describeCore(std::ostream& out, const osg::NodeCore* core) {
+    out << core->getType().getCName();
+    if (const auto* components = as<osg::ComponentTransform>(core)) {
+        const osg::Vec3f& t = components->getTranslation();
+        const osg::Quaternion& r = components->getRotation();
+        const osg::Vec3f& s = components->getScale();
+        if (t != osg::Vec3f()) out << " translation " << triple(t.getValues());
+        const float len = std::sqrt(r.x() * r.x() + r.y() * r.y() + r.z() * r.z());
+        if (len > 1e-6f) {
+            const float axis[3] = {r.x() / len, r.y() / len, r.z() / len};
+            const float degrees = 2.f * std::acos(std::clamp(r.w(), -1.f, 1.f)) * 57.2957795f;
+            out << " rotation " << JsonWriter::formatNumber(degrees) << " deg about " << triple(axis);
+        }
+        if (s != osg::Vec3f(1.f, 1.f, 1.f)) out << " scale " << triple(s.getValues());
+    } else if (const auto* transform = as<osg::Transform>(core)) {
+        const osg::Matrix& m = transform->getMatrix();
+        const float t[3] = {m.get(0, 3), m.get(1, 3), m.get(2, 3)};
+        if (t[0] != 0.f || t[1] != 0.f || t[2] != 0.f) out << " translation " << triple(t);
+        if (!isIdentity3x3(m)) out << " rotated or scaled";
+    } else if (const auto* group = as<osg::MaterialGroup>(core)) {
+        describeMaterial(out, group->getMaterial());
+    } else if (const auto* reference = as<osg::ExtReference>(core)) {
+        out << ' ' << JsonWriter::quote(reference->getFilePath());
+    } else if (const auto* geometry = as<osg::Geometry>(core)) {
+        out << ' ' << geometry->getTriangleCount() << " triangles, " << geometry->getPositions().size()
+            << " vertices,";
+        describeMaterial(out, geometry->getMaterial());
+    } else if (const auto* pool = as<osg::MaterialPool>(core)) {
+        out << ' ' << pool->getMaterials().size() << " materials";
+    }
+}
+
+}  // namespace
+
+void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
+    walk(root, [&](const osg::NodePtr& node, std::size_t) {
+        ++stats.nodes;
+        const osg::NodeCore* core = node->getCore().get();
+        if (const auto* group = as<osg::MaterialGroup>(core)) {
+            if (group->getMaterial()) stats.materials.number(group->getMaterial().get());
+        } else if (const auto* geometry = as<osg::Geometry>(core)) {
+            if (geometry->getMaterial()) stats.materials.number(geometry->getMaterial().get());
+        } else if (as<osg::ExtReference>(core) && node->getNChildren() > 0) {
+            ++stats.geometryReferences;
+        }
+    });
+}
+
+void writeSceneText(std::ostream& out, const osg::NodePtr& root, ObjectNumbering& sharedCores) {
+    walk(root, [&](const osg::NodePtr& node, std::size_t depth) {
+        if (depth > maxIndentDepth) out << '[' << depth << "] ";
+        for (std::size_t i = 0, n = std::min(depth, maxIndentDepth); i < n; ++i) out << "  ";
+        const char* name = osg::getName(node);
+        out << (name ? *name ? name : "\"\"" : "<unnamed>") << "  ";
+        const osg::NodeCore* core = node->getCore().get();
+        if (core) describeCore(out, core); else out << "(no core)";
+        if (core && core->getParents().size() > 1)
+            out << "  [shared core #" << sharedCores.number(core) << ", " << core->getParents().size() << " nodes]";
+        if (!node->getActive()) out << "  [inactive]";
+        if (const std::string* fileInfo = znNodeUtils::getFileInfo(node)) out << "  file " << JsonWriter::quote(*fileInfo);
+        out << '\n';
+    });
+}
+
+}  // namespace PlmxmlHost

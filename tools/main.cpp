@@ -1,0 +1,168 @@
+// plmxml-host: a small stand-in host that loads the PLM XML import plug-in by path and drives it
+// through the host's own mechanisms (import request messages, the module's meta-object).
+#include "platform/host/znNodeUtils.h"
+#include "platform/host/znScenegraph.h"
+#include "tools/EntryListing.h"
+#include "tools/HostSession.h"
+#include "tools/ImportReport.h"
+#include "tools/PluginLibrary.h"
+#include "tools/RunnerOptions.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <streambuf>
+
+using namespace PlmxmlHost;
+
+namespace {
+
+/// Standard output in large blocks: a dump of a very large import is written in linear time.
+class BlockOutput : public std::streambuf {
+public:
+    BlockOutput() { setp(buffer, buffer + sizeof buffer); }
+    ~BlockOutput() override { sync(); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (sync() != 0) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        const std::size_t size = std::size_t(pptr() - pbase());
+        const bool written = std::fwrite(pbase(), 1, size, stdout) == size;
+        setp(buffer, buffer + sizeof buffer);
+        return written && std::fflush(stdout) == 0 ? 0 : -1;
+    }
+
+private:
+    char buffer[1 << 16];
+};
+
+int usageError(const std::string& error) {
+    std::cerr << "plmxml-host: " << error << '\n' << usageText();
+    return 2;
+}
+
+bool openPlugin(const RunnerOptions& options, PluginLibrary& plugin) {
+    const std::string path = options.pluginPath.empty() ? PluginLibrary::defaultPath() : options.pluginPath;
+    if (!plugin.open(path)) {
+        std::cerr << "plmxml-host: " << plugin.error() << '\n';
+        return false;
+    }
+    plugin.init();
+    return true;
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+int runImport(const RunnerOptions& options, std::ostream& out) {
+    PluginLibrary plugin;
+    if (!openPlugin(options, plugin)) return 1;
+    applyHostOptions(options);
+    ImportReport report;
+    report.version = plugin.version();
+    const HostRecordMark mark;
+    const auto start = std::chrono::steady_clock::now();
+    bool allImported = true;
+    for (const std::string& file : options.files) {
+        osg::NodePtr root = requestImport(file);
+        allImported = allImported && root;
+        report.imports.push_back({file, root});
+    }
+    report.milliseconds = millisecondsSince(start);
+    report.log = mark.logLines();
+    report.notifications = mark.notifications();
+    report.geometryFilesRead = mark.geometryFilesRead();
+    report.geometryFilesFailed = mark.geometryFilesFailed();
+    printReport(out, report, options.output);
+    return allImported ? 0 : 1;
+}
+
+int runDialog(const RunnerOptions& options, std::ostream& out) {
+    PluginLibrary plugin;
+    if (!openPlugin(options, plugin)) return 1;
+    QObject* module = findModule("znPLMXMLModule");
+    if (!module) {
+        std::cerr << "plmxml-host: the plug-in registered no module named znPLMXMLModule\n";
+        return 1;
+    }
+    applyHostOptions(options);
+    ImportReport report;
+    report.version = plugin.version();
+    const osg::NodePtr sceneRoot = znScenegraph::getRoot();
+    const osg::UInt32 before = sceneRoot ? sceneRoot->getNChildren() : 0;
+    const HostRecordMark mark;
+    const auto start = std::chrono::steady_clock::now();
+    if (!QMetaObject::invokeMethod(module, "importPLMXML", Qt::DirectConnection)) {
+        std::cerr << "plmxml-host: the module has no slot importPLMXML()\n";
+        return 1;
+    }
+    report.milliseconds = millisecondsSince(start);
+    // With nothing selected the command hangs what it imported under the scene root.
+    for (osg::UInt32 i = before; sceneRoot && i < sceneRoot->getNChildren(); ++i) {
+        osg::NodePtr root = sceneRoot->getChild(i);
+        const std::string* fileInfo = znNodeUtils::getFileInfo(root);
+        report.imports.push_back({fileInfo ? *fileInfo : std::string(), root});
+    }
+    report.log = mark.logLines();
+    report.notifications = mark.notifications();
+    report.geometryFilesRead = mark.geometryFilesRead();
+    report.geometryFilesFailed = mark.geometryFilesFailed();
+    printReport(out, report, options.output);
+    return 0;
+}
+
+int runEntries(const RunnerOptions& options, std::ostream& out) {
+    applyHostOptions(options);
+    ListedStructure structure;
+    const osg::NodePtr root = buildLikeImport(structure, options.files.front());
+    if (!root) return 1;
+    printEntries(out, structure, options.output == RunnerOptions::Output::Json);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<RunnerOptions> options =
+        parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) return usageError(error);
+    if (options->command == RunnerOptions::Command::Help) {
+        std::cout << usageText();
+        return 0;
+    }
+
+    // Only the dialog needs a display; everything else runs headless unless told otherwise.
+    if (options->command != RunnerOptions::Command::Dialog && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt reads no arguments of ours: a file name such as "-style" stays a file name.
+    static int qtArgc = 1;
+    static char* qtArgv[] = {argv[0], nullptr};
+    QApplication application(qtArgc, qtArgv);
+
+    BlockOutput block;
+    std::ostream out(&block);
+    try {
+        switch (options->command) {
+        case RunnerOptions::Command::Import: return runImport(*options, out);
+        case RunnerOptions::Command::Dialog: return runDialog(*options, out);
+        case RunnerOptions::Command::Entries: return runEntries(*options, out);
+        case RunnerOptions::Command::Help: break;
+        }
+    } catch (const std::exception& e) {
+        out.flush();
+        std::cerr << "plmxml-host: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
