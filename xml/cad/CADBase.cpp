@@ -1,0 +1,94 @@
+#include "xml/cad/CADBase.h"
+
+#include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADUserData.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+#include <sstream>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+CADBase::CADBase(CADDocument* document)
+    : document(document)
+{
+}
+
+CADBase::CADBase(CADBase* parent)
+    : parent(parent)
+    , document(parent ? parent->document : nullptr)
+{
+    if (parent)
+        parent->children.push_back(this);
+}
+
+CADBase::~CADBase()
+{
+    // The parent empties its list before deleting its children, so a child still found last
+    // in it is one whose construction failed part-way: take it out again.
+    if (parent && !parent->children.empty() && parent->children.back() == this)
+        parent->children.pop_back();
+
+    std::vector<CADBase*> owned;
+    owned.swap(children);
+    for (CADBase* child : owned)
+        delete child;
+}
+
+void CADBase::readBaseAttributes(const TiXmlElement* element)
+{
+    bool haveId = false;
+    bool haveName = false;
+    for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute && !(haveId && haveName);
+         attribute = attribute->Next()) {
+        if (!haveId && std::strcmp(attribute->Name(), "id") == 0) {
+            id = attribute->ValueStr();
+            haveId = true;
+        } else if (!haveName && std::strcmp(attribute->Name(), "name") == 0) {
+            name = attribute->ValueStr();
+            haveName = true;
+        }
+    }
+}
+
+void CADBase::read(const TiXmlElement* element)
+{
+    readBaseAttributes(element);
+    readAttributes(element);
+    for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
+        if (const TiXmlElement* childElement = child->ToElement()) {
+            if (CADUserData* data = createUserData(childElement))
+                userData = data;
+        }
+    }
+}
+
+void CADBase::readAttributes(const TiXmlElement* element)
+{
+    readBaseAttributes(element);
+}
+
+CADProductDef* CADBase::getProductDef() const
+{
+    const CADBase* top = this;
+    while (top->parent)
+        top = top->parent;
+    return dynamic_cast<CADProductDef*>(const_cast<CADBase*>(top));
+}
+
+std::string CADBase::generatedId(const char* suffix) const
+{
+    std::ostringstream unique;
+    unique << static_cast<const void*>(this);
+    std::string result = parent ? parent->id : std::string();
+    result += suffix;
+    result += unique.str();
+    return result;
+}
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

@@ -1,0 +1,308 @@
+#include "xml/cad/CADDocument.h"
+
+#include "xml/cad/CADInstance.h"
+#include "xml/cad/CADMaterial.h"
+#include "xml/cad/CADNestingScan.h"
+#include "xml/cad/CADOccurrence.h"
+#include "xml/cad/CADPart.h"
+#include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADProductView.h"
+#include "xml/cad/CADReference.h"
+#include "xml/cad/CADRepresentation.h"
+#include "xml/cad/CADTransform.h"
+#include "xml/cad/CADUserData.h"
+
+#include <tinyxml.h>
+
+#include <cerrno>
+#include <exception>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+namespace {
+
+// The parser may step up to four bytes at once over a UTF-8 sequence, also over the end of a
+// truncated one; the padding keeps every such step inside the buffer and on a NUL.
+const std::size_t textPadding = 8;
+
+/// Reads a regular file whole; anything else (a directory, a device, a pipe, a missing or
+/// unreadable file) answers false. Opening does not wait for a writer on a pipe.
+bool readRegularFile(const std::string& fileName, std::string& bytes)
+{
+    struct stat status;
+    if (::stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct FileCloser {
+        int fd;
+        ~FileCloser() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(status.st_size) + textPadding);
+    char chunk[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+/// Turns CR LF and lone CR into LF, as the parser's own file loading does, up to the first NUL
+/// (where the parser stops reading), and pads the text with NULs.
+void normaliseLineEnds(std::string& bytes)
+{
+    std::size_t out = 0;
+    const std::size_t size = bytes.size();
+    for (std::size_t in = 0; in < size && bytes[in] != '\0'; ++in) {
+        if (bytes[in] == '\r') {
+            bytes[out++] = '\n';
+            if (in + 1 < size && bytes[in + 1] == '\n')
+                ++in;
+        } else {
+            bytes[out++] = bytes[in];
+        }
+    }
+    bytes.resize(out);
+    bytes.append(textPadding, '\0');
+}
+
+} // namespace
+
+struct CADDocument::Sizes {
+    std::size_t instances, parts, transforms, representations, userLists, materials, occurrences,
+        productViews, productDefs;
+};
+
+CADDocument::CADDocument() = default;
+
+CADDocument::~CADDocument()
+{
+    for (CADProductDef* productDef : productDefs)
+        delete productDef;
+}
+
+void CADDocument::load(const std::string& fileName)
+{
+    const Sizes before = sizes();
+    try {
+        std::string text;
+        if (!readRegularFile(fileName, text))
+            throw std::exception();
+        normaliseLineEnds(text);
+        // The parser recurses once per nesting level; refuse what no real file needs.
+        if (nestsDeeperThan(text.c_str(), maxNestingDepth))
+            throw std::exception();
+
+        TiXmlDocument xml;
+        xml.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        if (xml.Error())
+            throw std::exception();
+        std::string().swap(text);
+
+        // A DOCTYPE with an internal subset stops the parser before any element: no root.
+        const TiXmlElement* root = xml.RootElement();
+        if (!root || root->ValueStr() != "PLMXML")
+            throw std::exception();
+        const TiXmlElement* productDefElement = root->FirstChildElement("ProductDef");
+        if (!productDefElement)
+            return;
+
+        std::unique_ptr<CADProductDef> productDef(new CADProductDef(this));
+        productDef->read(productDefElement);
+        productDefs.push_back(productDef.get());
+        productDef.release();
+        indexOccurrences();
+    } catch (const std::exception&) {
+        // Also running out of memory: undo what this load added, report a plain failure.
+        rollBack(before);
+        throw std::exception();
+    }
+}
+
+CADDocument::Sizes CADDocument::sizes() const
+{
+    return Sizes{instances.size(),   parts.size(),       transforms.size(),
+                 representations.size(), userLists.size(), materials.size(),
+                 occurrences.size(), productViews.size(), productDefs.size()};
+}
+
+void CADDocument::rollBack(const Sizes& before)
+{
+    const auto idOf = [](const CADBase* element) -> const std::string& { return element->getId(); };
+    instances.truncate(before.instances, idOf);
+    parts.truncate(before.parts, idOf);
+    transforms.truncate(before.transforms, idOf);
+    representations.truncate(before.representations, idOf);
+    userLists.truncate(before.userLists, idOf);
+    materials.truncate(before.materials, idOf);
+    occurrences.truncate(before.occurrences, idOf);
+    productViews.truncate(before.productViews, idOf);
+    while (productDefs.size() > before.productDefs) {
+        delete productDefs.back();
+        productDefs.pop_back();
+    }
+}
+
+// Lookups depend on the registries, which a load may change for earlier product definitions
+// too: rebuild every index, and swap them in only when all are built.
+void CADDocument::indexOccurrences()
+{
+    std::vector<CADOccurrenceIndex> defIndexes(productDefs.size());
+    for (std::size_t i = 0; i < productDefs.size(); ++i)
+        defIndexes[i].build(*this, productDefs[i]->occurrenceIds);
+    const std::vector<CADProductView*>& views = productViews.getElements();
+    std::vector<CADOccurrenceIndex> viewIndexes(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i)
+        viewIndexes[i].build(*this, views[i]->rootRefs);
+
+    for (std::size_t i = 0; i < productDefs.size(); ++i)
+        productDefs[i]->occurrenceIndex.swap(defIndexes[i]);
+    for (std::size_t i = 0; i < views.size(); ++i)
+        views[i]->occurrenceIndex.swap(viewIndexes[i]);
+
+    activeProductView = views.empty() ? nullptr : views.front();
+    for (CADProductView* view : views) {
+        if (view->isActive()) {
+            activeProductView = view;
+            break;
+        }
+    }
+}
+
+unsigned int CADDocument::getNumProductDefs() const
+{
+    return static_cast<unsigned int>(productDefs.size());
+}
+
+CADProductDef* CADDocument::getProductDef(std::uint32_t index) const
+{
+    return index < productDefs.size() ? productDefs[index] : nullptr;
+}
+
+namespace {
+
+// The registry key of a reference, or false when it points into another file.
+bool localId(const std::string& ref, std::string& id)
+{
+    std::string file;
+    return !splitReference(ref, file, id);
+}
+
+} // namespace
+
+CADInstance* CADDocument::findInstance(const std::string& ref) const
+{
+    std::string id;
+    return localId(ref, id) ? instances.find(id) : nullptr;
+}
+
+CADPart* CADDocument::findPart(const std::string& ref) const
+{
+    std::string id;
+    return localId(ref, id) ? parts.find(id) : nullptr;
+}
+
+CADTransform* CADDocument::findTransform(const std::string& ref) const
+{
+    std::string id;
+    return localId(ref, id) ? transforms.find(id) : nullptr;
+}
+
+CADRepresentation* CADDocument::findRepresentation(const std::string& ref) const
+{
+    std::string id;
+    return localId(ref, id) ? representations.find(id) : nullptr;
+}
+
+CADMaterial* CADDocument::findMaterial(const std::string& ref) const
+{
+    std::string id;
+    return localId(ref, id) ? materials.find(id) : nullptr;
+}
+
+CADOccurrence* CADDocument::findOccurrence(const std::string& ref) const
+{
+    std::string id;
+    return localId(ref, id) ? occurrences.find(id) : nullptr;
+}
+
+CADPart* CADDocument::findPartById(const std::string& id) const
+{
+    return parts.find(id);
+}
+
+CADProductView* CADDocument::getActiveProductView() const
+{
+    return activeProductView;
+}
+
+void CADDocument::registerInstance(CADInstance* element)
+{
+    if (element)
+        instances.add(element, element->getId());
+}
+
+void CADDocument::registerPart(CADPart* element)
+{
+    if (element)
+        parts.add(element, element->getId());
+}
+
+void CADDocument::registerTransform(CADTransform* element)
+{
+    if (element)
+        transforms.add(element, element->getId());
+}
+
+void CADDocument::registerRepresentation(CADRepresentation* element)
+{
+    if (element)
+        representations.add(element, element->getId());
+}
+
+void CADDocument::registerUserList(CADUserList* element)
+{
+    if (element)
+        userLists.add(element, element->getId());
+}
+
+void CADDocument::registerMaterial(CADMaterial* element)
+{
+    if (element)
+        materials.add(element, element->getId());
+}
+
+void CADDocument::registerOccurrence(CADOccurrence* element)
+{
+    if (element)
+        occurrences.add(element, element->getId());
+}
+
+void CADDocument::registerProductView(CADProductView* element)
+{
+    if (element)
+        productViews.add(element, element->getId());
+}
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "xml/cad/CADRegistry.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+class CADProductDef;
+class CADInstance;
+class CADPart;
+class CADTransform;
+class CADRepresentation;
+class CADUserList;
+class CADMaterial;
+class CADOccurrence;
+class CADProductView;
+
+/// One PLM XML file read into element objects, with an id registry per element kind that
+/// other elements refer to. Lookups answer null for anything they cannot resolve.
+class CADDocument {
+public:
+    /// Documents nested deeper than this many element levels are refused by `load`.
+    static constexpr unsigned int maxNestingDepth = 1000;
+
+    CADDocument();
+    CADDocument(const CADDocument&) = delete;
+    CADDocument& operator=(const CADDocument&) = delete;
+    /// Deletes the product definitions, and with them every element object.
+    virtual ~CADDocument();
+
+    /// Reads the first "ProductDef" below the root "PLMXML" of a regular file. Throws
+    /// std::exception (and leaves the document as it was) when the file cannot be read, is
+    /// not well-formed, is nested too deeply, has another root, or memory runs out.
+    void load(const std::string& fileName);
+
+    unsigned int getNumProductDefs() const;
+    /// The product definition at `index`, or null when the index is out of range.
+    CADProductDef* getProductDef(std::uint32_t index) const;
+
+    // Look a reference up by its id part; a reference into another file finds nothing.
+    CADInstance* findInstance(const std::string& ref) const;
+    CADPart* findPart(const std::string& ref) const;
+    CADTransform* findTransform(const std::string& ref) const;
+    /// May answer a CADCompoundRef.
+    CADRepresentation* findRepresentation(const std::string& ref) const;
+    CADMaterial* findMaterial(const std::string& ref) const;
+    CADOccurrence* findOccurrence(const std::string& ref) const;
+    /// Looks the whole text up as a part id, without the '#' handling of `findPart`.
+    CADPart* findPartById(const std::string& id) const;
+    /// The first active product view, else the first one, else null.
+    CADProductView* getActiveProductView() const;
+
+    // Called by the element factories; a null element is ignored. A later element with the
+    // same id hides an earlier one from the lookups.
+    void registerInstance(CADInstance* element);
+    void registerPart(CADPart* element);
+    void registerTransform(CADTransform* element);
+    void registerRepresentation(CADRepresentation* element);
+    void registerUserList(CADUserList* element);
+    void registerMaterial(CADMaterial* element);
+    void registerOccurrence(CADOccurrence* element);
+    void registerProductView(CADProductView* element);
+
+private:
+    struct Sizes;
+    Sizes sizes() const;
+    void rollBack(const Sizes& before);
+    void indexOccurrences();
+
+    CADRegistry<CADInstance> instances;
+    CADRegistry<CADPart> parts;
+    CADRegistry<CADTransform> transforms;
+    CADRegistry<CADRepresentation> representations;
+    CADRegistry<CADUserList> userLists;
+    CADRegistry<CADMaterial> materials;
+    CADRegistry<CADOccurrence> occurrences;
+    CADRegistry<CADProductView> productViews;
+    std::vector<CADProductDef*> productDefs;
+    CADProductView* activeProductView = nullptr;
+};
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

@@ -1,0 +1,56 @@
+#include "xml/cad/CADOccurrence.h"
+
+#include "xml/cad/CADMaterial.h"
+#include "xml/cad/CADReference.h"
+#include "xml/cad/CADTransform.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+CADOccurrence::CADOccurrence(CADBase* parent)
+    : CADBase(parent)
+{
+}
+
+CADOccurrence::~CADOccurrence() = default;
+
+void CADOccurrence::read(const TiXmlElement* element)
+{
+    CADBase::read(element);
+    for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+        const TiXmlElement* child = node->ToElement();
+        if (!child)
+            continue;
+        if (CADOccurrence* occurrence = createOccurrence(child))
+            occurrenceRefs.push_back(occurrence->getId());
+        else if (CADTransform* transform = createTransform(child))
+            transformRef = transform->getId();
+        else if (CADMaterial* material = createMaterial(child))
+            materialRef = material->getId();
+    }
+}
+
+void CADOccurrence::readAttributes(const TiXmlElement* element)
+{
+    CADBase::readAttributes(element);
+    for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
+        const char* attributeName = attribute->Name();
+        if (std::strcmp(attributeName, "transformRef") == 0)
+            transformRef = attribute->ValueStr();
+        else if (std::strcmp(attributeName, "materialRef") == 0)
+            materialRef = attribute->ValueStr();
+        else if (std::strcmp(attributeName, "instanceRefs") == 0)
+            readReferenceList(attribute->ValueStr(), instanceRefs);
+        else if (std::strcmp(attributeName, "occurrenceRefs") == 0)
+            readReferenceList(attribute->ValueStr(), occurrenceRefs);
+    }
+}
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "xml/cad/CADBase.h"
+
+#include <string>
+#include <vector>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+/// An "Occurrence": one node of the expanded tree, named by the path of instances leading to
+/// it; its transform and material override those of the instance at the end of the path.
+class CADOccurrence : public CADBase {
+public:
+    explicit CADOccurrence(CADBase* parent);
+    ~CADOccurrence() override;
+
+    void read(const TiXmlElement* element) override;
+    void readAttributes(const TiXmlElement* element) override;
+
+    std::string getTransformRef() const { return transformRef; }
+    std::string getMaterialRef() const { return materialRef; }
+    std::vector<std::string> getInstanceRefs() const { return instanceRefs; }
+    const std::vector<std::string>& getOccurrenceRefs() const { return occurrenceRefs; }
+
+private:
+    friend class CADOccurrenceIndex;
+
+    std::string transformRef;
+    std::string materialRef;
+    std::vector<std::string> occurrenceRefs;
+    std::vector<std::string> instanceRefs;
+};
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+class CADDocument;
+class CADOccurrence;
+
+/// Answers which of a list of occurrence references resolve to occurrences with a given
+/// instance path, in list order, without walking the list for every question. Built once
+/// the document is loaded; the elements and registries do not change afterwards.
+class CADOccurrenceIndex {
+public:
+    /// Resolves each reference of `occurrenceRefs` through the document and files the
+    /// occurrence under the id parts of its instance path.
+    void build(const CADDocument& document, const std::vector<std::string>& occurrenceRefs);
+    bool isBuilt() const { return built; }
+    /// The filed occurrences whose instance path matches `instanceRefs` by id parts.
+    std::vector<CADOccurrence*> find(const std::vector<std::string>& instanceRefs) const;
+    void swap(CADOccurrenceIndex& other) noexcept;
+
+    /// The same answer found by resolving and comparing every reference in turn.
+    static std::vector<CADOccurrence*> scan(const CADDocument& document,
+                                            const std::vector<std::string>& occurrenceRefs,
+                                            const std::vector<std::string>& instanceRefs);
+
+private:
+    std::map<std::vector<std::string>, std::vector<CADOccurrence*>> byPath;
+    bool built = false;
+};
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "xml/cad/CADBase.h"
+#include "xml/cad/CADOccurrenceIndex.h"
+
+#include <string>
+#include <vector>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+/// A "ProductView": a view of the expanded tree, given by its root occurrences.
+class CADProductView : public CADBase {
+public:
+    explicit CADProductView(CADBase* parent);
+    ~CADProductView() override;
+
+    void read(const TiXmlElement* element) override;
+    void readAttributes(const TiXmlElement* element) override;
+
+    /// True when the "state" attribute read exactly "active".
+    bool isActive() const { return active; }
+    /// The root occurrences whose instance path equals `instanceRefs` (compared by id parts,
+    /// same length), in root order; roots that do not resolve are skipped.
+    std::vector<CADOccurrence*> findOccurrences(const std::vector<std::string>& instanceRefs) const;
+    const std::vector<std::string>& getRootRefs() const { return rootRefs; }
+
+private:
+    friend class CADDocument;
+
+    std::vector<std::string> rootRefs;
+    bool active = false;
+    CADOccurrenceIndex occurrenceIndex;
+};
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

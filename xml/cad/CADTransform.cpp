@@ -1,0 +1,55 @@
+#include "xml/cad/CADTransform.h"
+
+#include "xml/cad/CADReference.h"
+
+#include <tinyxml.h>
+
+#include <cstring>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+CADTransform::CADTransform(CADBase* parent)
+    : CADBase(parent)
+{
+}
+
+CADTransform::~CADTransform() = default;
+
+void CADTransform::read(const TiXmlElement* element)
+{
+    CADBase::read(element);
+    // Text split by a comment or a CDATA section still gives one list of numbers.
+    std::vector<float> numbers;
+    for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+        if (const TiXmlText* text = node->ToText()) {
+            readFloatList(text->ValueStr(), numbers);
+            values.insert(values.end(), numbers.begin(), numbers.end());
+        }
+    }
+}
+
+void CADTransform::readAttributes(const TiXmlElement* element)
+{
+    CADBase::readAttributes(element);
+    for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
+        if (std::strcmp(attribute->Name(), "type") != 0)
+            continue;
+        const std::string& value = attribute->ValueStr();
+        if (value == "rotate")
+            type = Rotate;
+        else if (value == "translate")
+            type = Translate;
+        else if (value == "scale")
+            type = Scale;
+        else if (value == "general3")
+            type = General3;
+        else if (value == "general")
+            type = General;
+    }
+}
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo
