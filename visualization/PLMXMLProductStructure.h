@@ -32,8 +32,9 @@ namespace Visualization {
 /// loadable file ("WRL", "OSB", "JT"), each file read once per import and copied for further uses.
 class PLMXMLProductStructure : public CADProductStructure {
 public:
-    /// Instances nested deeper than this below a top-level instance are skipped, with one host log line.
-    static constexpr unsigned int maxInstanceDepth = 1000;
+    /// Instances nested deeper than this, and compound representations nested deeper than this,
+    /// are left out of the scene; the first one left out is named in a host log line.
+    static constexpr unsigned int maxNestingDepth = 1000;
 
     PLMXMLProductStructure();
     ~PLMXMLProductStructure() override;
@@ -58,7 +59,7 @@ private:
                           StructureEntry* entry);
     /// Places one instance: its transform node (an occurrence on the instance's path overrides
     /// transform and material), its material node, then its part. An instance already on the
-    /// current path, or nested past maxInstanceDepth, is skipped.
+    /// current path, or nested past maxNestingDepth, is skipped.
     void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
     /// The first occurrence naming the current instance path: the active view's before the
     /// product definition's; null when none does.
@@ -104,7 +105,11 @@ private:
     std::unordered_set<std::string> instancesOnPath;
     /// Compound representations being expanded on the current path.
     std::unordered_set<const XML::CAD::CADRepresentation*> compoundsOnPath;
-    bool depthReported = false;
+    bool instanceDepthReported = false;
+    bool compoundDepthReported = false;
+    /// The scene's material pool node, looked up once at the first geometry load of the import.
+    osg::NodePtr materialPool;
+    bool materialPoolSearched = false;
 };
 
 }  // namespace Visualization
