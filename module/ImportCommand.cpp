@@ -20,9 +20,10 @@ QStringList askForFiles(const QString& title, const QString& directory) {
                                          "All Supported Files (*.plmxml);;PLM XML (*.plmxml)");
 }
 
+/// The first selected root node, or the scene root when nothing (or an empty handle) is selected.
 osg::NodePtr chooseParent() {
     const std::vector<znNodePtr> selection = znScenegraph::getSelectedRootNodes();
-    if (!selection.empty()) return selection.front().getNode();
+    if (!selection.empty() && selection.front().getNode()) return selection.front().getNode();
     return znScenegraph::getRoot();
 }
 
@@ -37,7 +38,7 @@ void znPLMXMLModule::importPLMXML() {
 
     for (const QString& file : files) {
         osg::NodePtr node = importChosenFile(znFileIO::toUtf8std(file));
-        if (!node || !parent) continue;
+        if (!node) continue;
         beginEditCP(parent);
         parent->addChild(node);
         parent->invalidateVolume();

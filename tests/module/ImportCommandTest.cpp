@@ -60,13 +60,13 @@ DialogSeen runCommand(znModuleBase* module, const std::function<void(QFileDialog
 /// Picks `files` of the fixture directory, as a user typing the quoted names would, and accepts.
 std::function<void(QFileDialog&)> choose(const QStringList& files) {
     return [files](QFileDialog& dialog) {
-        dialog.setDirectory(QString::fromStdString(dataPath("")));
+        dialog.setDirectory(QString::fromStdString(PLMXML_TEST_DATA));
         dialog.selectFile("\"" + files.join("\" \"") + "\"");
-        dialog.accept();
+        static_cast<QDialog&>(dialog).accept();  // reaches the dialog's own, protected accept
     };
 }
 
-void cancel(QFileDialog& dialog) { dialog.reject(); }
+void cancel(QFileDialog& dialog) { static_cast<QDialog&>(dialog).reject(); }
 
 osg::NodePtr addSelectedNode() {
     const osg::NodePtr root = znScenegraph::getRoot();
@@ -93,7 +93,7 @@ protected:
         ASSERT_NE(module, nullptr);
     }
     znModuleBase* module = nullptr;
-    const QString dataDirectory = QDir(QString::fromStdString(dataPath(""))).absolutePath();
+    const QString dataDirectory = QString::fromStdString(PLMXML_TEST_DATA);
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/module/ModuleTestSupport.h"
 
 #include "module/znPLMXMLModule.h"
+#include "platform/host/HostRecords.h"
 #include "platform/host/ExtReference.h"
 #include "platform/host/Transform3D.h"
 #include "platform/host/znFastGeometryLoader.h"

@@ -1,6 +1,7 @@
 #include "tests/module/ModuleTestSupport.h"
 
 #include "module/znPLMXMLModule.h"
+#include "platform/host/HostRecords.h"
 #include "platform/host/znFastGeometryLoader.h"
 #include "platform/host/znImportOptions.h"
 #include "platform/host/znLog.h"
