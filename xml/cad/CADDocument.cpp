@@ -2,7 +2,7 @@
 
 #include "xml/cad/CADInstance.h"
 #include "xml/cad/CADMaterial.h"
-#include "xml/cad/CADNestingScan.h"
+#include "xml/cad/CADParserLimits.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
@@ -108,8 +108,9 @@ void CADDocument::load(const std::string& fileName)
         if (!readRegularFile(fileName, text))
             throw std::exception();
         normaliseLineEnds(text);
-        // The parser recurses once per nesting level; refuse what no real file needs.
-        if (nestsDeeperThan(text.c_str(), maxNestingDepth))
+        // The parser recurses once per nesting level and compares each attribute with the
+        // earlier ones of its element; refuse what no real file needs.
+        if (exceedsParserLimits(text.c_str(), maxNestingDepth, maxAttributesPerElement))
             throw std::exception();
 
         TiXmlDocument xml;

@@ -26,6 +26,8 @@ class CADDocument {
 public:
     /// Documents nested deeper than this many element levels are refused by `load`.
     static constexpr unsigned int maxNestingDepth = 1000;
+    /// Documents with an element of more attributes than this are refused by `load`.
+    static constexpr unsigned int maxAttributesPerElement = 1000;
 
     CADDocument();
     CADDocument(const CADDocument&) = delete;
@@ -35,7 +37,7 @@ public:
 
     /// Reads the first "ProductDef" below the root "PLMXML" of a regular file. Throws
     /// std::exception (and leaves the document as it was) when the file cannot be read, is
-    /// not well-formed, is nested too deeply, has another root, or memory runs out.
+    /// not well-formed, is nested too deeply (or has an element with too many attributes), has another root, or memory runs out.
     void load(const std::string& fileName);
 
     unsigned int getNumProductDefs() const;

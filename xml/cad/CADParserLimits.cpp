@@ -1,4 +1,4 @@
-#include "xml/cad/CADNestingScan.h"
+#include "xml/cad/CADParserLimits.h"
 
 #include <cstring>
 
@@ -28,7 +28,7 @@ bool startsElement(unsigned char c)
 
 } // namespace
 
-bool nestsDeeperThan(const char* text, unsigned int limit)
+bool exceedsParserLimits(const char* text, unsigned int maxDepth, unsigned int maxAttributes)
 {
     unsigned int depth = 0;
     const char* p = text;
@@ -46,10 +46,11 @@ bool nestsDeeperThan(const char* text, unsigned int limit)
                 --depth;
             p = skipPast(p + 2, ">");
         } else if (startsElement(static_cast<unsigned char>(p[1]))) {
-            if (++depth > limit)
+            if (++depth > maxDepth)
                 return true;
             // The start tag, up to its '>'; quoted values may hold '>' and '<'.
             char last = 0;
+            unsigned int attributes = 0;
             ++p;
             while (*p && *p != '>') {
                 if (*p == '"' || *p == '\'') {
@@ -59,6 +60,8 @@ bool nestsDeeperThan(const char* text, unsigned int limit)
                     if (!*p)
                         break;
                 }
+                if (*p == '=' && ++attributes > maxAttributes)
+                    return true;
                 last = *p++;
             }
             if (*p == '>') {
