@@ -1,4 +1,5 @@
 // Translation, rotation and scale of entries whose nodes carry a component transform.
+#include "platform/host/Transform3D.h"
 #include "tests/visualization/structure_HandBuiltStructure.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ public:
 };
 
 /// Entry 0 without node, 1 with a node without core, 2 with a plain Transform core,
-/// 3 with a ComponentTransform core, 4 with a core derived from it.
+/// 3 with a ComponentTransform core, 4 with a core derived from it, 5 with the core the host's
+/// transform conversion makes.
 class EntryTransforms : public ::testing::Test {
 protected:
     void SetUp() override
@@ -39,6 +41,7 @@ protected:
         structure.addEntry(0, makeNode("plain", plain));
         structure.addEntry(0, makeNode("component", component));
         structure.addEntry(0, makeNode("derived", derived));
+        structure.addEntry(0, makeNode("host", host));
         osg::clearEditFaults();
     }
     void TearDown() override
@@ -46,12 +49,16 @@ protected:
         EXPECT_TRUE(osg::editFaults().empty());
         EXPECT_EQ(component->getEditDepth(), 0);
         EXPECT_EQ(derived->getEditDepth(), 0);
+        EXPECT_EQ(host->getEditDepth(), 0);
     }
+
+    std::vector<osg::ComponentTransformPtr> componentCores() const { return {component, derived, host}; }
 
     HandBuiltStructure structure;
     osg::TransformPtr plain = osg::Transform::create();
     osg::ComponentTransformPtr component = osg::ComponentTransform::create();
     osg::FCPtr<HostComponentTransform> derived = HostComponentTransform::create();
+    osg::Transform3DPtr host = osg::Transform3D::create();
 };
 
 void expectValues(const std::vector<float>& actual, const std::vector<float>& expected)
@@ -81,7 +88,7 @@ TEST_F(EntryTransforms, WithoutComponentTransformGettersAnswerNothingAndSettersD
 
 TEST_F(EntryTransforms, ComponentsOfNewCore)
 {
-    for (unsigned int id : {3u, 4u}) {
+    for (unsigned int id : {3u, 4u, 5u}) {
         SCOPED_TRACE(id);
         expectValues(structure.getTranslation(id), {0, 0, 0});
         expectValues(structure.getRotation(id), {0, 0, 1, 0});
@@ -91,13 +98,13 @@ TEST_F(EntryTransforms, ComponentsOfNewCore)
 
 TEST_F(EntryTransforms, SettersWriteTheCoreAndLeaveCenterAndScaleOrientation)
 {
-    for (osg::ComponentTransformPtr core : {component, osg::ComponentTransformPtr(derived)}) {
+    for (const osg::ComponentTransformPtr& core : componentCores()) {
         osg::beginEditCP(core);
         core->setCenter(osg::Vec3f(5, 6, 7));
         core->setScaleOrientation(osg::Quaternion(0, 1, 0, 0));
         osg::endEditCP(core);
     }
-    for (unsigned int id : {3u, 4u}) {
+    for (unsigned int id : {3u, 4u, 5u}) {
         SCOPED_TRACE(id);
         structure.setTranslation(id, 1.5f, -2, 3e4f);
         structure.setScale(id, 0.5f, 2, -1);
@@ -106,7 +113,7 @@ TEST_F(EntryTransforms, SettersWriteTheCoreAndLeaveCenterAndScaleOrientation)
         expectValues(structure.getScale(id), {0.5f, 2, -1});
         expectValues(structure.getRotation(id), {0, 1, 0, pi / 3});
     }
-    for (osg::ComponentTransformPtr core : {component, osg::ComponentTransformPtr(derived)}) {
+    for (const osg::ComponentTransformPtr& core : componentCores()) {
         EXPECT_TRUE(core->getTranslation() == osg::Vec3f(1.5f, -2, 3e4f));
         EXPECT_TRUE(core->getCenter() == osg::Vec3f(5, 6, 7));
         EXPECT_TRUE(core->getScaleOrientation() == osg::Quaternion(0, 1, 0, 0));
