@@ -6,7 +6,8 @@
 
 namespace znHostState {
 
-/// Reads VRML text into one subtree; null with `why` set when the text is refused or unreadable.
-osg::NodePtr readVrml(const std::string& text, std::string& why);
+/// Reads the VRML file at `path` (plain or gzip-compressed) into one subtree whose root is named
+/// `rootName`; null with `why` set when the file is refused or unreadable.
+osg::NodePtr readVrmlFile(const std::string& path, const std::string& rootName, std::string& why);
 
 }  // namespace znHostState

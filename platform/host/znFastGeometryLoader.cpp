@@ -2,6 +2,7 @@
 
 #include "platform/host/HostState.h"
 #include "platform/host/VrmlReader.h"
+#include "platform/host/znFile.h"
 #include "platform/host/znFileIO.h"
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
@@ -29,7 +30,13 @@ osg::NodePtr znFastGeometryLoader::load(const std::string& path) {
     if (state().hook) state().hook(path);
 
     std::string why;
-    osg::NodePtr root = znHostState::readVrml(path, why);
+    const auto separator = path.find_last_of("/\\");
+    const std::string fileName = separator == std::string::npos ? path : path.substr(separator + 1);
+    osg::NodePtr root;
+    if (znFile::hasExtension(path, "osb") || znFile::hasExtension(path, "jt"))
+        why = "this loader reads VRML files only";
+    else
+        root = znHostState::readVrmlFile(path, fileName, why);
     if (!root) {
         znLog::error("znFastGeometryLoader: cannot load '%s': %s", path.c_str(), why.c_str());
         return root;
