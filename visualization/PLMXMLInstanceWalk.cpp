@@ -12,6 +12,7 @@
 #include "xml/cad/CADTransform.h"
 
 #include <memory>
+#include <unordered_set>
 
 namespace Kelo {
 namespace Visualization {
@@ -53,19 +54,6 @@ osg::TransformPtr makeTransformCore(const CADTransform* transform) {
     return core;
 }
 
-/// Undoes what one step pushed onto the walk's state, also when an error leaves the step.
-template <class Undo>
-class ScopeExit {
-public:
-    explicit ScopeExit(Undo undo) : undo(std::move(undo)) {}
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-    ~ScopeExit() { undo(); }
-
-private:
-    Undo undo;
-};
-
 }  // namespace
 
 void PLMXMLProductStructure::addInstanceGraph(const osg::NodePtr& parent, CADInstanceGraph* graph,
@@ -93,14 +81,43 @@ CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(CADInstance* insta
 
 void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance,
                                          StructureEntry* entry) {
+    const osg::NodePtr materialOnEntry = currentMaterialNode;
+    try {
+        enterInstance(parent, instance, entry);
+        while (!openParts.empty()) {
+            PartVisit& visit = openParts.back();
+            if (visit.nextInstance < visit.instanceRefs.size()) {
+                currentName = visit.partName;
+                CADInstance* next = document.findInstance(visit.instanceRefs[visit.nextInstance++]);
+                const osg::NodePtr partNode = visit.partNode;  // `visit` may move when the stack grows
+                enterInstance(partNode, next, visit.partEntry);
+                continue;
+            }
+            // Everything below the part exists: only now does the part node join its parent.
+            addChild(visit.parent, visit.partNode);
+            const osg::NodePtr enclosing = visit.enclosingMaterialNode;
+            openParts.pop_back();
+            leaveInstance(enclosing);
+        }
+    } catch (...) {
+        openParts.clear();
+        instancePath.clear();
+        instancesOnPath.clear();
+        currentMaterialNode = materialOnEntry;
+        throw;
+    }
+}
+
+void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstance* instance,
+                                           StructureEntry* entry) {
     if (!instance) return;
     const std::string& id = instance->getId();
     // An instance that places itself again, directly or further down, is left out like an
     // instance that does not resolve: the assembly would otherwise never end.
     if (instancesOnPath.count(id) != 0) return;
     if (instancePath.size() >= maxNestingDepth) {
-        if (!instanceDepthReported) {
-            instanceDepthReported = true;
+        if (!depthReported) {
+            depthReported = true;
             znLog::error("Instance '%s' in '%s' is nested deeper than %u instances; it is left out with "
                          "everything below it, as is every other instance nested that deep.",
                          id.c_str(), filePath.c_str(), maxNestingDepth);
@@ -111,11 +128,6 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
     instancePath.push_back(id);
     instancesOnPath.insert(id);
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
-    const ScopeExit leave([this, &enclosingMaterialNode] {
-        instancesOnPath.erase(instancePath.back());
-        instancePath.pop_back();
-        currentMaterialNode = enclosingMaterialNode;
-    });
 
     CADOccurrence* occurrence = findMatchingOccurrence(instance);
     osg::NodePtr current = parent;
@@ -142,11 +154,22 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
 
     if (!currentName.empty()) currentName = instance->getName().empty() ? id : instance->getName();
 
-    if (CADPart* part = document.findPart(instance->getPartRef())) addPart(current, part, entry);
+    CADPart* part = document.findPart(instance->getPartRef());
+    if (!part) {
+        leaveInstance(enclosingMaterialNode);
+        return;
+    }
+    addPart(current, part, entry);
+    openParts.back().enclosingMaterialNode = enclosingMaterialNode;
+}
+
+void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
+    instancesOnPath.erase(instancePath.back());
+    instancePath.pop_back();
+    currentMaterialNode = enclosingMaterialNode;
 }
 
 void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, StructureEntry* entry) {
-    if (!part) return;
     const unsigned int partId = static_cast<unsigned int>(entries.size());
     auto newEntry = std::make_unique<StructureEntry>(part);
     entries.push_back(newEntry.get());
@@ -166,37 +189,45 @@ void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, 
         currentName = partName;
         addRepresentation(partNode, document.findRepresentation(reference), partEntry, part);
     }
-    for (const std::string& reference : part->getInstanceRefs()) {
-        currentName = partName;
-        addInstance(partNode, document.findInstance(reference), partEntry);
-    }
-    addChild(parent, partNode);
+    openParts.push_back(PartVisit{parent, partNode, partEntry, partName, part->getInstanceRefs(), 0, osg::NodePtr()});
 }
 
 void PLMXMLProductStructure::addRepresentation(const osg::NodePtr& parent, CADRepresentation* representation,
                                                StructureEntry* partEntry, CADPart* part) {
     if (!representation) return;
-
-    const auto& compoundRefs = representation->getCompoundRefs();
-    if (!compoundRefs.empty()) {
-        // A compound representation that contains itself, directly or further down, is expanded once.
-        if (compoundsOnPath.count(representation) != 0) return;
-        if (compoundsOnPath.size() >= maxNestingDepth) {
-            if (!compoundDepthReported) {
-                compoundDepthReported = true;
-                znLog::error("Representation '%s' in '%s' is nested deeper than %u compound representations; "
-                             "it is left out, as is every other representation nested that deep.",
-                             representation->getId().c_str(), filePath.c_str(), maxNestingDepth);
-            }
-            return;
-        }
-        compoundsOnPath.insert(representation);
-        const ScopeExit leave([this, representation] { compoundsOnPath.erase(representation); });
-        for (const std::string& reference : compoundRefs)
-            addRepresentation(parent, document.findRepresentation(reference), partEntry, part);
+    if (representation->getCompoundRefs().empty()) {
+        placeRepresentation(parent, representation, partEntry, part);
         return;
     }
 
+    // A compound representation is a container only: its members are placed in order, nested
+    // ones expanded in turn. One that contains itself, directly or further down, is expanded once.
+    struct Expansion {
+        const CADRepresentation* compound;
+        std::size_t next;
+    };
+    std::vector<Expansion> expansions{{representation, 0}};
+    std::unordered_set<const CADRepresentation*> expanding{representation};
+    while (!expansions.empty()) {
+        Expansion& top = expansions.back();
+        const std::vector<std::string>& members = top.compound->getCompoundRefs();
+        if (top.next == members.size()) {
+            expanding.erase(top.compound);
+            expansions.pop_back();
+            continue;
+        }
+        CADRepresentation* member = document.findRepresentation(members[top.next++]);
+        if (!member) continue;
+        if (member->getCompoundRefs().empty()) {
+            placeRepresentation(parent, member, partEntry, part);
+        } else if (expanding.insert(member).second) {
+            expansions.push_back(Expansion{member, 0});
+        }
+    }
+}
+
+void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CADRepresentation* representation,
+                                                 StructureEntry* partEntry, CADPart* part) {
     osg::NodePtr current = parent;
     const std::string& transformRef = representation->getTransformRef();
     if (!transformRef.empty()) {
@@ -212,11 +243,11 @@ void PLMXMLProductStructure::addRepresentation(const osg::NodePtr& parent, CADRe
         }
     }
 
-    switch (static_cast<int>(part->getType())) {
-    case static_cast<int>(CADPart::Solid):
+    switch (part->getType()) {
+    case CADPart::Solid:
         addSolidRepresentation(current, representation, partEntry);
         break;
-    case static_cast<int>(CADPart::Assembly):
+    case CADPart::Assembly:
         addRepresentationEntry(current, representation, partEntry);
         break;
     default:  // minimal, wire, sheet and general parts carry no loadable representation
@@ -228,9 +259,9 @@ void PLMXMLProductStructure::fillMatrix(const CADTransform* transform, osg::Matr
     if (!transform) return;
     const std::vector<float> values = transform->getValues();
     float* m = matrix.getValues();
-    switch (static_cast<int>(transform->getType())) {
-    case static_cast<int>(CADTransform::Rotate):
-    case static_cast<int>(CADTransform::General3):
+    switch (transform->getType()) {
+    case CADTransform::Rotate:
+    case CADTransform::General3:
         if (values.size() != 9) return;
         for (int k = 0; k < 9; ++k) matrix.set(k % 3, k / 3, values[k]);
         for (int i = 0; i < 3; ++i) {
@@ -239,15 +270,15 @@ void PLMXMLProductStructure::fillMatrix(const CADTransform* transform, osg::Matr
         }
         matrix.set(3, 3, 1.f);
         break;
-    case static_cast<int>(CADTransform::Translate):
+    case CADTransform::Translate:
         if (values.size() != 3) return;
         for (int i = 0; i < 3; ++i) m[12 + i] = values[i] * unitFactor;
         break;
-    case static_cast<int>(CADTransform::Scale):
+    case CADTransform::Scale:
         if (values.size() != 1) return;
         for (int i = 0; i < 3; ++i) matrix.set(i, i, values[0]);
         break;
-    case static_cast<int>(CADTransform::General):
+    case CADTransform::General:
         if (values.size() != 16) return;
         for (int k = 0; k < 16; ++k) m[k] = (k >= 12 && k <= 14) ? values[k] * unitFactor : values[k];
         break;

@@ -32,8 +32,8 @@ namespace Visualization {
 /// loadable file ("WRL", "OSB", "JT"), each file read once per import and copied for further uses.
 class PLMXMLProductStructure : public CADProductStructure {
 public:
-    /// Instances nested deeper than this, and compound representations nested deeper than this,
-    /// are left out of the scene; the first one left out is named in a host log line.
+    /// Instances nested deeper than this below the top of an instance graph are left out of the
+    /// scene; the first one left out is named in a host log line.
     static constexpr unsigned int maxNestingDepth = 1000;
 
     PLMXMLProductStructure();
@@ -55,12 +55,28 @@ public:
     static void fillMatrix(const XML::CAD::CADTransform* transform, osg::Matrix& matrix);
 
 private:
+    /// A part whose node is made and whose representations are placed, with the instances it
+    /// places still to walk; the walk keeps these on a stack instead of recursing.
+    struct PartVisit {
+        osg::NodePtr parent;  ///< receives the part node once everything below it exists
+        osg::NodePtr partNode;
+        StructureEntry* partEntry;
+        std::string partName;
+        std::vector<std::string> instanceRefs;
+        std::size_t nextInstance;
+        osg::NodePtr enclosingMaterialNode;  ///< restored when the placing instance is left
+    };
+
     void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph,
                           StructureEntry* entry);
+    /// Walks a top-level instance and everything below it, depth first, without recursion.
+    void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
     /// Places one instance: its transform node (an occurrence on the instance's path overrides
     /// transform and material), its material node, then its part. An instance already on the
     /// current path, or nested past maxNestingDepth, is skipped.
-    void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
+    void enterInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
+    /// Leaves the instance entered last: off the path, the enclosing material in force again.
+    void leaveInstance(const osg::NodePtr& enclosingMaterialNode);
     /// The first occurrence naming the current instance path: the active view's before the
     /// product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(XML::CAD::CADInstance* instance) const;
@@ -68,11 +84,16 @@ private:
     void addMaterialNode(const osg::NodePtr& parent, XML::CAD::CADInstance* instance,
                          XML::CAD::CADOccurrence* occurrence);
     static void fillMaterial(const XML::CAD::CADMaterial* material, const osg::SimpleMaterialPtr& simpleMaterial);
+    /// Makes the part's entry and node and places its representations; its instances are left
+    /// to the walk (a PartVisit on openParts).
     void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
-    /// Expands compound representations (one already being expanded on this path is skipped),
-    /// makes the representation's transform node, and hands the leaf to the step for the part's type.
+    /// Expands compound representations without recursion (one already being expanded on the
+    /// way down is skipped) and places every plain member.
     void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                            StructureEntry* partEntry, XML::CAD::CADPart* part);
+    /// Makes the representation's transform node, then hands it to the step for the part's type.
+    void placeRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
+                             StructureEntry* partEntry, XML::CAD::CADPart* part);
     void addRepresentationEntry(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                                 StructureEntry* partEntry);
     /// The part entry stands for the first representation of a solid part; further ones get no leaf step.
@@ -103,10 +124,9 @@ private:
 
     /// The same ids as instancePath, for the cycle test.
     std::unordered_set<std::string> instancesOnPath;
-    /// Compound representations being expanded on the current path.
-    std::unordered_set<const XML::CAD::CADRepresentation*> compoundsOnPath;
-    bool instanceDepthReported = false;
-    bool compoundDepthReported = false;
+    /// The parts being walked, outermost first.
+    std::vector<PartVisit> openParts;
+    bool depthReported = false;
     /// The scene's material pool node, looked up once at the first geometry load of the import.
     osg::NodePtr materialPool;
     bool materialPoolSearched = false;

@@ -218,6 +218,24 @@ TEST_F(Walk, CompoundRepresentationContainingItselfIsExpandedOnce) {
     EXPECT_EQ(structure.getEntryCount(), 3u);
 }
 
+TEST_F(Walk, DeepCompoundChainIsExpandedWhole) {
+    // Each Representation c<k> holds a CompoundRep c<k+1>, which the Representation of that id
+    // written later replaces in the registry: a chain of compounds as long as the file.
+    const unsigned int depth = 3 * PLMXMLProductStructure::maxNestingDepth;
+    std::ostringstream text;
+    text << R"(<InstanceGraph rootRefs="#i"><Instance id="i" partRef="#p"/>)"
+         << R"(<Part id="p" name="P" representationRefs="#c0"/></InstanceGraph>)";
+    for (unsigned int k = 0; k < depth; ++k) text << "<Representation id=\"c" << k << "\"><CompoundRep id=\"c" << k + 1 << "\"/></Representation>";
+    text << "<Representation id=\"last\"><CompoundRep id=\"c" << depth << "\" name=\"Leaf\" format=\"WRL\" location=\"a.wrl\"/></Representation>";
+    // The CompoundRep c<depth> inside "last" comes after the one inside c<depth-1>: it is the one found.
+    Structure structure;
+    const osg::NodePtr part = at(import(structure, writeDocument(text.str()), false), {0, 0});
+    ASSERT_TRUE(part);
+    ASSERT_EQ(part->getNChildren(), 1u);
+    EXPECT_EQ(nameOf(at(part, {0})), "Leaf");
+    EXPECT_TRUE(znLog::lines().empty());
+}
+
 /// A chain of `depth` instances, each part placing the next instance.
 std::string chainDocument(unsigned int depth) {
     std::ostringstream text;
