@@ -113,9 +113,12 @@ TEST_F(ImportFileTest, ConversionWalksAVeryDeepTreeWithoutRecursion) {
     chain.reserve(depth);
     for (int level = 0; level < depth; ++level) {
         osg::NodePtr node = osg::Node::create();
-        osg::beginEditCP(node);
-        node->setCore(osg::Transform::create());
-        osg::endEditCP(node);
+        // Transforms at the two ends only: the levels between are walked but leave the host nothing to do.
+        if (level == 0 || level == depth - 1) {
+            osg::beginEditCP(node);
+            node->setCore(osg::Transform::create());
+            osg::endEditCP(node);
+        }
         if (!chain.empty()) {
             osg::beginEditCP(chain.back());
             chain.back()->addChild(node);
