@@ -46,7 +46,7 @@ namespace znHostState {
 namespace {
 
 constexpr int maxTraversalDepth = 1024;
-constexpr long maxNodes = 2000000;
+constexpr long maxNodes = 1000000;
 constexpr long maxTriangles = 20000000;
 
 /// The scene-graph matrix of a Coin matrix: Coin keeps rows of a row-vector matrix, the scene
@@ -76,7 +76,13 @@ struct ReadErrors {
     std::string first;
     static void collect(const SoError* error, void* data) {
         auto* self = static_cast<ReadErrors*>(data);
-        if (self->first.empty()) self->first = error->getDebugString().getString();
+        if (!self->first.empty()) return;
+        // One log line: the parser's message with its line breaks and tabs turned into spaces.
+        for (const char* c = error->getDebugString().getString(); *c; ++c) {
+            const bool space = *c == '\n' || *c == '\t' || *c == '\r';
+            if (space && (self->first.empty() || self->first.back() == ' ')) continue;
+            self->first += space ? ' ' : *c;
+        }
     }
 };
 

@@ -104,8 +104,15 @@ private:
     // DEF/USE: each DEF creates a binding; a USE of a binding whose node is still open is a cycle.
     long nextBinding = 0;
     std::map<std::string, long> binding;
-    std::vector<std::pair<long, int>> openDefs;  ///< binding, depth of its node's brace
+    struct OpenDef {
+        long binding;
+        int depth;       ///< depth of its node's brace
+        long nodesBefore;
+    };
+    std::vector<OpenDef> openDefs;
     std::set<long> openBindings;
+    std::map<long, long> bindingNodes;  ///< nodes below a closed DEF, shared uses counted out
+    long sharedNodes = 0;               ///< nodes in the file with every USE counted out
 
     std::vector<Scope> scopes;  ///< [0] is the top level; the rest are open prototypes
     std::map<std::string, Scope> protos;
@@ -173,6 +180,11 @@ bool Checker::word(const std::string& token) {
     case Expect::UseName: {
         auto found = binding.find(token);
         if (found != binding.end() && openBindings.count(found->second)) return fail("a node uses itself");
+        if (found != binding.end()) {
+            // A shared node is traversed once per use: uses of uses multiply.
+            sharedNodes += bindingNodes[found->second];
+            if (sharedNodes > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
+        }
         expect = Expect::Nothing;
         previous.clear();
         return true;
@@ -202,6 +214,7 @@ bool Checker::word(const std::string& token) {
 bool Checker::open(char c) {
     Scope& scope = scopes.back();
     if (c == '{') {
+        if (++sharedNodes > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
         if (previous == "File") return fail("it refers to another file (File)");
         if (scopes.size() > 1 && !scope.opened && depth == scope.startDepth) {
             scope.opened = true;  // the prototype's body
@@ -214,7 +227,7 @@ bool Checker::open(char c) {
             const long id = nextBinding++;
             binding[pendingDef] = id;
             openBindings.insert(id);
-            openDefs.emplace_back(id, depth + 1);
+            openDefs.push_back(OpenDef{id, depth + 1, sharedNodes - 1});
             pendingDef.clear();
         }
     }
@@ -228,8 +241,10 @@ bool Checker::open(char c) {
 
 bool Checker::close(char c) {
     if (depth == 0) return fail(std::string("an unmatched '") + c + "'");
-    if (!openDefs.empty() && openDefs.back().second == depth && c == '}') {
-        openBindings.erase(openDefs.back().first);
+    if (!openDefs.empty() && openDefs.back().depth == depth && c == '}') {
+        const OpenDef& done = openDefs.back();
+        openBindings.erase(done.binding);
+        bindingNodes[done.binding] = sharedNodes - done.nodesBefore;
         openDefs.pop_back();
     }
     --depth;

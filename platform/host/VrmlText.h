@@ -9,7 +9,7 @@ namespace znHostState {
 struct VrmlLimits {
     std::size_t maxTextBytes = std::size_t(512) << 20;  ///< after decompression
     int maxNesting = 256;                                ///< open braces and brackets at once
-    long maxExpandedNodes = 5000000;                     ///< nodes once prototypes are expanded
+    long maxExpandedNodes = 2000000;                     ///< nodes once prototypes and shared uses are expanded
 };
 
 /// The file's text, gzip-compressed or plain; false with `why` set when it cannot be read.
