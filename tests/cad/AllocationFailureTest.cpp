@@ -1,0 +1,107 @@
+#include "CADTestSupport.h"
+
+#include "xml/cad/CADMaterial.h"
+#include "xml/cad/CADOccurrence.h"
+#include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADProductView.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define CAD_TEST_LEAKS_IGNORED() __lsan::ScopedDisabler leaksIgnored
+#else
+#define CAD_TEST_LEAKS_IGNORED() (void)0
+#endif
+
+// Allocations of this program can be made to fail after a set number of successful ones.
+namespace {
+std::atomic<long> allocationsLeft{-1}; // negative: never fail
+}
+
+void* operator new(std::size_t size)
+{
+    long left = allocationsLeft.load();
+    while (left >= 0) {
+        if (left == 0)
+            throw std::bad_alloc();
+        if (allocationsLeft.compare_exchange_weak(left, left - 1))
+            break;
+    }
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+using namespace Kelo::XML::CAD;
+
+TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
+{
+    // The parser keeps what it had built when memory ran out; only that is let go unreported.
+    CAD_TEST_LEAKS_IGNORED();
+    CADTest::TempFile earlier("<PLMXML><ProductDef id=\"a\"><Material id=\"m1\" name=\"earlier\"/>"
+                              "<ProductView id=\"v0\"/><Occurrence id=\"o1\" instanceRefs=\"#i1\"/>"
+                              "</ProductDef></PLMXML>");
+    const std::string later = CADTest::fixture("assembly.plmxml");
+
+    bool loaded = false;
+    for (long failAt = 0; !loaded && failAt < 1000000; ++failAt) {
+        SCOPED_TRACE(failAt);
+        CADDocument document;
+        document.load(earlier.path);
+        CADMaterial* material = document.findMaterial("m1");
+        CADProductView* view = document.getActiveProductView();
+
+        allocationsLeft = failAt;
+        try {
+            document.load(later);
+            loaded = true;
+        } catch (const std::exception&) {
+        }
+        allocationsLeft = -1;
+
+        if (loaded) {
+            EXPECT_EQ(document.getNumProductDefs(), 2u);
+            EXPECT_EQ(document.getActiveProductView()->getId(), "v1");
+            EXPECT_NE(document.findMaterial("m1"), material);
+            EXPECT_EQ(document.getProductDef(1)->findOccurrences({"#i1"}).size(), 1u);
+        } else {
+            // The earlier load is untouched: lookups, the active view and the occurrence index.
+            ASSERT_EQ(document.getNumProductDefs(), 1u);
+            EXPECT_EQ(document.findMaterial("m1"), material);
+            EXPECT_EQ(document.getActiveProductView(), view);
+            EXPECT_EQ(document.findPart("p1"), nullptr);
+            EXPECT_EQ(document.findOccurrence("o4"), nullptr);
+            ASSERT_EQ(document.getProductDef(0)->findOccurrences({"i1"}).size(), 1u);
+            EXPECT_EQ(document.getProductDef(0)->findOccurrences({"i1"})[0], document.findOccurrence("o1"));
+        }
+    }
+    EXPECT_TRUE(loaded);
+}

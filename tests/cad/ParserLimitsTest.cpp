@@ -1,0 +1,106 @@
+#include "CADTestSupport.h"
+
+#include "xml/cad/CADOccurrence.h"
+#include "xml/cad/CADParserLimits.h"
+#include "xml/cad/CADProductDef.h"
+
+using namespace Kelo::XML::CAD;
+using CADTest::loadFails;
+
+namespace {
+
+std::string repeat(const std::string& piece, std::size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// PLMXML, ProductDef and `occurrences` nested Occurrence elements: 2 + occurrences levels.
+std::string nestedDocument(std::size_t occurrences)
+{
+    return "<PLMXML><ProductDef id=\"pd\">" + repeat("<Occurrence>", occurrences)
+        + repeat("</Occurrence>", occurrences) + "</ProductDef></PLMXML>";
+}
+
+} // namespace
+
+TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
+{
+    struct Case {
+        const char* text;
+        bool exceeds; // with at most 3 levels and 2 attributes per element
+    };
+    const Case cases[] = {
+        // element levels
+        {"<a><b><c/></b></a>", false},
+        {"<a><b><c><d/></c></b></a>", true},
+        {"<a><b><c></c></b><b><c></c></b></a>", false},
+        {"<a><b/><b/><b/><b><c/></b></a>", false},
+        {"<_a><\xc3\xa9><c><d>", true},
+        // passed over: comments, CDATA, quoted values, declarations, instructions, DOCTYPE
+        {"<a><!-- <b><c><d> --><b></b></a>", false},
+        {"<a><![CDATA[<b><c><d>]]></a>", false},
+        {"<a x=\"<b><c><d>\" y='<b><c>'></a>", false},
+        {"<?xml version=\"1.0\"?><?pi x?><!DOCTYPE a><a><b><c/></b></a>", false},
+        {"<a><1><2><3><4></a>", false},
+        // the parser ends these at the first '>': what follows is counted
+        {"<?pi \"><a><b><c><d>\" ?>", true},
+        {"<!DOCTYPE a [ <!ENTITY e \"> \"> ]><a><b><c><d>", true},
+        // a quote in element content is plain text
+        {"<a>\"<b><c><d>\"</d></c></b></a>", true},
+        // attributes per start tag
+        {"<a x=\"1\" y=\"2\"/>", false},
+        {"<a x=\"1\" y=\"2\" z=\"3\"/>", true},
+        {"<a x=\"=\" y=\"==\"/>", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(exceedsParserLimits(c.text, 3, 2), c.exceeds) << c.text;
+}
+
+TEST(ParserLimits, NestingUpToTheBoundLoads)
+{
+    auto document = CADTest::load(nestedDocument(CADDocument::maxNestingDepth - 2));
+    ASSERT_EQ(document->getNumProductDefs(), 1u);
+    ASSERT_EQ(document->getProductDef(0)->getOccurrenceIds().size(), 1u);
+    // The innermost occurrence is registered too.
+    const CADBase* element = document->findOccurrence(document->getProductDef(0)->getOccurrenceIds()[0]);
+    std::size_t depth = 0;
+    while (element && !element->getChildren().empty()) {
+        element = element->getChildren()[0];
+        ++depth;
+    }
+    EXPECT_EQ(depth, CADDocument::maxNestingDepth - 3);
+}
+
+TEST(ParserLimits, DeeperNestingFailsBeforeParsing)
+{
+    EXPECT_TRUE(loadFails(nestedDocument(CADDocument::maxNestingDepth - 1)));
+    // Far deeper than a thread's stack would take in the parser.
+    EXPECT_TRUE(loadFails("<PLMXML><ProductDef>" + repeat("<Occurrence>", 200000)));
+}
+
+TEST(ParserLimits, NestingInsideCommentsAndValuesDoesNotCount)
+{
+    const std::string deep = repeat("<Occurrence>", 5000);
+    auto document = CADTest::load("<PLMXML><!--" + deep + "--><ProductDef id=\"pd\" name=\"" + "&lt;" + "\">"
+                                  "<![CDATA[" + deep + "]]><Part id=\"p\" name='" + deep + "'/></ProductDef></PLMXML>");
+    EXPECT_EQ(document->getNumProductDefs(), 1u);
+    EXPECT_NE(document->findPart("p"), nullptr);
+}
+
+TEST(ParserLimits, AttributeCountIsBounded)
+{
+    auto attributes = [](unsigned int count) {
+        std::string text;
+        for (unsigned int i = 0; i < count; ++i)
+            text += " a" + std::to_string(i) + "=\"\"";
+        return text;
+    };
+    const unsigned int bound = CADDocument::maxAttributesPerElement;
+    auto document = CADTest::loadProductDef("<Part id=\"p\"" + attributes(bound - 1) + "/>");
+    EXPECT_NE(document->findPart("p"), nullptr);
+    EXPECT_TRUE(loadFails("<PLMXML><ProductDef><Part id=\"p\"" + attributes(bound) + "/></ProductDef></PLMXML>"));
+}
