@@ -1,0 +1,115 @@
+#include "platform/osg/Geometry.h"
+#include "platform/osg/MaterialGroup.h"
+#include "platform/osg/Transform.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+/// top (transform, named, inactive) -> holder (material group: red) -> two leaves that share one
+/// geometry core (material red).
+struct Tree {
+    osg::NodePtr top, holder, left, right;
+    osg::TransformPtr placement;
+    osg::MaterialGroupPtr group;
+    osg::GeometryPtr geometry;
+    osg::SimpleMaterialPtr red;
+
+    Tree() {
+        red = osg::SimpleMaterial::create();
+        osg::beginEditCP(red);
+        red->setDiffuse(osg::Color3f(1, 0, 0));
+        osg::endEditCP(red);
+        placement = osg::Transform::create();
+        group = osg::MaterialGroup::create();
+        geometry = osg::Geometry::create();
+        osg::beginEditCP(group);
+        group->setMaterial(red);
+        osg::endEditCP(group);
+        osg::beginEditCP(geometry);
+        geometry->setPositions({osg::Pnt3f(0, 0, 0), osg::Pnt3f(1, 0, 0), osg::Pnt3f(0, 1, 0)});
+        geometry->setIndices({0, 1, 2});
+        geometry->setMaterial(red);
+        osg::endEditCP(geometry);
+        top = node(placement);
+        holder = node(group);
+        left = node(geometry);
+        right = node(geometry);
+        add(top, holder);
+        add(holder, left);
+        add(holder, right);
+        osg::setName(top, "top");
+        osg::beginEditCP(top);
+        top->setActive(false);
+        osg::endEditCP(top);
+    }
+    static osg::NodePtr node(const osg::NodeCorePtr& core) {
+        osg::NodePtr n = osg::Node::create();
+        osg::beginEditCP(n);
+        n->setCore(core);
+        osg::endEditCP(n);
+        return n;
+    }
+    static void add(const osg::NodePtr& parent, const osg::NodePtr& child) {
+        osg::beginEditCP(parent);
+        parent->addChild(child);
+        osg::endEditCP(parent);
+    }
+};
+
+TEST(Clone, MaterialShareListSharesMaterialsAndCopiesTheRest) {
+    osg::clearEditFaults();
+    Tree tree;
+    osg::NodePtr copy = osg::deepCloneTree(tree.top, std::vector<std::string>{"Material"});
+    ASSERT_TRUE(copy);
+    EXPECT_NE(copy, tree.top);
+    EXPECT_NE(copy->getCore(), tree.placement);
+    EXPECT_STREQ(osg::getName(copy), "top");
+    EXPECT_FALSE(copy->getActive());
+    EXPECT_FALSE(copy->getParent());
+
+    osg::NodePtr holder = copy->getChild(0);
+    auto group = osg::MaterialGroupPtr::dcast(holder->getCore());
+    ASSERT_TRUE(group);
+    EXPECT_NE(group, tree.group);
+    EXPECT_EQ(group->getMaterial(), tree.red);  // a SimpleMaterial is a Material: shared
+    EXPECT_EQ(holder->getParent(), copy);
+
+    // The geometry core shared by both leaves is copied once and stays shared in the copy.
+    auto left = osg::GeometryPtr::dcast(holder->getChild(0)->getCore());
+    auto right = osg::GeometryPtr::dcast(holder->getChild(1)->getCore());
+    ASSERT_TRUE(left);
+    EXPECT_NE(left, tree.geometry);
+    EXPECT_EQ(left, right);
+    EXPECT_EQ(left->getParents().size(), 2u);
+    EXPECT_EQ(left->getMaterial(), tree.red);
+    EXPECT_EQ(left->getIndices(), tree.geometry->getIndices());
+    EXPECT_EQ(tree.geometry->getParents().size(), 2u);  // the original is untouched
+    EXPECT_TRUE(osg::editFaults().empty());
+}
+
+TEST(Clone, EmptyShareListCopiesMaterialsToo) {
+    Tree tree;
+    for (osg::NodePtr copy : {osg::deepCloneTree(tree.top, ""), osg::deepCloneTree(tree.top, std::vector<std::string>{})}) {
+        auto group = osg::MaterialGroupPtr::dcast(copy->getChild(0)->getCore());
+        auto geometry = osg::GeometryPtr::dcast(copy->getChild(0)->getChild(0)->getCore());
+        ASSERT_TRUE(group);
+        ASSERT_TRUE(geometry);
+        auto material = osg::SimpleMaterialPtr::dcast(group->getMaterial());
+        ASSERT_TRUE(material);
+        EXPECT_NE(material, tree.red);
+        EXPECT_EQ(material->getDiffuse(), osg::Color3f(1, 0, 0));
+        EXPECT_EQ(geometry->getMaterial(), group->getMaterial());  // one copy per original
+    }
+    EXPECT_FALSE(osg::deepCloneTree(osg::NodePtr(), "Material"));
+}
+
+TEST(Clone, ShareListTextNamesSeveralTypes) {
+    Tree tree;
+    osg::NodePtr copy = osg::deepCloneTree(tree.top, "Transform,Material");
+    EXPECT_EQ(copy->getCore(), tree.placement);
+    EXPECT_EQ(osg::MaterialGroupPtr::dcast(copy->getChild(0)->getCore())->getMaterial(), tree.red);
+    EXPECT_NE(copy->getChild(0)->getCore(), tree.group);
+}
+
+}  // namespace

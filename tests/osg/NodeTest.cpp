@@ -1,0 +1,125 @@
+#include "platform/osg/Geometry.h"
+#include "platform/osg/MaterialGroup.h"
+#include "platform/osg/MaterialPool.h"
+#include "platform/osg/SceneFileHandler.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+osg::NodePtr withChildren(int count) {
+    osg::NodePtr parent = osg::Node::create();
+    osg::beginEditCP(parent);
+    for (int i = 0; i < count; ++i) parent->addChild(osg::Node::create());
+    osg::endEditCP(parent);
+    return parent;
+}
+
+TEST(Node, NameIsNullUntilSetAndEmptyWhenSetEmpty) {
+    osg::NodePtr node = osg::Node::create();
+    EXPECT_EQ(osg::getName(node), nullptr);
+    EXPECT_EQ(osg::getName(osg::NodePtr()), nullptr);
+    osg::setName(node, "");
+    ASSERT_NE(osg::getName(node), nullptr);
+    EXPECT_STREQ(osg::getName(node), "");
+    osg::setName(node, "Bolt");
+    EXPECT_STREQ(osg::getName(node), "Bolt");
+}
+
+TEST(Node, ChildrenKeepOrderAndMoveBetweenParents) {
+    osg::NodePtr a = withChildren(2), b = withChildren(0);
+    osg::NodePtr first = a->getChild(0), second = a->getChild(1);
+    osg::NodePtr front = osg::Node::create();
+    osg::beginEditCP(a);
+    a->insertChild(0, front);
+    osg::endEditCP(a);
+    EXPECT_EQ(a->getChild(0), front);
+    EXPECT_EQ(a->getChild(1), first);
+    EXPECT_FALSE(a->getChild(3));
+
+    osg::beginEditCP(b);
+    b->addChild(first);  // taken from a
+    osg::endEditCP(b);
+    EXPECT_EQ(a->getNChildren(), 2u);
+    EXPECT_EQ(a->getChild(1), second);
+    EXPECT_EQ(first->getParent(), b);
+}
+
+TEST(Node, SubtreeHandedOutOutlivesItsBuilder) {
+    osg::NodePtr child;
+    osg::GeometryPtr core = osg::Geometry::create();
+    {
+        osg::NodePtr builder = withChildren(1);
+        child = builder->getChild(0);
+        osg::beginEditCP(child);
+        child->setCore(core);
+        osg::endEditCP(child);
+        EXPECT_EQ(child->getParent(), builder);
+    }
+    EXPECT_FALSE(child->getParent());
+    EXPECT_EQ(core->getParents().size(), 1u);
+    child = osg::NodePtr();
+    EXPECT_TRUE(core->getParents().empty());  // the core forgets a node that is gone
+
+    osg::RefPtr<osg::NodePtr> kept(osg::Node::create());
+    EXPECT_EQ(kept.get()->getRefCount(), 1);
+}
+
+TEST(Node, EditBracketMisuseIsReported) {
+#ifndef PLMXML_EDIT_CHECKS
+    GTEST_SKIP() << "edit checks are off in this build";
+#endif
+    osg::clearEditFaults();
+    osg::NodePtr node = osg::Node::create();
+    node->setActive(false);
+    EXPECT_EQ(osg::editFaults().size(), 1u);
+    osg::endEditCP(node);
+    EXPECT_EQ(osg::editFaults().size(), 2u);
+    osg::beginEditCP(node);
+    node = osg::NodePtr();  // destroyed inside its bracket
+    EXPECT_EQ(osg::editFaults().size(), 3u);
+    osg::clearEditFaults();
+}
+
+TEST(Node, MaterialPoolHoldsEachMaterialOnce) {
+    osg::SimpleMaterialPtr red = osg::SimpleMaterial::create();
+    EXPECT_EQ(red->getDiffuse(), osg::Color3f(0, 0, 0));
+    EXPECT_FLOAT_EQ(red->getShininess(), 1.f);
+    EXPECT_FLOAT_EQ(red->getTransparency(), 0.f);
+    EXPECT_EQ(red->getName(), nullptr);
+
+    osg::NodePtr tree = withChildren(2);
+    osg::MaterialGroupPtr group = osg::MaterialGroup::create();
+    osg::GeometryPtr geometry = osg::Geometry::create();
+    osg::beginEditCP(group);
+    group->setMaterial(red);
+    osg::endEditCP(group);
+    osg::beginEditCP(geometry);
+    geometry->setMaterial(red);
+    osg::endEditCP(geometry);
+    osg::beginEditCP(tree->getChild(0));
+    tree->getChild(0)->setCore(group);
+    osg::endEditCP(tree->getChild(0));
+    osg::beginEditCP(tree->getChild(1));
+    tree->getChild(1)->setCore(geometry);
+    osg::endEditCP(tree->getChild(1));
+
+    osg::MaterialPoolPtr pool = osg::MaterialPool::create();
+    osg::beginEditCP(pool);
+    pool->add(tree);
+    pool->add(tree);
+    osg::endEditCP(pool);
+    ASSERT_EQ(pool->getMaterials().size(), 1u);
+    EXPECT_EQ(pool->getMaterials()[0], red);
+}
+
+TEST(Node, SceneFileHandlerKeepsOneOptionTextPerSuffix) {
+    osg::SceneFileHandler& handler = osg::SceneFileHandler::the();
+    EXPECT_EQ(handler.getOptions("never-set"), nullptr);
+    handler.setOptions("mb", "importunits=Inch,foo=1");
+    EXPECT_STREQ(osg::SceneFileHandler::the().getOptions("mb"), "importunits=Inch,foo=1");
+    handler.setOptions("mb", "");
+    EXPECT_STREQ(handler.getOptions("mb"), "");
+}
+
+}  // namespace
