@@ -66,6 +66,8 @@ void ensureCoin() {
     initialised = true;
     setenv("COIN_ZLIB_LIBNAME", "libz.so.1", 0);
     SoDB::init();
+    // Coin frees its global state, the scene time field included, only when told to finish.
+    std::atexit([] { SoDB::finish(); });
     // Files that a geometry file names are never read behind the loader's back.
     SoVRMLInline::setFetchURLCallBack(noFetch, nullptr);
     SoVRMLInline::setReadAsSoFile(FALSE);
