@@ -68,15 +68,22 @@ std::function<void(QFileDialog&)> choose(const QStringList& files) {
 
 void cancel(QFileDialog& dialog) { static_cast<QDialog&>(dialog).reject(); }
 
-osg::NodePtr addSelectedNode() {
+/// Two root nodes under the scene root, both selected; imports go under the first.
+std::vector<osg::NodePtr> selectTwoNodes() {
     const osg::NodePtr root = znScenegraph::getRoot();
-    osg::NodePtr selected = osg::Node::create();
-    osg::setName(selected, "selected");
-    osg::beginEditCP(root);
-    root->addChild(selected);
-    osg::endEditCP(root);
-    znScenegraph::setSelectedRootNodes({znNodePtr(selected)});
-    return selected;
+    std::vector<osg::NodePtr> nodes;
+    std::vector<znNodePtr> selection;
+    for (const char* name : {"first", "second"}) {
+        osg::NodePtr node = osg::Node::create();
+        osg::setName(node, name);
+        osg::beginEditCP(root);
+        root->addChild(node);
+        osg::endEditCP(root);
+        nodes.push_back(node);
+        selection.emplace_back(node);
+    }
+    znScenegraph::setSelectedRootNodes(selection);
+    return nodes;
 }
 
 std::vector<std::string> childNames(const osg::NodePtr& node) {
@@ -98,14 +105,15 @@ protected:
 
 }  // namespace
 
-TEST_F(ImportCommandTest, ImportsChosenFilesUnderTheSelectionAndSkipsOneThatFails) {
-    const osg::NodePtr selected = addSelectedNode();
+TEST_F(ImportCommandTest, ImportsChosenFilesUnderTheFirstSelectedNodeAndSkipsOneThatFails) {
+    const std::vector<osg::NodePtr> selected = selectTwoNodes();
     const DialogSeen seen = runCommand(module, choose({"simple.plmxml", "not-plmxml.plmxml", "plain.plmxml"}));
 
     EXPECT_EQ(seen.title, "Import PLM XML File");
     EXPECT_EQ(seen.filters, QStringList({"All Supported Files (*.plmxml)", "PLM XML (*.plmxml)"}));
-    EXPECT_EQ(childNames(selected), (std::vector<std::string>{"simple.plmxml", "plain.plmxml"}));
-    EXPECT_EQ(selected->getVolumeInvalidations(), 2u);
+    EXPECT_EQ(childNames(selected[0]), (std::vector<std::string>{"simple.plmxml", "plain.plmxml"}));
+    EXPECT_EQ(selected[0]->getVolumeInvalidations(), 2u);
+    EXPECT_EQ(selected[1]->getNChildren(), 0u);
     EXPECT_EQ(znLog::lines(),
               std::vector<std::string>{"Couldn't open '" + QDir(dataDirectory).filePath("not-plmxml.plmxml").toStdString() + "'!"});
     EXPECT_EQ(znScenegraph::updateCalls(), 1);
@@ -115,7 +123,7 @@ TEST_F(ImportCommandTest, ImportsChosenFilesUnderTheSelectionAndSkipsOneThatFail
     // The next dialog starts where the files were chosen; cancelling it changes nothing.
     const DialogSeen next = runCommand(module, cancel);
     EXPECT_EQ(next.directory, dataDirectory);
-    EXPECT_EQ(selected->getNChildren(), 2u);
+    EXPECT_EQ(selected[0]->getNChildren(), 2u);
     EXPECT_EQ(znScenegraph::updateCalls(), 1);
     EXPECT_EQ(sentCount(sceneChanged), 1);
 }
