@@ -13,7 +13,9 @@
 #include <Inventor/VRMLnodes/SoVRMLIndexedFaceSet.h>
 #include <Inventor/VRMLnodes/SoVRMLInline.h>
 #include <Inventor/VRMLnodes/SoVRMLNormal.h>
+#include <Inventor/SoPath.h>
 #include <Inventor/VRMLnodes/SoVRMLParent.h>
+#include <Inventor/VRMLnodes/SoVRMLShape.h>
 #include <Inventor/VRMLnodes/SoVRMLTransform.h>
 #include <Inventor/VRMLnodes/SoVRMLBox.h>
 #include <Inventor/VRMLnodes/SoVRMLCone.h>
@@ -353,8 +355,20 @@ osg::MaterialPtr Converter::material(SoCallbackAction* action) {
     return created;
 }
 
+/// The geometry's own DEF name, else that of the VRML97 Shape holding it.
+std::string shapeName(SoCallbackAction* action, const SoNode* node) {
+    std::string name = node->getName().getString();
+    const SoPath* path = action->getCurPath();
+    // The shape traverses its geometry without adding it to the path: the shape may be the tail.
+    for (int back = 1; name.empty() && path && back <= 2 && back <= path->getLength(); ++back) {
+        const SoNode* holder = path->getNode(path->getLength() - back);
+        if (holder && holder->isOfType(SoVRMLShape::getClassTypeId())) name = holder->getName().getString();
+    }
+    return name;
+}
+
 SoCallbackAction::Response Converter::finishGeometry(MeshBuilder& mesh, SoCallbackAction* action, const SoNode* node) {
-    osg::NodePtr created = addNode(node->getName().getString());
+    osg::NodePtr created = addNode(shapeName(action, node));
     if (!created) return refuse("the scene has too many nodes");
     osg::GeometryPtr geometry = osg::Geometry::create();
     osg::beginEditCP(geometry);

@@ -72,6 +72,11 @@ TEST_F(GeometryLoader, ReadsVrml97ShapesTransformsAndMaterials) {
     EXPECT_EQ(found.geometries[0]->getNormals().size(), 0u);
     EXPECT_EQ(found.geometries[1]->getNormals().size(), found.geometries[1]->getPositions().size());
 
+    // DEF names name the nodes; a shape's name goes to its geometry.
+    ASSERT_EQ(root->getNChildren(), 1u);
+    EXPECT_STREQ(osg::getName(root->getChild(0)), "Assembly");
+    EXPECT_STREQ(osg::getName(root->getChild(0)->getChild(0)), "Cube");
+
     ASSERT_EQ(found.transforms.size(), 2u);
     const float* outer = found.transforms[0]->getMatrix().getValues();
     EXPECT_FLOAT_EQ(outer[12], 10.f);
@@ -289,6 +294,22 @@ TEST_F(GeometryLoader, RefusesSharedNodesThatMultiplyWithoutBound) {
     std::ofstream(path) << text;
     EXPECT_FALSE(load(path));
     EXPECT_NE(znLog::lines().back().find("too many"), std::string::npos) << znLog::lines().back();
+}
+
+TEST_F(GeometryLoader, EveryTruncationOfAGoodFileLoadsOrFailsCleanly) {
+    for (const char* name : {"boxes97.wrl", "boxes10.wrl"}) {
+        std::ifstream in(data + "/" + name, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string path = scratchFile(std::string("cut_") + name);
+        for (std::size_t size = 0; size < text.size(); ++size) {
+            SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(size));
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, size);
+            osg::NodePtr root = load(path);
+            if (!root) continue;
+            Found found;
+            collect(root, found);  // every index stays within its geometry's positions
+        }
+    }
 }
 
 }  // namespace
