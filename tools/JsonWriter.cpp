@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 
 namespace PlmxmlHost {
 
@@ -35,16 +35,44 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
 }
 }  // namespace
 
-std::string JsonWriter::formatNumber(float number) {
-    if (!std::isfinite(number)) return "null";
-    if (number == 0.f) return "0";
-    char buffer[64];
-    if (std::trunc(number) == number && std::fabs(number) < 1e15f) {
-        std::snprintf(buffer, sizeof buffer, "%lld", static_cast<long long>(number));
-        return buffer;
+std::size_t JsonWriter::formatNumber(float number, char (&buffer)[32]) {
+    if (!std::isfinite(number)) {
+        std::memcpy(buffer, "null", 4);
+        return 4;
     }
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-    return std::string(buffer, result.ptr);
+    if (number == 0.f) {
+        buffer[0] = '0';
+        return 1;
+    }
+    const auto result = std::trunc(number) == number && std::fabs(number) < 1e15f
+                            ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(number))
+                            : std::to_chars(buffer, buffer + sizeof buffer, number);
+    return std::size_t(result.ptr - buffer);
+}
+
+std::string JsonWriter::formatNumber(float number) {
+    char buffer[32];
+    return std::string(buffer, formatNumber(number, buffer));
+}
+
+void JsonWriter::writeQuoted(std::string_view text) {
+    // Plain printable ASCII, the common case, needs no escaping and goes out as it is.
+    bool plain = true;
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
+            plain = false;
+            break;
+        }
+    }
+    if (!plain) {
+        const std::string quoted = quote(text);
+        out.write(quoted.data(), std::streamsize(quoted.size()));
+        return;
+    }
+    out.put('"');
+    out.write(text.data(), std::streamsize(text.size()));
+    out.put('"');
 }
 
 std::string JsonWriter::quote(std::string_view text) {
@@ -83,8 +111,8 @@ std::string JsonWriter::quote(std::string_view text) {
 }
 
 void JsonWriter::newline(std::size_t depth) {
-    out << '\n';
-    for (std::size_t i = 0, n = std::min(depth, maxIndentDepth); i < n; ++i) out << "  ";
+    static const std::string indentation = "\n" + std::string(2 * maxIndentDepth, ' ');
+    out.write(indentation.data(), std::streamsize(1 + 2 * std::min(depth, maxIndentDepth)));
 }
 
 void JsonWriter::beforeValue() {
@@ -101,7 +129,8 @@ void JsonWriter::beforeValue() {
 
 void JsonWriter::key(std::string_view name) {
     beforeValue();
-    out << quote(name) << ": ";
+    writeQuoted(name);
+    out.write(": ", 2);
     afterKey = true;
 }
 
@@ -138,7 +167,7 @@ void JsonWriter::endArray() { close(']'); }
 
 void JsonWriter::value(std::string_view text) {
     beforeValue();
-    out << quote(text);
+    writeQuoted(text);
 }
 
 void JsonWriter::value(const char* text) {
@@ -156,7 +185,8 @@ void JsonWriter::value(bool flag) {
 
 void JsonWriter::value(float number) {
     beforeValue();
-    out << formatNumber(number);
+    char buffer[32];
+    out.write(buffer, std::streamsize(formatNumber(number, buffer)));
 }
 
 void JsonWriter::value(std::uint64_t number) {

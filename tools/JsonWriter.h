@@ -40,6 +40,8 @@ public:
     /// The shortest text that reads back as the same 32-bit float (at most 9 significant digits);
     /// integral values without a fraction, -0 as 0, NaN and infinities as null.
     static std::string formatNumber(float number);
+    /// The same into `buffer`; answers the length written.
+    static std::size_t formatNumber(float number, char (&buffer)[32]);
     /// The text as a JSON string literal: quotes, backslashes and control characters escaped, bytes
     /// that are not valid UTF-8 replaced by U+FFFD.
     static std::string quote(std::string_view text);
@@ -51,6 +53,7 @@ private:
         bool empty;
     };
     void beforeValue();
+    void writeQuoted(std::string_view text);
     void newline(std::size_t depth);
     void close(char bracket);
 
