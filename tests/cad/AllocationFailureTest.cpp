@@ -72,6 +72,7 @@ TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
     const std::string later = CADTest::fixture("assembly.plmxml");
 
     bool loaded = false;
+    long failures = 0;
     for (long failAt = 0; !loaded && failAt < 1000000; ++failAt) {
         SCOPED_TRACE(failAt);
         CADDocument document;
@@ -84,6 +85,7 @@ TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
             document.load(later);
             loaded = true;
         } catch (const std::exception&) {
+            ++failures;
         }
         allocationsLeft = -1;
 
@@ -104,4 +106,5 @@ TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
         }
     }
     EXPECT_TRUE(loaded);
+    EXPECT_GT(failures, 100); // reading, parsing, building and indexing all allocate
 }
