@@ -218,6 +218,32 @@ TEST_F(Walk, CompoundRepresentationContainingItselfIsExpandedOnce) {
     EXPECT_EQ(structure.getEntryCount(), 3u);
 }
 
+TEST_F(Walk, CompoundMembersAreNamedByTheirOwnNameOrTheNamingContext) {
+    const std::string path = writeDocument(R"(
+        <InstanceGraph rootRefs="#i">
+          <Instance id="i" partRef="#p"/>
+          <Part id="p" name="P" representationRefs="#r #plain"/>
+          <Transform id="t" type="translate">1 0 0</Transform>
+        </InstanceGraph>
+        <Representation id="r" format="WRL" location="ignored.wrl" transformRef="#t">
+          <CompoundRep id="named" name="Named" format="JT" location="a.jt"/>
+          <CompoundRep id="unnamed" format="JT" location="b.jt" transformRef="#t"/>
+        </Representation>
+        <Representation id="plain" name="OwnNameUnused" format="WRL" location="c.wrl"/>)");
+    Structure structure;
+    const osg::NodePtr part = at(import(structure, path, false), {0, 0});
+    ASSERT_TRUE(part);
+    // The container's own transform and file are not used; a member's transform is.
+    ASSERT_EQ(part->getNChildren(), 3u);
+    EXPECT_EQ(nameOf(at(part, {0})), "Named");
+    EXPECT_EQ(nameOf(at(part, {1})), "<none>");
+    EXPECT_EQ(translationOf(at(part, {1})), osg::Vec3f(1000.f, 0.f, 0.f));
+    EXPECT_EQ(nameOf(at(part, {1, 0})), "P-geom");
+    EXPECT_EQ(nameOf(at(part, {2})), "P-geom");
+    EXPECT_EQ(childIds(structure, 1), (std::vector<unsigned int>{2, 3, 4}));
+    EXPECT_EQ(structure.entry(3)->getElement()->getId(), "unnamed");
+}
+
 TEST_F(Walk, DeepCompoundChainIsExpandedWhole) {
     // Each Representation c<k> holds a CompoundRep c<k+1>, which the Representation of that id
     // written later replaces in the registry: a chain of compounds as long as the file.
