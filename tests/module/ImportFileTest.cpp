@@ -9,6 +9,7 @@
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/host/znScenegraph.h"
+#include "platform/osg/SceneFileHandler.h"
 #include "platform/osg/Transform.h"
 
 #include <set>
@@ -101,9 +102,17 @@ TEST_F(ImportFileTest, EveryTransformIsConvertedAndSharedCoresStayShared) {
 }
 
 TEST_F(ImportFileTest, ErrorDuringImportPassesOnWithEverythingReleased) {
-    znFastGeometryLoader::setLoadHook([](const std::string&) { throw std::runtime_error("disk gone"); });
+    osg::SceneFileHandler::the().setOptions("mb", "importunits=Inch");
+    std::string optionsDuringLoad;
+    znFastGeometryLoader::setLoadHook([&](const std::string&) {
+        optionsDuringLoad = osg::SceneFileHandler::the().getOptions("mb");
+        throw std::runtime_error("disk gone");
+    });
     EXPECT_THROW(module.importFile(dataPath("simple.plmxml").c_str()), std::runtime_error);
     EXPECT_EQ(znImportOptions::liveCount(), 0);
+    EXPECT_EQ(optionsDuringLoad, "importunits=Millimeter");
+    EXPECT_STREQ(osg::SceneFileHandler::the().getOptions("mb"), "importunits=Inch");
+    osg::SceneFileHandler::the().setOptions("mb", "");
 }
 
 TEST_F(ImportFileTest, ConversionWalksAVeryDeepTreeWithoutRecursion) {
