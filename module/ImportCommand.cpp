@@ -47,7 +47,7 @@ void znPLMXMLModule::importPLMXML() {
 
     znScenegraph::update(true);
     znOSGWidget::showAllMains(false);
-    znMessage notification(0x8000);
+    znMessage notification(sceneChangedId);
     sendMessage(notification, false);
 }
 

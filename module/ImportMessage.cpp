@@ -11,11 +11,6 @@
 #include <cstring>
 #include <typeinfo>
 
-namespace {
-constexpr std::uint64_t importRequestId = 0x20000;
-constexpr std::uint64_t sceneChangedId = 0x8000;
-}  // namespace
-
 bool znPLMXMLModule::receivedMessage(znMessage& message) {
     try {
         if (message.id() != importRequestId) return false;

@@ -3,7 +3,7 @@
 #include "platform/host/znFileExtension.h"
 #include "platform/host/znFileIO.h"
 
-znPLMXMLModule::znPLMXMLModule() : znModuleBase("PLMXML", "IGNORE", 0x20000, QIcon()) {
+znPLMXMLModule::znPLMXMLModule() : znModuleBase("PLMXML", "IGNORE", importRequestId, QIcon()) {
     znFileIO::addImportFileType("plmxml", "PLM XML");
     fileExtension = std::make_unique<exFileExtensionQt>();
     fileExtension->addFormat("PLM XML", {".plmxml"});

@@ -3,6 +3,7 @@
 #include "platform/osg/Node.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,11 @@ class znMessage;
 class znPLMXMLModule : public znModuleBase {
     Q_OBJECT
 public:
+    /// The import request, attribute "filename" (a QString) asked, "node" (a NodePtr) answered.
+    static constexpr std::uint64_t importRequestId = 0x20000;
+    /// Sent after imported nodes were attached and the scene updated.
+    static constexpr std::uint64_t sceneChangedId = 0x8000;
+
     znPLMXMLModule();
     ~znPLMXMLModule() override;
 
