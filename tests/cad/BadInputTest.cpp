@@ -138,3 +138,21 @@ TEST(BadInput, LineEndsAreNormalisedInAttributeValues)
     ASSERT_NE(document->findPart("p1"), nullptr);
     EXPECT_EQ(document->findPart("p1")->getName(), "a\nb\nc");
 }
+
+TEST(BadInput, GeneratedIdsCannotOutgrowTheFile)
+{
+    // Every id-less child copies its parent's id: a long id over many children is refused
+    // instead of taking memory without bound.
+    const std::string longId(64u << 10, 'x');
+    std::string children;
+    for (int i = 0; i < 2000; ++i)
+        children += "<Occurrence/>";
+    EXPECT_TRUE(loadFails("<PLMXML><ProductDef id=\"" + longId + "\">" + children + "</ProductDef></PLMXML>"));
+
+    // The same long id over a few children is fine.
+    auto document = CADTest::load("<PLMXML><ProductDef id=\"" + longId + "\"><Occurrence/><Occurrence/>"
+                                  "</ProductDef></PLMXML>");
+    ASSERT_EQ(document->getNumProductDefs(), 1u);
+    ASSERT_EQ(document->getProductDef(0)->getOccurrenceIds().size(), 2u);
+    EXPECT_TRUE(CADTest::startsWith(document->getProductDef(0)->getOccurrenceIds()[1], longId + "_o"));
+}

@@ -1,5 +1,6 @@
 #include "xml/cad/CADBase.h"
 
+#include "xml/cad/CADDocument.h"
 #include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADUserData.h"
 
@@ -83,10 +84,12 @@ std::string CADBase::generatedId(const char* suffix) const
 {
     std::ostringstream unique;
     unique << static_cast<const void*>(this);
-    std::string result = parent ? parent->id : std::string();
-    result += suffix;
-    result += unique.str();
-    return result;
+    const std::string uniqueText = unique.str();
+    static const std::string noId;
+    const std::string& parentId = parent ? parent->id : noId;
+    if (document)
+        document->chargeGeneratedId(parentId.size() + std::strlen(suffix) + uniqueText.size());
+    return parentId + suffix + uniqueText;
 }
 
 } // namespace CAD

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,6 +32,10 @@ namespace {
 // The parser may step up to four bytes at once over a UTF-8 sequence, also over the end of a
 // truncated one; the padding keeps every such step inside the buffer and on a NUL.
 const std::size_t textPadding = 8;
+
+// Generated ids may take this many bytes per byte of the file, and a fixed allowance besides.
+const std::size_t generatedIdBytesPerFileByte = 16;
+const std::size_t generatedIdAllowance = std::size_t(1) << 20;
 
 /// Reads a regular file whole; anything else (a directory, a device, a pipe, a missing or
 /// unreadable file) answers false. Opening does not wait for a writer on a pipe.
@@ -103,6 +108,10 @@ CADDocument::~CADDocument()
 void CADDocument::load(const std::string& fileName)
 {
     const Sizes before = sizes();
+    struct BudgetReset {
+        std::size_t& budget;
+        ~BudgetReset() { budget = SIZE_MAX; }
+    } budgetReset{generatedIdBudget};
     try {
         std::string text;
         if (!readRegularFile(fileName, text))
@@ -117,6 +126,7 @@ void CADDocument::load(const std::string& fileName)
         xml.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
         if (xml.Error())
             throw std::exception();
+        generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size();
         std::string().swap(text);
 
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
@@ -137,6 +147,13 @@ void CADDocument::load(const std::string& fileName)
         rollBack(before);
         throw std::exception();
     }
+}
+
+void CADDocument::chargeGeneratedId(std::size_t length)
+{
+    if (length > generatedIdBudget)
+        throw std::bad_alloc();
+    generatedIdBudget -= length;
 }
 
 CADDocument::Sizes CADDocument::sizes() const

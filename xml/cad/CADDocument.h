@@ -2,6 +2,7 @@
 
 #include "xml/cad/CADRegistry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ public:
     void registerProductView(CADProductView* element);
 
 private:
+    friend class CADBase;
+
+    /// Counts the bytes of an id generated while loading; throws std::bad_alloc once the ids
+    /// would outgrow the file many times over (each copies its parent's id, however long).
+    void chargeGeneratedId(std::size_t length);
+
     struct Sizes;
     Sizes sizes() const;
     void rollBack(const Sizes& before);
@@ -84,6 +91,7 @@ private:
     CADRegistry<CADProductView> productViews;
     std::vector<CADProductDef*> productDefs;
     CADProductView* activeProductView = nullptr;
+    std::size_t generatedIdBudget = SIZE_MAX;
 };
 
 } // namespace CAD
