@@ -77,6 +77,8 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 int runImport(const RunnerOptions& options, std::ostream& out) {
     PluginLibrary plugin;
     if (!openPlugin(options, plugin)) return 1;
+    if (!findModule("znPLMXMLModule"))
+        std::cerr << "plmxml-host: the plug-in registered no module named znPLMXMLModule\n";
     applyHostOptions(options);
     ImportReport report;
     report.version = plugin.version();
