@@ -62,9 +62,29 @@ void operator delete[](void* memory, std::size_t) noexcept
 
 using namespace Kelo::XML::CAD;
 
+namespace {
+
+// False under tools that put their own allocator in place of this program's (valgrind).
+bool allocationsCanBeMadeToFail()
+{
+    allocationsLeft = 0;
+    bool failed = false;
+    try {
+        ::operator delete(::operator new(16)); // a direct call, never elided
+    } catch (const std::bad_alloc&) {
+        failed = true;
+    }
+    allocationsLeft = -1;
+    return failed;
+}
+
+} // namespace
+
 TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
 {
     // The parser keeps what it had built when memory ran out; only that is let go unreported.
+    if (!allocationsCanBeMadeToFail())
+        GTEST_SKIP() << "the allocator of this program is replaced";
     CAD_TEST_LEAKS_IGNORED();
     CADTest::TempFile earlier("<PLMXML><ProductDef id=\"a\"><Material id=\"m1\" name=\"earlier\"/>"
                               "<ProductView id=\"v0\"/><Occurrence id=\"o1\" instanceRefs=\"#i1\"/>"
