@@ -75,6 +75,13 @@ void ensureCoin() {
     SoVRMLInline::setReadAsSoFile(FALSE);
 }
 
+/// Input that can give back the prototypes it holds. Coin releases a file's prototypes when the
+/// file is popped at its end; a parse that fails stops before that, and they would leak.
+class ParserInput : public SoInput {
+public:
+    void releasePrototypes() { popFile(); }
+};
+
 /// Collects the first read error of one parse.
 struct ReadErrors {
     std::string first;
@@ -536,9 +543,12 @@ osg::NodePtr readVrmlFile(const std::string& path, const std::string& rootName, 
     SoReadError::setHandlerCallback(ReadErrors::collect, &errors);
     SoSeparator* graph = nullptr;
     {
-        SoInput input;
+        ParserInput input;
         input.setBuffer(text.data(), text.size());
         graph = SoDB::readAll(&input);
+        // Popping the file also connects its routes, whose nodes a failed parse has freed:
+        // prototypes of a file with routes are left to leak rather than risk that.
+        if (!graph && text.find("ROUTE") == std::string::npos) input.releasePrototypes();
     }
     SoReadError::setHandlerCallback(nullptr, nullptr);
     if (!graph) {

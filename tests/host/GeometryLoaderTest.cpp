@@ -192,6 +192,7 @@ TEST_F(GeometryLoader, RefusesFilesItCannotReadSafely) {
         {"not_vrml.wrl", "not a VRML file"},
         // broken VRML
         {"broken.wrl", "broken VRML"},
+        {"broken_after_proto.wrl", "broken VRML"},
         // indices the parser would follow blindly
         {"out_of_range.wrl", "out of range"},
         {"negative_index.wrl", "negative"},
