@@ -48,6 +48,15 @@ void walk(const osg::NodePtr& root, Visit visit) {
     }
 }
 
+/// A name as it stands, so the tree reads at a glance; quoted when it is empty or holds a control
+/// character, so every node keeps to one line.
+std::string displayName(const char* name) {
+    if (!name) return "<unnamed>";
+    bool plain = *name != '\0';
+    for (const char* c = name; *c && plain; ++c) plain = static_cast<unsigned char>(*c) >= 0x20;
+    return plain ? std::string(name) : JsonWriter::quote(name);
+}
+
 std::string triple(const float* v) {
     return "(" + JsonWriter::formatNumber(v[0]) + ", " + JsonWriter::formatNumber(v[1]) + ", " +
            JsonWriter::formatNumber(v[2]) + ")";
@@ -124,8 +133,7 @@ void writeSceneText(std::ostream& out, const osg::NodePtr& root, ObjectNumbering
     walk(root, [&](const osg::NodePtr& node, std::size_t depth) {
         if (depth > maxIndentDepth) out << '[' << depth << "] ";
         for (std::size_t i = 0, n = std::min(depth, maxIndentDepth); i < n; ++i) out << "  ";
-        const char* name = osg::getName(node);
-        out << (name ? *name ? name : "\"\"" : "<unnamed>") << "  ";
+        out << displayName(osg::getName(node)) << "  ";
         const osg::NodeCore* core = node->getCore().get();
         if (core) describeCore(out, core); else out << "(no core)";
         if (core && core->getParents().size() > 1)

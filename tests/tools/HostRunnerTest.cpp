@@ -179,3 +179,35 @@ TEST(HostRunner, BundledExampleImports) {
     EXPECT_NE(result.out.find("\ncopies made: 4\n"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\nnotifications: 1\n"), std::string::npos) << result.out;
 }
+
+TEST(HostRunner, DeepAssemblyPrintsEveryNodeOnOneShortLine) {
+    // A chain of 400 sub-assemblies, each placing the next, and a node name with a line break.
+    constexpr int levels = 400;
+    std::string xml = "<PLMXML><ProductDef id=\"pd\"><InstanceGraph id=\"g\" rootRefs=\"i0\">\n";
+    for (int k = 0; k < levels; ++k) {
+        const std::string n = std::to_string(k), next = std::to_string(k + 1);
+        xml += "<Instance id=\"i" + n + "\" partRef=\"p" + n + "\"/>";
+        xml += "<Part id=\"p" + n + "\" name=\"" + (k == 0 ? std::string("two&#10;lines") : "P" + n) + "\"" +
+               (k + 1 < levels ? " instanceRefs=\"i" + next + "\"" : std::string()) + "/>\n";
+    }
+    xml += "</InstanceGraph></ProductDef></PLMXML>\n";
+    const std::string dir = PLMXML_ACTUAL_DIR;
+    writeFile(dir + "/deep.plmxml", xml);
+
+    for (const char* arguments : {"import deep.plmxml", "import --json deep.plmxml"}) {
+        SCOPED_TRACE(arguments);
+        const RunnerResult result = runHost(dir, arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::size_t lines = 0, longest = 0, start = 0;
+        for (std::size_t end; (end = result.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            ++lines;
+            longest = std::max(longest, end - start);
+        }
+        // The indentation stops growing, so no line is longer than a shallow one.
+        EXPECT_LT(longest, 200u);
+        EXPECT_GT(lines, std::size_t(levels));
+    }
+    const RunnerResult tree = runHost(dir, "import deep.plmxml");
+    EXPECT_NE(tree.out.find("\n    \"two\\nlines\"  Transform3D\n"), std::string::npos) << tree.out.substr(0, 400);
+    EXPECT_NE(tree.out.find("\n[401] " + std::string(64, ' ') + "P399  Transform3D\n"), std::string::npos);
+}
