@@ -123,6 +123,34 @@ TEST_F(Walk, OccurrencesOverrideTransformsAndCoresAreSharedByReferenceText) {
     EXPECT_EQ(translationOf(at(a, {0, 0})), osg::Vec3f(0.f, 0.f, 1000.f));
 }
 
+TEST_F(Walk, OccurrenceMatchesTheWholeInstancePathOnly) {
+    // z is placed twice, below x and below y; only the path a x z is overridden, and the
+    // occurrence naming x alone matches no nested x.
+    const std::string path = writeDocument(R"(
+        <InstanceGraph rootRefs="#a">
+          <Instance id="a" partRef="#p"/>
+          <Instance id="x" name="X" partRef="#q"/>
+          <Instance id="y" name="Y" partRef="#q"/>
+          <Instance id="z" name="Z" partRef="#leaf" transformRef="#t0"/>
+          <Part id="p" name="P" instanceRefs="#x #y"/>
+          <Part id="q" name="Q" instanceRefs="#z"/>
+          <Part id="leaf" name="Leaf"/>
+          <Transform id="t0" type="translate">0 0 1</Transform>
+          <Transform id="t1" type="translate">1 0 0</Transform>
+        </InstanceGraph>
+        <Occurrence id="o1" instanceRefs="a x z" transformRef="#t1"/>
+        <Occurrence id="o2" instanceRefs="#x" transformRef="#t1"/>)");
+    Structure structure;
+    const osg::NodePtr p = at(import(structure, path), {0, 0});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->getNChildren(), 2u);  // x and y have no transform: their part nodes hang here
+    EXPECT_EQ(nameOf(at(p, {0})), "Q");
+    EXPECT_EQ(nameOf(at(p, {0, 0})), "Z");
+    EXPECT_EQ(translationOf(at(p, {0, 0})), osg::Vec3f(1000.f, 0.f, 0.f));
+    EXPECT_EQ(translationOf(at(p, {1, 0})), osg::Vec3f(0.f, 0.f, 1000.f));
+    EXPECT_EQ(nameOf(at(p, {1, 0, 0})), "Leaf");
+}
+
 struct MatrixCase {
     const char* transform;  // the Transform element
     std::vector<float> expected;  // storage order, column by column
