@@ -75,6 +75,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 int runImport(const RunnerOptions& options, std::ostream& out) {
+    const HostRecordMark mark;  // the run's host records, loading the plug-in included
     PluginLibrary plugin;
     if (!openPlugin(options, plugin)) return 1;
     if (!findModule("znPLMXMLModule"))
@@ -82,7 +83,6 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
     applyHostOptions(options);
     ImportReport report;
     report.version = plugin.version();
-    const HostRecordMark mark;
     const auto start = std::chrono::steady_clock::now();
     bool allImported = true;
     for (const std::string& file : options.files) {
@@ -100,6 +100,7 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
 }
 
 int runDialog(const RunnerOptions& options, std::ostream& out) {
+    const HostRecordMark mark;
     PluginLibrary plugin;
     if (!openPlugin(options, plugin)) return 1;
     QObject* module = findModule("znPLMXMLModule");
@@ -112,7 +113,6 @@ int runDialog(const RunnerOptions& options, std::ostream& out) {
     report.version = plugin.version();
     const osg::NodePtr sceneRoot = znScenegraph::getRoot();
     const osg::UInt32 before = sceneRoot ? sceneRoot->getNChildren() : 0;
-    const HostRecordMark mark;
     const auto start = std::chrono::steady_clock::now();
     if (!QMetaObject::invokeMethod(module, "importPLMXML", Qt::DirectConnection)) {
         std::cerr << "plmxml-host: the module has no slot importPLMXML()\n";
