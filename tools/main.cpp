@@ -1,5 +1,6 @@
 // plmxml-host: a small stand-in host that loads the PLM XML import plug-in by path and drives it
 // through the host's own mechanisms (import request messages, the module's meta-object).
+#include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/host/znScenegraph.h"
 #include "tools/EntryListing.h"
@@ -86,7 +87,11 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
     const auto start = std::chrono::steady_clock::now();
     bool allImported = true;
     for (const std::string& file : options.files) {
+        const std::size_t logBefore = znLog::lines().size();
         osg::NodePtr root = requestImport(file);
+        // The handler answers only PLM XML files; say so when the host log says nothing.
+        if (!root && znLog::lines().size() == logBefore)
+            std::cerr << "plmxml-host: no module imported '" << file << "'\n";
         allImported = allImported && root;
         report.imports.push_back({file, root});
     }

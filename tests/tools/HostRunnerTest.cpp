@@ -115,6 +115,15 @@ TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {
     }
 }
 
+TEST(HostRunner, FileThatNoModuleTakesIsReportedByTheRunner) {
+    // The import request is answered for PLM XML files only; the host log stays empty.
+    const RunnerResult result = runHost(dataDir, "import --json geometry/tetra.wrl");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("plmxml-host: no module imported 'geometry/tetra.wrl'\n"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("\"root\": null"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"log\": [],\n  \"notifications\": 0\n}"), std::string::npos) << result.out;
+}
+
 TEST(HostRunner, OneFailingFileAmongOthersStillImportsTheRest) {
     const RunnerResult result = runHost(dataDir, "import --summary shared.plmxml missing.plmxml override.plmxml");
     EXPECT_EQ(result.status, 1);
