@@ -177,7 +177,6 @@ private:
     std::string refusal;
     long nodes = 0;
     long triangles = 0;
-    long skippedShapes = 0;
 
     bool collecting = false;
     const SoNode* collectedShape = nullptr;
@@ -185,9 +184,6 @@ private:
     MeshBuilder collected;
     std::unordered_map<std::uint64_t, std::uint32_t> collectedPoints;
     std::map<std::array<float, 14>, osg::MaterialPtr> materials;
-
-public:
-    long skipped() const { return skippedShapes; }
 };
 
 osg::NodePtr Converter::addNode(const std::string& name) {
@@ -293,7 +289,6 @@ SoCallbackAction::Response Converter::enterShape(SoCallbackAction* action, const
                !node->isOfType(SoVRMLBox::getClassTypeId()) && !node->isOfType(SoVRMLSphere::getClassTypeId()) &&
                !node->isOfType(SoVRMLCone::getClassTypeId()) && !node->isOfType(SoVRMLCylinder::getClassTypeId())) {
         // Lines, points, text and kinds this loader does not know give no triangles.
-        ++skippedShapes;
         return SoCallbackAction::PRUNE;
     }
     collecting = true;
