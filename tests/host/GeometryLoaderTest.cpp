@@ -121,6 +121,16 @@ TEST_F(GeometryLoader, ReadsVrml10SeparatorsTransformsAndPrimitives) {
     EXPECT_STREQ(osg::getName(root->getChild(0)), "Plate");
 }
 
+TEST_F(GeometryLoader, DropsNormalsWhoseIndicesAreOutOfRange) {
+    osg::NodePtr root = load(data + "/bad_normal_index.wrl");
+    ASSERT_TRUE(root);
+    Found found;
+    collect(root, found);
+    ASSERT_EQ(found.geometries.size(), 1u);
+    EXPECT_EQ(found.geometries[0]->getTriangleCount(), 2u);
+    EXPECT_TRUE(found.geometries[0]->getNormals().empty());
+}
+
 TEST_F(GeometryLoader, ReadsGzipCompressedFiles) {
     std::ifstream in(data + "/boxes97.wrl", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
