@@ -115,6 +115,24 @@ TEST(ReferenceFunctions, ReadFloatListReadsNumbersUntilTheFirstNonNumber)
         {"1.5abc 2", {1.5f}},
         {"none", {}},
         {"1,2", {1}},
+        // a number ends where a stream stops gathering it; the rest starts the next word
+        {"1-2", {1, -2}},
+        {"1.2.3", {1.2f, 0.3f}},
+        {"1e5e3", {100000}},
+        {"1e5.5", {100000, 0.5f}},
+        {"0x10", {0}},
+        {"5. -.5", {5, -0.5f}},
+        // what a stream refuses: a lone sign or point, an exponent without digits, words
+        {"- 1", {}},
+        {". 1", {}},
+        {"1e 2", {}},
+        {"2 1e+", {2}},
+        {"inf", {}},
+        {"nan", {}},
+        // beyond the float range ends the list; below it reads as a tiny value or zero
+        {"1 1e39", {1}},
+        {"-1e39", {}},
+        {"1e-50", {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

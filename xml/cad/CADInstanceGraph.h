@@ -19,7 +19,7 @@ public:
     void read(const TiXmlElement* element) override;
     void readAttributes(const TiXmlElement* element) override;
 
-    std::vector<std::string> getRootRefs() const { return rootRefs; }
+    const std::vector<std::string>& getRootRefs() const { return rootRefs; }
 
 private:
     std::vector<std::string> rootRefs;

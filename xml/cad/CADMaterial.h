@@ -20,14 +20,14 @@ public:
     /// "alpha" take the first number and stay unchanged without one.
     void readAttributes(const TiXmlElement* element) override;
 
-    std::vector<float> getAmbient() const { return ambient; }
-    std::vector<float> getDiffuse() const { return diffuse; }
-    std::vector<float> getSpecular() const { return specular; }
-    std::vector<float> getEmissive() const { return emissive; }
+    const std::vector<float>& getAmbient() const { return ambient; }
+    const std::vector<float>& getDiffuse() const { return diffuse; }
+    const std::vector<float>& getSpecular() const { return specular; }
+    const std::vector<float>& getEmissive() const { return emissive; }
     float getShininess() const { return shininess; }
     /// Opacity: 1 is opaque.
     float getAlpha() const { return alpha; }
-    std::string getMaterialName() const { return materialName; }
+    const std::string& getMaterialName() const { return materialName; }
 
 private:
     std::vector<float> ambient;

@@ -19,9 +19,9 @@ public:
     void read(const TiXmlElement* element) override;
     void readAttributes(const TiXmlElement* element) override;
 
-    std::string getTransformRef() const { return transformRef; }
-    std::string getMaterialRef() const { return materialRef; }
-    std::vector<std::string> getInstanceRefs() const { return instanceRefs; }
+    const std::string& getTransformRef() const { return transformRef; }
+    const std::string& getMaterialRef() const { return materialRef; }
+    const std::vector<std::string>& getInstanceRefs() const { return instanceRefs; }
     const std::vector<std::string>& getOccurrenceRefs() const { return occurrenceRefs; }
 
 private:

@@ -25,8 +25,8 @@ public:
 
     PartType getType() const { return type; }
     /// Attribute references first, then the ids of Representation children.
-    std::vector<std::string> getRepresentationRefs() const { return representationRefs; }
-    std::vector<std::string> getInstanceRefs() const { return instanceRefs; }
+    const std::vector<std::string>& getRepresentationRefs() const { return representationRefs; }
+    const std::vector<std::string>& getInstanceRefs() const { return instanceRefs; }
     const std::vector<std::string>& getPartRefs() const { return partRefs; }
     const std::string& getMaterialRef() const { return materialRef; }
 

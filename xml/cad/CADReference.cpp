@@ -1,6 +1,9 @@
 #include "xml/cad/CADReference.h"
 
-#include <sstream>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
 
 namespace Kelo {
 namespace XML {
@@ -62,14 +65,91 @@ void readReferenceList(const std::string& text, std::vector<std::string>& list)
     }
 }
 
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The end of the number text a stream would gather from `p`: an optional sign, then digits
+// with at most one '.', then, once a digit was seen, an 'e' or 'E' with an optional sign and
+// more digits. A '.' after the exponent mark ends the text.
+const char* numberTextEnd(const char* p, const char* end)
+{
+    if (p < end && (*p == '+' || *p == '-'))
+        ++p;
+    bool digits = false;
+    bool point = false;
+    bool exponent = false;
+    while (p < end) {
+        const char c = *p;
+        if (isDigit(c)) {
+            digits = true;
+        } else if (c == '.' && !point && !exponent) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && digits) {
+            exponent = true;
+            if (p + 1 < end && (p[1] == '+' || p[1] == '-'))
+                ++p;
+        } else {
+            break;
+        }
+        ++p;
+    }
+    return p;
+}
+
+// Converts exactly the gathered text as the classic locale does, whatever the process locale
+// is; false when the text is not a whole number (a lone sign or '.', an exponent without
+// digits) or lies beyond the float range.
+bool convertNumber(const char* begin, const char* end, float& value)
+{
+    static const locale_t classic = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (begin == end || !classic)
+        return false;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    char small[64];
+    std::string large;
+    const char* text = small;
+    if (length < sizeof small) {
+        std::memcpy(small, begin, length);
+        small[length] = '\0';
+    } else {
+        large.assign(begin, length);
+        text = large.c_str();
+    }
+    char* stop = nullptr;
+    value = ::strtof_l(text, &stop, classic);
+    if (stop != text + length)
+        return false;
+    return value != HUGE_VALF && value != -HUGE_VALF;
+}
+
+} // namespace
+
+void appendFloatList(const char* text, std::size_t size, std::vector<float>& list)
+{
+    const char* p = text;
+    const char* const end = text + size;
+    for (;;) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (p == end)
+            return;
+        const char* const numberEnd = numberTextEnd(p, end);
+        float value = 0.0f;
+        if (!convertNumber(p, numberEnd, value))
+            return;
+        list.push_back(value);
+        p = numberEnd;
+    }
+}
+
 void readFloatList(const std::string& text, std::vector<float>& list)
 {
     list.clear();
-    std::istringstream stream(text);
-    stream.imbue(std::locale::classic());
-    float value = 0.0f;
-    while (stream >> value)
-        list.push_back(value);
+    appendFloatList(text.data(), text.size(), list);
 }
 
 } // namespace CAD

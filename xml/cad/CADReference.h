@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ void readReferenceList(const std::string& text, std::vector<std::string>& list);
 /// Replaces `list` with the numbers of `text`, read word by word as a stream reads floats;
 /// reading stops at the end or at the first word that is not a number.
 void readFloatList(const std::string& text, std::vector<float>& list);
+
+/// Appends the numbers of the `size` bytes at `text` to `list`, read as `readFloatList` reads.
+void appendFloatList(const char* text, std::size_t size, std::vector<float>& list);
 
 } // namespace CAD
 } // namespace XML

@@ -21,11 +21,12 @@ void CADTransform::read(const TiXmlElement* element)
 {
     CADBase::read(element);
     // Text split by a comment or a CDATA section still gives one list of numbers.
-    std::vector<float> numbers;
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlText* text = node->ToText()) {
-            readFloatList(text->ValueStr(), numbers);
-            values.insert(values.end(), numbers.begin(), numbers.end());
+            const std::string& numbers = text->ValueStr();
+            if (values.empty())
+                values.reserve(16);
+            appendFloatList(numbers.data(), numbers.size(), values);
         }
     }
 }

@@ -24,7 +24,7 @@ public:
     void readAttributes(const TiXmlElement* element) override;
 
     TransformType getType() const { return type; }
-    std::vector<float> getValues() const { return values; }
+    const std::vector<float>& getValues() const { return values; }
 
 private:
     TransformType type = General;

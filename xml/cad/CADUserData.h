@@ -20,7 +20,7 @@ public:
     void readAttributes(const TiXmlElement* element) override;
 
     /// The "UserValue" children, in document order.
-    std::vector<CADUserValue*> getValues() const { return values; }
+    const std::vector<CADUserValue*>& getValues() const { return values; }
 
 private:
     std::vector<CADUserValue*> values;
