@@ -195,3 +195,36 @@ TEST(Document, FailedLoadLeavesTheDocumentAsItWas)
     EXPECT_EQ(document.findPart("p"), part);
     EXPECT_EQ(document.findPart("q"), nullptr);
 }
+
+TEST(Document, LookupsHoldForThousandsOfIdsAndAfterARolledBackLoad)
+{
+    // Enough ids to make the registries grow many times; every third one is repeated. The
+    // second load registers the same ids again before it fails: its id-less occurrences would
+    // each copy a very long product definition id.
+    std::string body;
+    std::string later;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        body += "<Material id=\"" + id + "\" name=\"first\"/>";
+        if (i % 3 == 0)
+            body += "<Material id=\"" + id + "\" name=\"again\"/>";
+        later += "<Material id=\"" + id + "\" name=\"later\"/>";
+    }
+    CADTest::TempFile good("<PLMXML><ProductDef id=\"a\">" + body + "</ProductDef></PLMXML>");
+    for (int i = 0; i < 2000; ++i)
+        later += "<Occurrence/>";
+    CADTest::TempFile bad("<PLMXML><ProductDef id=\"" + std::string(64u << 10, 'b') + "\">" + later
+                          + "</ProductDef></PLMXML>");
+    CADDocument document;
+    document.load(good.path);
+    EXPECT_THROW(document.load(bad.path), std::exception);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        CADMaterial* material = document.findMaterial("#" + id);
+        ASSERT_NE(material, nullptr) << id;
+        EXPECT_EQ(material->getId(), id);
+        EXPECT_EQ(material->getName(), i % 3 == 0 ? "again" : "first") << id;
+    }
+    EXPECT_EQ(document.findMaterial("m3000"), nullptr);
+    EXPECT_EQ(document.findMaterial("m"), nullptr);
+}

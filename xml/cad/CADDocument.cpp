@@ -18,6 +18,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,6 +124,8 @@ void CADDocument::load(const std::string& fileName)
             throw std::exception();
 
         TiXmlDocument xml;
+        // Rows and columns of nodes are never used: the parser need not count them.
+        xml.SetTabSize(0);
         xml.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
         if (xml.Error())
             throw std::exception();
@@ -165,15 +168,14 @@ CADDocument::Sizes CADDocument::sizes() const
 
 void CADDocument::rollBack(const Sizes& before)
 {
-    const auto idOf = [](const CADBase* element) -> const std::string& { return element->getId(); };
-    instances.truncate(before.instances, idOf);
-    parts.truncate(before.parts, idOf);
-    transforms.truncate(before.transforms, idOf);
-    representations.truncate(before.representations, idOf);
-    userLists.truncate(before.userLists, idOf);
-    materials.truncate(before.materials, idOf);
-    occurrences.truncate(before.occurrences, idOf);
-    productViews.truncate(before.productViews, idOf);
+    instances.truncate(before.instances);
+    parts.truncate(before.parts);
+    transforms.truncate(before.transforms);
+    representations.truncate(before.representations);
+    userLists.truncate(before.userLists);
+    materials.truncate(before.materials);
+    occurrences.truncate(before.occurrences);
+    productViews.truncate(before.productViews);
     while (productDefs.size() > before.productDefs) {
         delete productDefs.back();
         productDefs.pop_back();
@@ -218,48 +220,55 @@ CADProductDef* CADDocument::getProductDef(std::uint32_t index) const
 
 namespace {
 
-// The registry key of a reference, or false when it points into another file.
-bool localId(const std::string& ref, std::string& id)
+// The registry key of a reference: its id part, or false when it points into another file.
+bool localId(const std::string& ref, std::string_view& id)
 {
-    std::string file;
-    return !splitReference(ref, file, id);
+    const std::size_t hash = ref.find('#');
+    if (hash == std::string::npos) {
+        id = ref;
+        return true;
+    }
+    if (hash > 0)
+        return false;
+    id = std::string_view(ref).substr(1);
+    return true;
 }
 
 } // namespace
 
 CADInstance* CADDocument::findInstance(const std::string& ref) const
 {
-    std::string id;
+    std::string_view id;
     return localId(ref, id) ? instances.find(id) : nullptr;
 }
 
 CADPart* CADDocument::findPart(const std::string& ref) const
 {
-    std::string id;
+    std::string_view id;
     return localId(ref, id) ? parts.find(id) : nullptr;
 }
 
 CADTransform* CADDocument::findTransform(const std::string& ref) const
 {
-    std::string id;
+    std::string_view id;
     return localId(ref, id) ? transforms.find(id) : nullptr;
 }
 
 CADRepresentation* CADDocument::findRepresentation(const std::string& ref) const
 {
-    std::string id;
+    std::string_view id;
     return localId(ref, id) ? representations.find(id) : nullptr;
 }
 
 CADMaterial* CADDocument::findMaterial(const std::string& ref) const
 {
-    std::string id;
+    std::string_view id;
     return localId(ref, id) ? materials.find(id) : nullptr;
 }
 
 CADOccurrence* CADDocument::findOccurrence(const std::string& ref) const
 {
-    std::string id;
+    std::string_view id;
     return localId(ref, id) ? occurrences.find(id) : nullptr;
 }
 
@@ -276,49 +285,49 @@ CADProductView* CADDocument::getActiveProductView() const
 void CADDocument::registerInstance(CADInstance* element)
 {
     if (element)
-        instances.add(element, element->getId());
+        instances.add(element);
 }
 
 void CADDocument::registerPart(CADPart* element)
 {
     if (element)
-        parts.add(element, element->getId());
+        parts.add(element);
 }
 
 void CADDocument::registerTransform(CADTransform* element)
 {
     if (element)
-        transforms.add(element, element->getId());
+        transforms.add(element);
 }
 
 void CADDocument::registerRepresentation(CADRepresentation* element)
 {
     if (element)
-        representations.add(element, element->getId());
+        representations.add(element);
 }
 
 void CADDocument::registerUserList(CADUserList* element)
 {
     if (element)
-        userLists.add(element, element->getId());
+        userLists.add(element);
 }
 
 void CADDocument::registerMaterial(CADMaterial* element)
 {
     if (element)
-        materials.add(element, element->getId());
+        materials.add(element);
 }
 
 void CADDocument::registerOccurrence(CADOccurrence* element)
 {
     if (element)
-        occurrences.add(element, element->getId());
+        occurrences.add(element);
 }
 
 void CADDocument::registerProductView(CADProductView* element)
 {
     if (element)
-        productViews.add(element, element->getId());
+        productViews.add(element);
 }
 
 } // namespace CAD

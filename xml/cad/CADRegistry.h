@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelo {
@@ -10,62 +12,120 @@ namespace XML {
 namespace CAD {
 
 /// Id registry of one element kind: elements in registration order, and for each id the
-/// position of the element registered last under it. Holds no ownership.
+/// position of the element registered last under it. Holds no ownership. An element is found
+/// by the id it answers through getId(), which must not change while it is registered (ids are
+/// final once an element is complete).
+///
+/// The ids are not copied: an open-addressing table of positions into the element list, with
+/// each id's hash kept beside its position, finds an element with one probe or a few.
 template <class Element>
 class CADRegistry {
 public:
     /// Appends the element and points its id at it; a null element is ignored.
-    void add(Element* element, const std::string& id)
+    void add(Element* element)
     {
         if (!element)
             return;
-        const auto position = static_cast<std::uint32_t>(elements.size());
+        if ((filled + 1) * 2 > table.size())
+            grow();
         elements.push_back(element);
-        positions[id] = position;
+        place(static_cast<std::uint32_t>(elements.size() - 1));
     }
 
     /// The element registered last under exactly this id, or null.
-    Element* find(const std::string& id) const
+    Element* find(std::string_view id) const
     {
-        const auto it = positions.find(id);
-        if (it == positions.end() || it->second >= elements.size())
+        if (table.empty())
             return nullptr;
-        return elements[it->second];
+        const std::uint32_t hash = hashOf(id);
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = table[i];
+            if (slot.position == empty)
+                return nullptr;
+            if (slot.hash == hash && idOf(slot.position) == id)
+                return elements[slot.position];
+        }
     }
 
     const std::vector<Element*>& getElements() const { return elements; }
     std::size_t size() const { return elements.size(); }
 
-    /// Forgets every element from position `count` on, as if they had never been added.
-    /// `idOf` answers the id a remaining element was registered under. Allocates nothing, so
-    /// it can undo a load that ran out of memory.
-    template <class IdOf>
-    void truncate(std::size_t count, IdOf idOf)
+    /// Forgets every element from position `count` on, as if they had never been added. The
+    /// forgotten elements may already be destroyed; the remaining ones are read. Allocates
+    /// nothing, so it can undo a load that ran out of memory.
+    void truncate(std::size_t count)
     {
         if (count >= elements.size())
             return;
-        const std::uint32_t unresolved = UINT32_MAX;
-        for (auto& entry : positions) {
-            if (entry.second >= count)
-                entry.second = unresolved;
-        }
-        // Walking backwards, the first element met under an id is the one registered last.
-        for (std::size_t i = count; i-- > 0;) {
-            const auto it = positions.find(idOf(elements[i]));
-            if (it != positions.end() && it->second == unresolved)
-                it->second = static_cast<std::uint32_t>(i);
-        }
-        for (auto it = positions.begin(); it != positions.end();) {
-            if (it->second == unresolved)
-                it = positions.erase(it);
-            else
-                ++it;
-        }
         elements.resize(count);
+        for (Slot& slot : table)
+            slot = Slot();
+        filled = 0;
+        // The table keeps its size, so it has room for the fewer ids.
+        for (std::size_t i = 0; i < count; ++i)
+            place(static_cast<std::uint32_t>(i));
     }
 
 private:
-    std::map<std::string, std::uint32_t> positions;
+    static constexpr std::uint32_t empty = UINT32_MAX;
+
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t position = empty;
+    };
+
+    static std::uint32_t hashOf(std::string_view id)
+    {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>()(id));
+    }
+
+    std::string_view idOf(std::uint32_t position) const
+    {
+        const std::string& id = elements[position]->getId();
+        return std::string_view(id.data(), id.size());
+    }
+
+    /// Points the id of the element at `position` at it: a later element replaces an earlier
+    /// one of the same id. The table has room.
+    void place(std::uint32_t position)
+    {
+        const std::string_view id = idOf(position);
+        const std::uint32_t hash = hashOf(id);
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = table[i];
+            if (slot.position == empty) {
+                slot.hash = hash;
+                slot.position = position;
+                ++filled;
+                return;
+            }
+            if (slot.hash == hash && idOf(slot.position) == id) {
+                slot.position = position;
+                return;
+            }
+        }
+    }
+
+    /// Doubles the table (at least 16 table) and files the ids again by their kept hashes.
+    void grow()
+    {
+        std::vector<Slot> larger(table.empty() ? 16 : table.size() * 2);
+        const std::size_t mask = larger.size() - 1;
+        for (const Slot& slot : table) {
+            if (slot.position == empty)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (larger[i].position != empty)
+                i = (i + 1) & mask;
+            larger[i] = slot;
+        }
+        table.swap(larger);
+    }
+
+    std::vector<Slot> table;
+    std::size_t filled = 0;
     std::vector<Element*> elements;
 };
 
