@@ -11,7 +11,7 @@
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADTransform.h"
 
-#include <memory>
+#include <algorithm>
 #include <unordered_set>
 
 namespace Kelo {
@@ -20,6 +20,9 @@ namespace Visualization {
 using namespace XML::CAD;
 
 namespace {
+
+/// How much of the instance path the cycle test scans before it looks the instance up.
+constexpr std::size_t pathScanLength = 32;
 
 /// Millimetres per metre: translations are written in metres, geometry is imported in millimetres.
 constexpr float unitFactor = 1000.0f;
@@ -36,12 +39,6 @@ void addChild(const osg::NodePtr& parent, const osg::NodePtr& child) {
     osg::beginEditCP(parent);
     parent->addChild(child);
     osg::endEditCP(parent);
-}
-
-void nameNode(const osg::NodePtr& node, const std::string& name) {
-    osg::beginEditCP(node);
-    osg::setName(node, name);
-    osg::endEditCP(node);
 }
 
 osg::TransformPtr makeTransformCore(const CADTransform* transform) {
@@ -67,28 +64,85 @@ void PLMXMLProductStructure::addInstanceGraph(const osg::NodePtr& parent, CADIns
     }
 }
 
-CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(CADInstance* instance) const {
-    if (CADProductView* view = document.getActiveProductView()) {
-        const auto found = view->findOccurrences(instancePath);
-        if (!found.empty()) return found.front();
+PLMXMLProductStructure::InstanceFacts PLMXMLProductStructure::resolve(CADInstance* instance) const {
+    InstanceFacts facts;
+    facts.instance = instance;
+    facts.part = document.findPart(instance->getPartRef());
+    if (instance->getName().empty()) facts.namedPart = document.findPartById(instance->getPartRef());
+    const CADBase* top = instance;
+    while (top->getParent()) top = top->getParent();
+    facts.inIndexedDefinition = top == indexedDefinition;
+    return facts;
+}
+
+bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
+    // Real assemblies are a few instances deep: scanning that much of the path costs less than
+    // any table; the rest of a deep path is looked up.
+    const std::size_t scanned = std::min(instancePath.size(), pathScanLength);
+    for (std::size_t i = 0; i < scanned; ++i)
+        if (instancePath[i].instance == instance) return true;
+    return instancePath.size() > pathScanLength && deepInstancesOnPath.count(instance) != 0;
+}
+
+PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
+    const auto found = partFacts.try_emplace(part);
+    PartFacts& facts = found.first->second;
+    if (!found.second) return facts;
+    const auto& representationRefs = part->getRepresentationRefs();
+    facts.representations.reserve(representationRefs.size());
+    for (const std::string& reference : representationRefs)
+        if (CADRepresentation* representation = document.findRepresentation(reference))
+            facts.representations.push_back(representation);
+    const auto& instanceRefs = part->getInstanceRefs();
+    facts.instances.reserve(instanceRefs.size());
+    for (const std::string& reference : instanceRefs)
+        if (CADInstance* instance = document.findInstance(reference)) facts.instances.push_back(resolve(instance));
+    return facts;
+}
+
+CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const PathStep& step) const {
+    if (CADOccurrence* occurrence = occurrencePaths.viewOccurrence(step.occurrencePath)) return occurrence;
+    if (step.facts->inIndexedDefinition) return occurrencePaths.definitionOccurrence(step.occurrencePath);
+    // An instance outside the product definition built asks its own product definition.
+    CADProductDef* productDef = step.facts->instance->getProductDef();
+    if (!productDef) return nullptr;
+    std::vector<std::string> ids;
+    ids.reserve(instancePath.size());
+    for (const PathStep& onPath : instancePath) ids.push_back(onPath.facts->instance->getId());
+    const auto found = productDef->findOccurrences(ids);
+    return found.empty() ? nullptr : found.front();
+}
+
+const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
+    auto cached = transformCache.find(reference);
+    if (cached == transformCache.end())
+        cached = transformCache.emplace(reference, makeTransformCore(document.findTransform(reference))).first;
+    return cached->second;
+}
+
+StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
+    StructureEntry* entry = &entryStore.emplace_back(element);
+    try {
+        entries.push_back(entry);
+    } catch (...) {
+        entryStore.pop_back();
+        throw;
     }
-    if (CADProductDef* productDef = instance->getProductDef()) {
-        const auto found = productDef->findOccurrences(instancePath);
-        if (!found.empty()) return found.front();
-    }
-    return nullptr;
+    return entry;
 }
 
 void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance,
                                          StructureEntry* entry) {
+    if (!instance) return;
     const osg::NodePtr materialOnEntry = currentMaterialNode;
+    InstanceFacts facts = resolve(instance);
     try {
-        enterInstance(parent, instance, entry);
+        enterInstance(parent, &facts, entry);
         while (!openParts.empty()) {
             PartVisit& visit = openParts.back();
-            if (visit.nextInstance < visit.instanceRefs.size()) {
+            if (visit.nextInstance < visit.facts->instances.size()) {
                 currentName = visit.partName;
-                CADInstance* next = document.findInstance(visit.instanceRefs[visit.nextInstance++]);
+                InstanceFacts* next = &visit.facts->instances[visit.nextInstance++];
                 const osg::NodePtr partNode = visit.partNode;  // `visit` may move when the stack grows
                 enterInstance(partNode, next, visit.partEntry);
                 continue;
@@ -102,19 +156,18 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
     } catch (...) {
         openParts.clear();
         instancePath.clear();
-        instancesOnPath.clear();
+        deepInstancesOnPath.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
 }
 
-void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstance* instance,
-                                           StructureEntry* entry) {
-    if (!instance) return;
+void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceFacts* facts, StructureEntry* entry) {
+    CADInstance* instance = facts->instance;
     const std::string& id = instance->getId();
     // An instance that places itself again, directly or further down, is left out like an
     // instance that does not resolve: the assembly would otherwise never end.
-    if (instancesOnPath.count(id) != 0) return;
+    if (isOnPath(instance)) return;
     if (instancePath.size() >= maxNestingDepth) {
         if (!depthReported) {
             depthReported = true;
@@ -124,29 +177,47 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstan
         }
         return;
     }
+    if (placedInstances >= placedInstanceLimit) {
+        if (!placementsReported) {
+            placementsReported = true;
+            znLog::error("Instance '%s' in '%s' would place more than %u instances; it is left out with "
+                         "everything below it, as is every instance after it.",
+                         id.c_str(), filePath.c_str(), placedInstanceLimit);
+        }
+        return;
+    }
+    ++placedInstances;
 
-    instancePath.push_back(id);
-    instancesOnPath.insert(id);
+    const OccurrencePathIndex::Path above =
+        instancePath.empty() ? OccurrencePathIndex::top : instancePath.back().occurrencePath;
+    if (instancePath.size() >= pathScanLength) deepInstancesOnPath.insert(instance);
+    instancePath.push_back(PathStep{instance, facts, occurrencePaths.step(above, id)});
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
 
-    CADOccurrence* occurrence = findMatchingOccurrence(instance);
+    CADOccurrence* occurrence = findMatchingOccurrence(instancePath.back());
     osg::NodePtr current = parent;
 
-    const std::string transformRef = occurrence && !occurrence->getTransformRef().empty()
-                                         ? occurrence->getTransformRef()
-                                         : instance->getTransformRef();
-    if (!transformRef.empty()) {
-        auto cached = transformCache.find(transformRef);
-        if (cached == transformCache.end())
-            cached = transformCache.emplace(transformRef, makeTransformCore(document.findTransform(transformRef))).first;
-        osg::NodePtr transformNode = makeNode(cached->second);
+    // The occurrence's transform reference overrides the instance's; the instance's own core is
+    // remembered with it, so that placing the instance again costs no lookup.
+    const osg::TransformPtr* core = nullptr;
+    if (occurrence && !occurrence->getTransformRef().empty()) {
+        core = &sharedTransformCore(occurrence->getTransformRef());
+    } else if (!instance->getTransformRef().empty()) {
+        if (!facts->core) facts->core = sharedTransformCore(instance->getTransformRef());
+        core = &facts->core;
+    }
+    if (core) {
+        osg::NodePtr transformNode = osg::Node::create();
+        osg::beginEditCP(transformNode);
+        transformNode->setCore(*core);
         if (!instance->getName().empty()) {
-            nameNode(transformNode, instance->getName());
-        } else if (CADPart* namedPart = document.findPartById(instance->getPartRef())) {
-            nameNode(transformNode, namedPart->getName());
+            osg::setName(transformNode, instance->getName());
+        } else if (facts->namedPart) {
+            osg::setName(transformNode, facts->namedPart->getName());
         }
+        osg::endEditCP(transformNode);
         addChild(parent, transformNode);
-        current = transformNode;
+        current = std::move(transformNode);
     }
 
     if ((occurrence && !occurrence->getMaterialRef().empty()) || !instance->getMaterialRef().empty())
@@ -154,42 +225,44 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstan
 
     if (!currentName.empty()) currentName = instance->getName().empty() ? id : instance->getName();
 
-    CADPart* part = document.findPart(instance->getPartRef());
-    if (!part) {
+    if (!facts->part) {
         leaveInstance(enclosingMaterialNode);
         return;
     }
-    addPart(current, part, entry);
+    if (!facts->partFacts) facts->partFacts = &factsOf(facts->part);
+    addPart(current, facts->part, *facts->partFacts, entry);
     openParts.back().enclosingMaterialNode = enclosingMaterialNode;
 }
 
 void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
-    instancesOnPath.erase(instancePath.back());
+    if (instancePath.size() > pathScanLength) deepInstancesOnPath.erase(instancePath.back().instance);
     instancePath.pop_back();
     currentMaterialNode = enclosingMaterialNode;
 }
 
-void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, StructureEntry* entry) {
+void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, PartFacts& facts,
+                                     StructureEntry* entry) {
     const unsigned int partId = static_cast<unsigned int>(entries.size());
-    auto newEntry = std::make_unique<StructureEntry>(part);
-    entries.push_back(newEntry.get());
-    StructureEntry* partEntry = newEntry.release();
+    StructureEntry* partEntry = appendEntry(part);
     entry->addChildId(partId);
 
-    osg::NodePtr partNode = makeNode(osg::Transform::create());
     if (!part->getName().empty())
         currentName = part->getName();
     else if (currentName.empty())
         currentName = part->getId();
-    const std::string partName = currentName;
-    nameNode(partNode, partName);
+    osg::NodePtr partNode = osg::Node::create();
+    osg::beginEditCP(partNode);
+    partNode->setCore(osg::Transform::create());
+    osg::setName(partNode, currentName);
+    osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 
-    for (const std::string& reference : part->getRepresentationRefs()) {
+    openParts.push_back(PartVisit{parent, partNode, partEntry, currentName, &facts, 0, osg::NodePtr()});
+    const std::string& partName = openParts.back().partName;
+    for (CADRepresentation* representation : facts.representations) {
         currentName = partName;
-        addRepresentation(partNode, document.findRepresentation(reference), partEntry, part);
+        addRepresentation(partNode, representation, partEntry, part);
     }
-    openParts.push_back(PartVisit{parent, partNode, partEntry, partName, part->getInstanceRefs(), 0, osg::NodePtr()});
 }
 
 void PLMXMLProductStructure::addRepresentation(const osg::NodePtr& parent, CADRepresentation* representation,
@@ -228,6 +301,7 @@ void PLMXMLProductStructure::addRepresentation(const osg::NodePtr& parent, CADRe
 
 void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CADRepresentation* representation,
                                                  StructureEntry* partEntry, CADPart* part) {
+    const CADPart::PartType type = part->getType();
     osg::NodePtr current = parent;
     const std::string& transformRef = representation->getTransformRef();
     if (!transformRef.empty()) {
@@ -243,12 +317,12 @@ void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CAD
         }
     }
 
-    switch (part->getType()) {
+    switch (type) {
     case CADPart::Solid:
-        addSolidRepresentation(current, representation, partEntry);
+        addSolidRepresentation(current, representation, partEntry, part);
         break;
     case CADPart::Assembly:
-        addRepresentationEntry(current, representation, partEntry);
+        addRepresentationEntry(current, representation, partEntry, part);
         break;
     default:  // minimal, wire, sheet and general parts carry no loadable representation
         break;
@@ -257,7 +331,7 @@ void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CAD
 
 void PLMXMLProductStructure::fillMatrix(const CADTransform* transform, osg::Matrix& matrix) {
     if (!transform) return;
-    const std::vector<float> values = transform->getValues();
+    const auto& values = transform->getValues();
     float* m = matrix.getValues();
     switch (transform->getType()) {
     case CADTransform::Rotate:

@@ -5,7 +5,6 @@
 #include "xml/cad/CADProductDef.h"
 
 #include <exception>
-#include <memory>
 
 namespace Kelo {
 namespace Visualization {
@@ -14,7 +13,20 @@ using namespace XML::CAD;
 
 PLMXMLProductStructure::PLMXMLProductStructure() = default;
 
-PLMXMLProductStructure::~PLMXMLProductStructure() = default;
+PLMXMLProductStructure::~PLMXMLProductStructure() {
+    // The order of the base: each cached node loses its counted reference before any entry
+    // goes; then the entries go in id order, from this builder's own store.
+    while (!geometryCache.empty()) geometryCache.erase(geometryCache.begin());
+    std::size_t stored = 0;
+    for (StructureEntry*& entry : entries) {
+        if (stored < entryStore.size() && entry == &entryStore[stored]) {
+            entry = nullptr;
+            ++stored;
+        }
+    }
+    entries.clear();
+    entryStore.clear();
+}
 
 bool PLMXMLProductStructure::load(const std::string& path) {
     filePath = path;
@@ -30,20 +42,18 @@ osg::NodePtr PLMXMLProductStructure::build() {
     osg::NodePtr root = osg::Node::create();
     osg::beginEditCP(root);
     root->setCore(osg::Transform::create());
-    osg::endEditCP(root);
-    osg::beginEditCP(root);
     osg::setName(root, fileNamePart(filePath));
     osg::endEditCP(root);
 
     if (document.getNumProductDefs() == 0) return root;
 
     CADProductDef* productDef = document.getProductDef(0);
-    auto rootEntry = std::make_unique<StructureEntry>(productDef);
-    rootEntry->setNode(root);
-    entries.push_back(rootEntry.get());
-    StructureEntry* entry = rootEntry.release();
+    StructureEntry* entry = appendEntry(productDef);
+    entry->setNode(root);
 
     if (!productDef) return root;
+    indexedDefinition = productDef;
+    occurrencePaths.build(document, document.getActiveProductView(), productDef);
     for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i)
         addInstanceGraph(root, productDef->getInstanceGraph(i), entry);
     return root;

@@ -4,10 +4,12 @@
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
+#include "visualization/OccurrencePathIndex.h"
 #include "xml/cad/CADDocument.h"
 
-#include <map>
+#include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -54,7 +56,37 @@ public:
     /// a null transform, an unknown kind or a wrong count of values leaves the matrix as it came.
     static void fillMatrix(const XML::CAD::CADTransform* transform, osg::Matrix& matrix);
 
+protected:
+    /// Instances placed past this many in one import are left out of the scene, and the first
+    /// one left out is named in a host log line: a small file whose parts place the same
+    /// sub-assembly twice at every level would otherwise ask for more nodes than memory holds.
+    static constexpr unsigned int maxPlacedInstances = 5000000;
+    /// The bound that the walk applies; maxPlacedInstances unless a derived class lowers it.
+    unsigned int placedInstanceLimit = maxPlacedInstances;
+
 private:
+    struct PartFacts;
+    /// What the walk resolves once per place that names an instance (a part's instance list, an
+    /// instance graph's root list), however often that place is walked.
+    struct InstanceFacts {
+        XML::CAD::CADInstance* instance = nullptr;
+        XML::CAD::CADPart* part = nullptr;       ///< found through the instance's part reference
+        PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
+        XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
+        osg::TransformPtr core;                  ///< the shared core of the instance's own transform reference
+        bool inIndexedDefinition = true;         ///< the instance belongs to the product definition built
+    };
+    /// What the walk resolves once per part object: its representations and its instances.
+    struct PartFacts {
+        std::vector<XML::CAD::CADRepresentation*> representations;  ///< in order; unresolved ones left out
+        std::vector<InstanceFacts> instances;                       ///< in order; unresolved ones left out
+    };
+    /// One instance on the way down from the top-level instance.
+    struct PathStep {
+        XML::CAD::CADInstance* instance;
+        InstanceFacts* facts;
+        OccurrencePathIndex::Path occurrencePath;  ///< this path in occurrencePaths
+    };
     /// A part whose node is made and whose representations are placed, with the instances it
     /// places still to walk; the walk keeps these on a stack instead of recursing.
     struct PartVisit {
@@ -62,7 +94,7 @@ private:
         osg::NodePtr partNode;
         StructureEntry* partEntry;
         std::string partName;
-        std::vector<std::string> instanceRefs;
+        PartFacts* facts;
         std::size_t nextInstance;
         osg::NodePtr enclosingMaterialNode;  ///< restored when the placing instance is left
     };
@@ -73,20 +105,30 @@ private:
     void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
     /// Places one instance: its transform node (an occurrence on the instance's path overrides
     /// transform and material), its material node, then its part. An instance already on the
-    /// current path, or nested past maxNestingDepth, is skipped.
-    void enterInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
+    /// current path, nested past maxNestingDepth or placed past placedInstanceLimit is skipped.
+    void enterInstance(const osg::NodePtr& parent, InstanceFacts* facts, StructureEntry* entry);
     /// Leaves the instance entered last: off the path, the enclosing material in force again.
     void leaveInstance(const osg::NodePtr& enclosingMaterialNode);
-    /// The first occurrence naming the current instance path: the active view's before the
-    /// product definition's; null when none does.
-    XML::CAD::CADOccurrence* findMatchingOccurrence(XML::CAD::CADInstance* instance) const;
+    /// What the walk needs to know of a (non-null) instance.
+    InstanceFacts resolve(XML::CAD::CADInstance* instance) const;
+    /// True when the instance is on the current path.
+    bool isOnPath(const XML::CAD::CADInstance* instance) const;
+    /// The facts of a part, resolved at its first use.
+    PartFacts& factsOf(XML::CAD::CADPart* part);
+    /// The first occurrence naming the current instance path (the last step is the instance's
+    /// own): the active view's before the product definition's; null when none does.
+    XML::CAD::CADOccurrence* findMatchingOccurrence(const PathStep& step) const;
+    /// The Transform core shared by every instance whose transform reference is this text.
+    const osg::TransformPtr& sharedTransformCore(const std::string& reference);
+    /// A new entry for the element, appended to the entry list (its id is the count before).
+    StructureEntry* appendEntry(XML::CAD::CADBase* element);
     /// Adds a material node (never a parent) beside the part node and makes it the current one.
     void addMaterialNode(const osg::NodePtr& parent, XML::CAD::CADInstance* instance,
                          XML::CAD::CADOccurrence* occurrence);
     static void fillMaterial(const XML::CAD::CADMaterial* material, const osg::SimpleMaterialPtr& simpleMaterial);
     /// Makes the part's entry and node and places its representations; its instances are left
     /// to the walk (a PartVisit on openParts).
-    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
+    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, PartFacts& facts, StructureEntry* entry);
     /// Expands compound representations without recursion (one already being expanded on the
     /// way down is skipped) and places every plain member.
     void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
@@ -95,10 +137,12 @@ private:
     void placeRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                              StructureEntry* partEntry, XML::CAD::CADPart* part);
     void addRepresentationEntry(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
-                                StructureEntry* partEntry);
+                                StructureEntry* partEntry, const XML::CAD::CADPart* part);
     /// The part entry stands for the first representation of a solid part; further ones get no leaf step.
     void addSolidRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
-                                StructureEntry* partEntry);
+                                StructureEntry* partEntry, const XML::CAD::CADPart* part);
+    /// A copy of the current material node to hold an entry's geometry; null without one.
+    osg::NodePtr copyCurrentMaterialNode() const;
 
     /// The ExtReference node for a geometry file, with the loaded subtree below it when the file
     /// was read; a copy sharing materials when the file was loaded before; null for no location.
@@ -114,19 +158,30 @@ private:
     XML::CAD::CADDocument document;
     /// Transform core per transform reference text ("#" included), shared by every instance node
     /// that names the same text.
-    std::map<std::string, osg::TransformPtr> transformCache;
-    /// Ids of the instances from the top-level instance down to the one being walked.
-    std::vector<std::string> instancePath;
+    std::unordered_map<std::string, osg::TransformPtr> transformCache;
+    /// The instances from the top-level instance down to the one being walked.
+    std::vector<PathStep> instancePath;
     /// Naming context for part and representation nodes.
     std::string currentName;
     /// Material node of the nearest enclosing instance with a material; null when none.
     osg::NodePtr currentMaterialNode;
 
-    /// The same ids as instancePath, for the cycle test.
-    std::unordered_set<std::string> instancesOnPath;
+    /// The instance paths that the active view's and the product definition's occurrences name.
+    OccurrencePathIndex occurrencePaths;
+    /// The product definition whose occurrences occurrencePaths holds.
+    const XML::CAD::CADBase* indexedDefinition = nullptr;
+    std::unordered_map<const XML::CAD::CADPart*, PartFacts> partFacts;
+    /// The instances of instancePath from position pathScanLength on, for the cycle test of
+    /// deep paths; the shorter part of a path is scanned.
+    std::unordered_set<const XML::CAD::CADInstance*> deepInstancesOnPath;
     /// The parts being walked, outermost first.
     std::vector<PartVisit> openParts;
+    /// Instances placed so far by this import.
+    unsigned int placedInstances = 0;
     bool depthReported = false;
+    bool placementsReported = false;
+    /// The entries this builder made, in id order; the entry list points into it.
+    std::deque<StructureEntry> entryStore;
     /// The scene's material pool node, looked up once at the first geometry load of the import.
     osg::NodePtr materialPool;
     bool materialPoolSearched = false;

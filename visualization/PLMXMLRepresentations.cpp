@@ -86,48 +86,52 @@ private:
 
 }  // namespace
 
-void PLMXMLProductStructure::addRepresentationEntry(const osg::NodePtr& parent, CADRepresentation* representation,
-                                                    StructureEntry* partEntry) {
-    osg::NodePtr node = osg::Node::create();
-    osg::beginEditCP(node);
-    node->setCore(osg::Transform::create());
-    osg::endEditCP(node);
-    addChild(parent, node);
+osg::NodePtr PLMXMLProductStructure::copyCurrentMaterialNode() const {
+    // Material nodes have no children: the copy is one node with a MaterialGroup core of its own.
+    return currentMaterialNode ? osg::deepCloneTree(currentMaterialNode, std::vector<std::string>()) : osg::NodePtr();
+}
 
+void PLMXMLProductStructure::addRepresentationEntry(const osg::NodePtr& parent, CADRepresentation* representation,
+                                                    StructureEntry* partEntry, const CADPart* part) {
+    osg::NodePtr node = osg::Node::create();
     const unsigned int id = static_cast<unsigned int>(entries.size());
-    auto newEntry = std::make_unique<StructureEntry>(representation);
-    StructureEntry* entry = newEntry.get();
+    StructureEntry* entry = appendEntry(representation);
     entry->setNode(node);
-    entries.push_back(entry);
-    newEntry.release();
     partEntry->addChildId(id);
 
     if (isLoadable(representation)) {
         entry->setLoadState(GeometryNotLoaded);
-        entry->setGeometryHolder(osg::deepCloneTree(currentMaterialNode, ""));
+        entry->setGeometryHolder(copyCurrentMaterialNode());
     }
 
-    std::string name;
-    if (dynamic_cast<CADCompoundRef*>(representation)) {
-        name = representation->getName().empty() ? currentName + geometrySuffix : representation->getName();
-    } else {
-        const CADPart* part = dynamic_cast<const CADPart*>(partEntry->getElement());
-        const std::string partName = !part ? currentName : part->getName().empty() ? part->getId() : part->getName();
-        name = partName + geometrySuffix;
-        currentName = name;
-    }
     osg::beginEditCP(node);
-    osg::setName(node, name);
+    node->setCore(osg::Transform::create());
+    if (dynamic_cast<CADCompoundRef*>(representation)) {
+        if (representation->getName().empty()) {
+            const std::size_t contextLength = currentName.size();
+            currentName += geometrySuffix;  // the naming context itself stays as it was
+            osg::setName(node, currentName);
+            currentName.resize(contextLength);
+        } else {
+            osg::setName(node, representation->getName());
+        }
+    } else {
+        // The part entry still stands for the part: only solid parts hand it to a representation.
+        currentName = part->getName().empty() ? part->getId() : part->getName();
+        currentName += geometrySuffix;
+        osg::setName(node, currentName);
+    }
     osg::endEditCP(node);
+    addChild(parent, node);
 }
 
 void PLMXMLProductStructure::addSolidRepresentation(const osg::NodePtr& parent, CADRepresentation* representation,
-                                                    StructureEntry* partEntry) {
+                                                    StructureEntry* partEntry, const CADPart* part) {
     // The entry of a solid part stands for its first representation; later ones keep only the
     // transform node the walk gave them.
-    if (!dynamic_cast<CADPart*>(partEntry->getElement())) return;
+    if (partEntry->getElement() != part) return;
 
-    partEntry->setGeometryHolder(osg::deepCloneTree(currentMaterialNode, ""));
+    partEntry->setGeometryHolder(copyCurrentMaterialNode());
     partEntry->setElement(representation);
     if (isLoadable(representation)) partEntry->setLoadState(GeometryNotLoaded);
 

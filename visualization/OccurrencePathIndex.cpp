@@ -1,0 +1,85 @@
+#include "visualization/OccurrencePathIndex.h"
+
+#include "xml/cad/CADDocument.h"
+#include "xml/cad/CADOccurrence.h"
+#include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADProductView.h"
+
+#include <algorithm>
+
+namespace Kelo {
+namespace Visualization {
+
+using namespace XML::CAD;
+
+namespace {
+
+/// The id part of a reference: the text after its first '#', or all of it.
+std::string_view idPart(std::string_view reference) {
+    const auto hash = reference.find('#');
+    return hash == std::string_view::npos ? reference : reference.substr(hash + 1);
+}
+
+}  // namespace
+
+void OccurrencePathIndex::build(const CADDocument& document, const CADProductView* view,
+                                const CADProductDef* productDef) {
+    paths.assign(1, Node());
+    steps.clear();
+    // While filing, a step is found by its path's number (four bytes) followed by the id.
+    std::unordered_map<std::string, Path> filed;
+    if (view) file(document, view->getRootRefs(), true, filed);
+    if (productDef) file(document, productDef->getOccurrenceIds(), false, filed);
+
+    // The walk asks each path for one id at a time: a path's steps lie together, ordered by id.
+    std::sort(steps.begin(), steps.end(),
+              [](const Step& a, const Step& b) { return a.from != b.from ? a.from < b.from : a.id < b.id; });
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        Node& from = paths[steps[i].from];
+        if (from.stepCount == 0) from.firstStep = static_cast<std::uint32_t>(i);
+        ++from.stepCount;
+    }
+}
+
+void OccurrencePathIndex::file(const CADDocument& document, const std::vector<std::string>& occurrenceRefs,
+                               bool fromView, std::unordered_map<std::string, Path>& filed) {
+    std::string key;
+    for (const std::string& reference : occurrenceRefs) {
+        CADOccurrence* occurrence = document.findOccurrence(reference);
+        if (!occurrence) continue;
+        const auto& instanceRefs = occurrence->getInstanceRefs();
+        // An empty path names no instance: the walk never asks for it.
+        if (instanceRefs.empty()) continue;
+        Path path = top;
+        for (const std::string& instanceRef : instanceRefs) {
+            const std::string_view id = idPart(instanceRef);
+            key.assign(reinterpret_cast<const char*>(&path), sizeof path);
+            key.append(id.data(), id.size());
+            const Path next = static_cast<Path>(paths.size());
+            const auto found = filed.try_emplace(key, next);
+            if (found.second) {
+                paths.emplace_back();
+                steps.push_back(Step{path, std::string(id), next});
+            }
+            path = found.first->second;
+        }
+        CADOccurrence*& first = fromView ? paths[path].view : paths[path].definition;
+        if (!first) first = occurrence;
+    }
+}
+
+OccurrencePathIndex::Path OccurrencePathIndex::step(Path path, std::string_view instanceId) const {
+    if (path == none) return none;
+    const Node& from = paths[path];
+    if (from.stepCount == 0) return none;
+    const std::string_view id = idPart(instanceId);
+    const auto first = steps.begin() + from.firstStep;
+    const auto last = first + from.stepCount;
+    const auto found = std::lower_bound(first, last, id, [](const Step& step, std::string_view wanted) {
+        return std::string_view(step.id) < wanted;
+    });
+    return found != last && found->id == id ? found->to : none;
+}
+
+}  // namespace Visualization
+}  // namespace Kelo
