@@ -114,10 +114,7 @@ CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const PathStep& st
 }
 
 const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
-    auto cached = transformCache.find(reference);
-    if (cached == transformCache.end())
-        cached = transformCache.emplace(reference, makeTransformCore(document.findTransform(reference))).first;
-    return cached->second;
+    return transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); });
 }
 
 StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
@@ -306,9 +303,8 @@ void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CAD
     const std::string& transformRef = representation->getTransformRef();
     if (!transformRef.empty()) {
         osg::TransformPtr core;
-        const auto cached = transformCache.find(transformRef);
-        if (cached != transformCache.end())
-            core = cached->second;
+        if (const osg::TransformPtr* cached = transformCache.find(transformRef))
+            core = *cached;
         else if (const CADTransform* transform = document.findTransform(transformRef))
             core = makeTransformCore(transform);  // not shared: only instances fill the cache
         if (core) {

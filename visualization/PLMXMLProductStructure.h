@@ -5,6 +5,7 @@
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
 #include "visualization/OccurrencePathIndex.h"
+#include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
 #include <deque>
@@ -158,7 +159,7 @@ private:
     XML::CAD::CADDocument document;
     /// Transform core per transform reference text ("#" included), shared by every instance node
     /// that names the same text.
-    std::unordered_map<std::string, osg::TransformPtr> transformCache;
+    TransformCoreCache transformCache;
     /// The instances from the top-level instance down to the one being walked.
     std::vector<PathStep> instancePath;
     /// Naming context for part and representation nodes.
