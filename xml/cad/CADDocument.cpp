@@ -15,6 +15,7 @@
 #include <tinyxml.h>
 
 #include <cerrno>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -55,11 +56,15 @@ bool readRegularFile(const std::string& fileName, std::string& bytes)
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
         return false;
 
-    bytes.clear();
-    bytes.reserve(static_cast<std::size_t>(status.st_size) + textPadding);
-    char chunk[65536];
+    // Read straight into the text, sized as the file is now; a file that grows meanwhile is
+    // read to its end all the same.
+    const std::size_t size = static_cast<std::size_t>(status.st_size);
+    bytes.assign(size + textPadding, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() + (bytes.size() >> 1) + 65536);
+        const ssize_t count = ::read(fd, &bytes[filled], bytes.size() - filled);
         if (count < 0) {
             if (errno == EINTR)
                 continue;
@@ -67,8 +72,9 @@ bool readRegularFile(const std::string& fileName, std::string& bytes)
         }
         if (count == 0)
             break;
-        bytes.append(chunk, static_cast<std::size_t>(count));
+        filled += static_cast<std::size_t>(count);
     }
+    bytes.resize(filled);
     return true;
 }
 
@@ -76,12 +82,16 @@ bool readRegularFile(const std::string& fileName, std::string& bytes)
 /// (where the parser stops reading), and pads the text with NULs.
 void normaliseLineEnds(std::string& bytes)
 {
-    std::size_t out = 0;
+    // The text up to the first NUL, and the first CR in it: only from there on does anything move.
     const std::size_t size = bytes.size();
-    for (std::size_t in = 0; in < size && bytes[in] != '\0'; ++in) {
+    const void* nul = std::memchr(bytes.data(), '\0', size);
+    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : size;
+    const void* cr = std::memchr(bytes.data(), '\r', length);
+    std::size_t out = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) : length;
+    for (std::size_t in = out; in < length; ++in) {
         if (bytes[in] == '\r') {
             bytes[out++] = '\n';
-            if (in + 1 < size && bytes[in + 1] == '\n')
+            if (in + 1 < length && bytes[in + 1] == '\n')
                 ++in;
         } else {
             bytes[out++] = bytes[in];

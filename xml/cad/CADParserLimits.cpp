@@ -34,8 +34,11 @@ bool exceedsParserLimits(const char* text, unsigned int maxDepth, unsigned int m
     const char* p = text;
     while (*p) {
         if (*p != '<') {
-            ++p;
-            continue;
+            // Straight on to the next markup.
+            const char* markup = std::strchr(p, '<');
+            if (!markup)
+                break;
+            p = markup;
         }
         if (startsWith(p, "<!--")) {
             p = skipPast(p + 4, "-->");
@@ -54,11 +57,12 @@ bool exceedsParserLimits(const char* text, unsigned int maxDepth, unsigned int m
             ++p;
             while (*p && *p != '>') {
                 if (*p == '"' || *p == '\'') {
-                    const char quote = *p++;
-                    while (*p && *p != quote)
-                        ++p;
-                    if (!*p)
+                    const char* closing = std::strchr(p + 1, *p);
+                    if (!closing) {
+                        p += std::strlen(p);
                         break;
+                    }
+                    p = closing;
                 }
                 if (*p == '=' && ++attributes > maxAttributes)
                     return true;

@@ -1,5 +1,6 @@
 #include "xml/cad/CADReference.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,30 @@ void readReferenceList(const std::string& text, std::vector<std::string>& list)
 
 namespace {
 
+// The stream's own conversion: the C library's, in the C locale.
+bool convertNumberAsStream(const char* begin, const char* end, float& value)
+{
+    static const locale_t classic = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (begin == end || !classic)
+        return false;
+    const std::size_t length = static_cast<std::size_t>(end - begin);
+    char small[64];
+    std::string large;
+    const char* text = small;
+    if (length < sizeof small) {
+        std::memcpy(small, begin, length);
+        small[length] = '\0';
+    } else {
+        large.assign(begin, length);
+        text = large.c_str();
+    }
+    char* stop = nullptr;
+    value = ::strtof_l(text, &stop, classic);
+    if (stop != text + length)
+        return false;
+    return value != HUGE_VALF && value != -HUGE_VALF;
+}
+
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -100,30 +125,19 @@ const char* numberTextEnd(const char* p, const char* end)
     return p;
 }
 
-// Converts exactly the gathered text as the classic locale does, whatever the process locale
-// is; false when the text is not a whole number (a lone sign or '.', an exponent without
-// digits) or lies beyond the float range.
+// Converts the gathered text as the classic locale does, whatever the process locale is;
+// false when the text is not a whole number (a lone sign or '.', an exponent without digits)
+// or lies beyond the float range. Both conversions round correctly; a value out of range is
+// decided by the stream's own conversion (it takes what lies below the range).
 bool convertNumber(const char* begin, const char* end, float& value)
 {
-    static const locale_t classic = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    if (begin == end || !classic)
+    const char* digits = begin < end && *begin == '+' ? begin + 1 : begin;
+    const std::from_chars_result result = std::from_chars(digits, end, value);
+    if (result.ec == std::errc())
+        return result.ptr == end;
+    if (result.ec != std::errc::result_out_of_range)
         return false;
-    const std::size_t length = static_cast<std::size_t>(end - begin);
-    char small[64];
-    std::string large;
-    const char* text = small;
-    if (length < sizeof small) {
-        std::memcpy(small, begin, length);
-        small[length] = '\0';
-    } else {
-        large.assign(begin, length);
-        text = large.c_str();
-    }
-    char* stop = nullptr;
-    value = ::strtof_l(text, &stop, classic);
-    if (stop != text + length)
-        return false;
-    return value != HUGE_VALF && value != -HUGE_VALF;
+    return convertNumberAsStream(begin, end, value);
 }
 
 } // namespace
