@@ -36,7 +36,7 @@ osg::NodePtr znNodeUtils::convertTransformToTransform3D(const osg::NodePtr& node
     const osg::NodeCorePtr& core = node->getCore();
     // Only a plain transform: a component transform (the host's own included) stays as it is.
     if (!core || &core->getType() != &osg::Transform::getClassType()) return node;
-    const osg::Matrix matrix = osg::TransformPtr::dcast(core)->getMatrix();
+    const osg::Matrix& matrix = static_cast<const osg::Transform&>(*core).getMatrix();
 
     osg::Vec3f translation, scale;
     osg::Quaternion rotation, scaleOrientation;
@@ -46,21 +46,23 @@ osg::NodePtr znNodeUtils::convertTransformToTransform3D(const osg::NodePtr& node
 
     osg::Transform3DPtr converted = osg::Transform3D::create();
     osg::beginEditCP(converted);
-    converted->setTranslation(translation);
-    converted->setRotation(rotation);
-    converted->setScale(scale);
-    converted->setScaleOrientation(scaleOrientation);
+    converted->setComponents(translation, rotation, scale, scaleOrientation);
     osg::endEditCP(converted);
     if (!sameMatrix(converted->getMatrix(), matrix)) return node;
 
-    // Every node that shares the old core takes the new one, so the sharing survives.
+    // Every node that shares the old core takes the new one, so the sharing survives. The old
+    // core is kept alive until the last node has let go of it.
     const osg::NodeCorePtr old = core;
-    const std::vector<osg::Node*> sharing = old->getParents();
-    for (osg::Node* user : sharing) {
-        osg::NodePtr handle(user);
-        osg::beginEditCP(handle);
-        handle->setCore(converted);
-        osg::endEditCP(handle);
+    const auto hand = [&converted](osg::Node* user) {
+        user->beginEdit(osg::AllFields);
+        user->setCore(converted);
+        user->endEdit(osg::AllFields);
+    };
+    if (old->getParents().size() == 1) {
+        hand(old->getParents().front());
+    } else {
+        const std::vector<osg::Node*> sharing = old->getParents();
+        for (osg::Node* user : sharing) hand(user);
     }
     return node;
 }

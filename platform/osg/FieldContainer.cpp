@@ -12,14 +12,12 @@ std::vector<std::string>& faults() {
     return lines;
 }
 
-void reportFault(const std::string& line) {
 #ifdef PLMXML_EDIT_CHECKS
+void reportFault(const std::string& line) {
     faults().push_back(line);
     std::fprintf(stderr, "osg: %s\n", line.c_str());
-#else
-    (void)line;
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -35,22 +33,20 @@ const FieldContainerType& FieldContainer::getClassType() {
 }
 
 FieldContainer::~FieldContainer() {
-    if (editDepth != 0) reportFault(std::string(getType().getCName()) + " destroyed while being edited");
-}
-
-void FieldContainer::beginEdit(BitVector) { ++editDepth; }
-
-void FieldContainer::endEdit(BitVector) {
-    if (editDepth == 0) {
-        reportFault(std::string("endEditCP without beginEditCP on ") + getType().getCName());
-        return;
-    }
-    --editDepth;
-}
-
-void FieldContainer::checkEditing() const {
 #ifdef PLMXML_EDIT_CHECKS
-    if (editDepth == 0) reportFault(std::string(getType().getCName()) + " changed outside an edit bracket");
+    if (editDepth != 0) reportFault(std::string(getType().getCName()) + " destroyed while being edited");
+#endif
+}
+
+void FieldContainer::reportUnbalancedEnd() const {
+#ifdef PLMXML_EDIT_CHECKS
+    reportFault(std::string("endEditCP without beginEditCP on ") + getType().getCName());
+#endif
+}
+
+void FieldContainer::reportOutsideEdit() const {
+#ifdef PLMXML_EDIT_CHECKS
+    reportFault(std::string(getType().getCName()) + " changed outside an edit bracket");
 #endif
 }
 

@@ -43,8 +43,13 @@ public:
     }
     int getRefCount() const { return refCount; }
 
-    void beginEdit(BitVector mask);
-    void endEdit(BitVector mask);
+    void beginEdit(BitVector) { ++editDepth; }
+    void endEdit(BitVector) {
+        if (editDepth == 0)
+            reportUnbalancedEnd();
+        else
+            --editDepth;
+    }
     int getEditDepth() const { return editDepth; }
 
     /// A copy of this container for deepCloneTree; referenced containers go through `context`.
@@ -52,9 +57,14 @@ public:
 
 protected:
     /// Reports a change to this container made outside an edit bracket.
-    void checkEditing() const;
+    void checkEditing() const {
+        if (editDepth == 0) reportOutsideEdit();
+    }
 
 private:
+    void reportUnbalancedEnd() const;
+    void reportOutsideEdit() const;
+
     mutable int refCount = 0;
     int editDepth = 0;
 };

@@ -85,6 +85,59 @@ void symmetricEigen(Mat3 a, Mat3 v, double e[3]) {
     for (int i = 0; i < 3; ++i) e[i] = a[i][i];
 }
 
+
+bool allFinite(const float* values, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+// True for a center of (0, 0, 0) with no -0 in it, which the full product would carry into the
+// translation.
+bool noCenter(const Vec3f& center) {
+    for (int i = 0; i < 3; ++i)
+        if (center[i] != 0.f || std::signbit(center[i])) return false;
+    return true;
+}
+
+// The common placement: a rotation times a positive scale along the matrix's own axes, found
+// without iterating when the columns stand at right angles to within float precision. The
+// rotation's columns are the first column, the second made orthogonal to it (Gram-Schmidt) and
+// their cross product. False when the columns are not at right angles, the matrix mirrors, or
+// it is singular; the general decomposition takes those.
+bool rotationWithScale(const Mat3 a, const Mat3 ata, Quaternion& rotation, Vec3f& scale) {
+    const double tolerance = 1e-12;  // squared cosine of the angle between two columns
+    for (int p = 0; p < 2; ++p)
+        for (int q = p + 1; q < 3; ++q)
+            if (ata[p][q] * ata[p][q] > tolerance * ata[p][p] * ata[q][q]) return false;
+    const double largest = std::max({ata[0][0], ata[1][1], ata[2][2]});
+    if (!(largest > 0)) return false;
+    for (int i = 0; i < 3; ++i)
+        if (ata[i][i] <= largest * 1e-12) return false;
+    if (!(determinant3(a) > 0)) return false;
+
+    double length[3], x[3], y[3], z[3];
+    for (int i = 0; i < 3; ++i) length[i] = std::sqrt(ata[i][i]);
+    for (int k = 0; k < 3; ++k) x[k] = a[k][0] / length[0];
+    double along = 0;
+    for (int k = 0; k < 3; ++k) along += x[k] * a[k][1];
+    for (int k = 0; k < 3; ++k) y[k] = a[k][1] - along * x[k];
+    const double yLength = std::sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]);
+    for (double& value : y) value /= yLength;
+    z[0] = x[1] * y[2] - x[2] * y[1];
+    z[1] = x[2] * y[0] - x[0] * y[2];
+    z[2] = x[0] * y[1] - x[1] * y[0];
+    Mat3 rot;
+    for (int k = 0; k < 3; ++k) {
+        rot[k][0] = x[k];
+        rot[k][1] = y[k];
+        rot[k][2] = z[k];
+    }
+    rotation = mat3ToQuaternion(rot);
+    scale = Vec3f(float(length[0]), float(length[1]), float(length[2]));
+    return true;
+}
+
 }  // namespace
 
 void Matrix::setIdentity() {
@@ -113,8 +166,20 @@ bool Matrix::operator==(const Matrix& other) const { return std::equal(m, m + 16
 
 void Matrix::setTransform(const Vec3f& translation, const Quaternion& rotation, const Vec3f& scale,
                           const Quaternion& scaleOrientation, const Vec3f& center) {
-    Mat3 r, so, sos, rso, a;
+    Mat3 r;
     quaternionToMat3(rotation, r);
+    if (scaleOrientation == Quaternion() && noCenter(center) && allFinite(rotation.getValues(), 4) &&
+        allFinite(scale.getValues(), 3)) {
+        // No scale orientation and no center: R * S, with the same roundings as the full product
+        // below (whose other terms are all zero here); adding 0 turns a -0 into 0 as that sum does.
+        setIdentity();
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) set(i, j, float(r[i][j] * scale[j] + 0.0));
+            set(i, 3, translation[i] + 0.f);
+        }
+        return;
+    }
+    Mat3 so, sos, rso, a;
     quaternionToMat3(scaleOrientation, so);
     for (int i = 0; i < 3; ++i)  // sos := S * SO^T
         for (int j = 0; j < 3; ++j) sos[i][j] = scale[i] * so[j][i];
@@ -136,8 +201,7 @@ bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale
     if (std::fabs(get(3, 0)) > 1e-6f || std::fabs(get(3, 1)) > 1e-6f || std::fabs(get(3, 2)) > 1e-6f ||
         std::fabs(get(3, 3) - 1.f) > 1e-6f)
         return false;
-    for (float value : m)
-        if (!std::isfinite(value)) return false;
+    if (!allFinite(m, 16)) return false;
 
     Mat3 a, ata, v;
     for (int r = 0; r < 3; ++r)
@@ -149,7 +213,19 @@ bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale
             ata[r][c] = sum;
         }
     double e[3];
-    symmetricEigen(ata, v, e);
+    const double off = ata[0][1] * ata[0][1] + ata[0][2] * ata[0][2] + ata[1][2] * ata[1][2];
+    if (off < 1e-30) {
+        // Columns at right angles: the scale axes are the coordinate axes.
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) v[r][c] = r == c ? 1 : 0;
+        for (int i = 0; i < 3; ++i) e[i] = ata[i][i];
+    } else if (rotationWithScale(a, ata, rotation, scale)) {
+        translation = Vec3f(get(0, 3), get(1, 3), get(2, 3));
+        scaleOrientation = Quaternion();
+        return true;
+    } else {
+        symmetricEigen(ata, v, e);
+    }
     double sigma[3];
     const double largest = std::max({e[0], e[1], e[2]});
     if (!(largest > 0)) return false;

@@ -40,7 +40,10 @@ void Node::setCore(const NodeCorePtr& newCore) {
     if (core) core->parents.push_back(this);
 }
 
-NodePtr Node::getChild(UInt32 index) const { return index < children.size() ? children[index] : NodePtr(); }
+const NodePtr& Node::getChild(UInt32 index) const {
+    static const NodePtr none;
+    return index < children.size() ? children[index] : none;
+}
 
 void Node::addChild(const NodePtr& child) { insertChild(UInt32(children.size()), child); }
 
@@ -76,12 +79,17 @@ void Node::setActive(bool value) {
 }
 
 const std::string* Node::findAttachment(const std::string& key) const {
+    if (key == nameKey) return findName();
     if (!attachments) return nullptr;
     auto found = attachments->find(key);
     return found == attachments->end() ? nullptr : &found->second;
 }
 
 void Node::setAttachment(const std::string& key, const std::string& value) {
+    if (key == nameKey) {
+        setName(value);
+        return;
+    }
     if (!attachments) attachments = std::make_unique<std::map<std::string, std::string>>();
     (*attachments)[key] = value;
 }
@@ -91,6 +99,8 @@ FieldContainerPtr Node::deepCopy(CloneContext& context) const {
     copy->core = context.clone(core);
     if (copy->core) copy->core->parents.push_back(copy.get());
     copy->active = active;
+    copy->hasName = hasName;
+    copy->name = name;
     if (attachments) copy->attachments = std::make_unique<std::map<std::string, std::string>>(*attachments);
     copy->children.reserve(children.size());
     for (const NodePtr& child : children) {
@@ -103,12 +113,12 @@ FieldContainerPtr Node::deepCopy(CloneContext& context) const {
 
 const char* getName(const NodePtr& node) {
     if (!node) return nullptr;
-    const std::string* name = node->findAttachment(nameKey);
+    const std::string* name = node->findName();
     return name ? name->c_str() : nullptr;
 }
 
 void setName(const NodePtr& node, const std::string& name) {
-    if (node) node->setAttachment(nameKey, name);
+    if (node) node->setName(name);
 }
 
 NodePtr deepCloneTree(const NodePtr& node, const std::vector<std::string>& shareTypes) {

@@ -43,7 +43,7 @@ public:
 
     UInt32 getNChildren() const { return UInt32(children.size()); }
     /// The child at `index`, or null when there is none.
-    NodePtr getChild(UInt32 index) const;
+    const NodePtr& getChild(UInt32 index) const;
     /// Appends `child`; a child that hangs elsewhere is taken from its old parent first.
     void addChild(const NodePtr& child);
     /// Inserts `child` before position `index` (at the end when `index` is past it).
@@ -58,9 +58,18 @@ public:
     void invalidateVolume() { ++volumeInvalidations; }
     UInt32 getVolumeInvalidations() const { return volumeInvalidations; }
 
-    /// Text attachments by key; null when none was set (an empty text is a set one).
+    /// Text attachments by key; null when none was set (an empty text is a set one). The key
+    /// "name" is the node's name.
     const std::string* findAttachment(const std::string& key) const;
     void setAttachment(const std::string& key, const std::string& value);
+
+    /// The node's name, or null when none was set; most nodes carry one, so it is kept apart from
+    /// the other attachments.
+    const std::string* findName() const { return hasName ? &name : nullptr; }
+    void setName(const std::string& value) {
+        name = value;
+        hasName = true;
+    }
 
     FieldContainerPtr deepCopy(CloneContext& context) const override;
 
@@ -72,7 +81,9 @@ private:
     std::vector<NodePtr> children;
     Node* parent = nullptr;
     bool active = true;
+    bool hasName = false;
     UInt32 volumeInvalidations = 0;
+    std::string name;
     std::unique_ptr<std::map<std::string, std::string>> attachments;
 };
 

@@ -37,6 +37,16 @@ void ComponentTransform::setScaleOrientation(const Quaternion& value) {
     updateMatrix();
 }
 
+void ComponentTransform::setComponents(const Vec3f& newTranslation, const Quaternion& newRotation,
+                                       const Vec3f& newScale, const Quaternion& newScaleOrientation) {
+    checkEditing();
+    translation = newTranslation;
+    rotation = newRotation;
+    scale = newScale;
+    scaleOrientation = newScaleOrientation;
+    updateMatrix();
+}
+
 void ComponentTransform::updateMatrix() { matrix.setTransform(translation, rotation, scale, scaleOrientation, center); }
 
 void ComponentTransform::copyComponentsFrom(const ComponentTransform& other) {

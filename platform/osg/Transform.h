@@ -46,6 +46,10 @@ public:
     void setScale(const Vec3f& value);
     void setCenter(const Vec3f& value);
     void setScaleOrientation(const Quaternion& value);
+    /// Sets translation, rotation, scale and scale orientation at once (the center stays) and
+    /// builds the matrix once.
+    void setComponents(const Vec3f& newTranslation, const Quaternion& newRotation, const Vec3f& newScale,
+                       const Quaternion& newScaleOrientation);
 
     FieldContainerPtr deepCopy(CloneContext& context) const override;
 

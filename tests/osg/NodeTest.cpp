@@ -24,6 +24,15 @@ TEST(Node, NameIsNullUntilSetAndEmptyWhenSetEmpty) {
     EXPECT_STREQ(osg::getName(node), "");
     osg::setName(node, "Bolt");
     EXPECT_STREQ(osg::getName(node), "Bolt");
+
+    // The name is the attachment called "name" too, whichever way it was set.
+    ASSERT_NE(node->findAttachment("name"), nullptr);
+    EXPECT_EQ(*node->findAttachment("name"), "Bolt");
+    node->setAttachment("name", "Nut");
+    EXPECT_STREQ(osg::getName(node), "Nut");
+    node->setAttachment("fileInfo", "/data/nut.wrl");
+    EXPECT_STREQ(osg::getName(node), "Nut");
+    EXPECT_EQ(*node->findAttachment("fileInfo"), "/data/nut.wrl");
 }
 
 TEST(Node, ChildrenKeepOrderAndMoveBetweenParents) {
