@@ -177,9 +177,9 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
     if (placedInstances >= placedInstanceLimit) {
         if (!placementsReported) {
             placementsReported = true;
-            znLog::error("Instance '%s' in '%s' would place more than %u instances; it is left out with "
+            znLog::error("The import of '%s' places more than %u instances; instance '%s' is left out with "
                          "everything below it, as is every instance after it.",
-                         id.c_str(), filePath.c_str(), placedInstanceLimit);
+                         filePath.c_str(), placedInstanceLimit, id.c_str());
         }
         return;
     }

@@ -327,5 +327,72 @@ TEST_F(Walk, ChainPastTheNestingBoundIsCutWithOneLogLine) {
     EXPECT_EQ(node->getNChildren(), 0u);
 }
 
+/// Parts that each place the same sub-assembly twice, `depth` levels: 2^depth - 1 placements
+/// from a file of a few lines per level.
+std::string doublingDocument(unsigned int depth) {
+    std::ostringstream text;
+    text << R"(<InstanceGraph rootRefs="#a0">)";
+    for (unsigned int k = 0; k < depth; ++k) {
+        text << "<Instance id=\"a" << k << "\" partRef=\"#p" << k << "\"/>";
+        text << "<Instance id=\"b" << k << "\" partRef=\"#p" << k << "\"/>";
+        text << "<Part id=\"p" << k << "\" name=\"P" << k << "\"";
+        if (k + 1 < depth) text << " instanceRefs=\"#a" << (k + 1) << " #b" << (k + 1) << "\"";
+        text << "/>";
+    }
+    text << "</InstanceGraph>";
+    return text.str();
+}
+
+/// A builder whose bound on placed instances a test sets.
+class BoundedStructure : public Structure {
+public:
+    explicit BoundedStructure(unsigned int limit) { placedInstanceLimit = limit; }
+    static constexpr unsigned int defaultLimit = maxPlacedInstances;
+};
+
+TEST_F(Walk, PlacementsPastTheBoundAreLeftOutWithOneLogLine) {
+    // Ten levels place 1023 instances, each with its part entry.
+    const std::string path = writeDocument(doublingDocument(10));
+    struct Case {
+        unsigned int limit;
+        unsigned int entries;  // the root entry and one per placed instance
+        std::size_t logLines;
+    };
+    for (const Case& c : {Case{BoundedStructure::defaultLimit, 1024, 0}, Case{1023, 1024, 0}, Case{1022, 1023, 1},
+                          Case{5, 6, 1}}) {
+        SCOPED_TRACE(c.limit);
+        znHost::resetRecords();
+        BoundedStructure structure(c.limit);
+        import(structure, path);
+        EXPECT_EQ(structure.getEntryCount(), c.entries);
+        ASSERT_EQ(znLog::lines().size(), c.logLines);
+        if (c.logLines) {
+            EXPECT_NE(znLog::lines()[0].find(path), std::string::npos) << znLog::lines()[0];
+            EXPECT_NE(znLog::lines()[0].find(std::to_string(c.limit) + " instances"), std::string::npos)
+                << znLog::lines()[0];
+        }
+    }
+    // Walked depth first: with five placements the chain a0 ... a4 is built, nothing beside it.
+    BoundedStructure structure(5);
+    osg::NodePtr node = at(import(structure, path), {0, 0});
+    for (unsigned int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(node);
+        EXPECT_EQ(nameOf(node), "P" + std::to_string(k));
+        EXPECT_EQ(node->getNChildren(), 1u);
+        node = at(node, {0});
+    }
+    EXPECT_EQ(nameOf(node), "P4");
+    EXPECT_EQ(node->getNChildren(), 0u);
+}
+
+TEST_F(Walk, DoublingAssemblyThirtyLevelsDeepStopsAtTheBound) {
+    // 2^30 - 1 placements asked for: the walk stops at the bound instead of exhausting memory.
+    BoundedStructure structure(1000);
+    const osg::NodePtr root = import(structure, writeDocument(doublingDocument(30)));
+    ASSERT_TRUE(root);
+    EXPECT_EQ(structure.getEntryCount(), 1001u);
+    EXPECT_EQ(znLog::lines().size(), 1u);
+}
+
 }  // namespace
 }  // namespace BuilderTests
