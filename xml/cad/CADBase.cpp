@@ -72,6 +72,12 @@ void CADBase::readAttributes(const TiXmlElement* element)
     readBaseAttributes(element);
 }
 
+void CADBase::releaseChild(const TiXmlElement* element, const TiXmlNode* child)
+{
+    // The tree was parsed by the load and is not const: only this reading passes it as such.
+    const_cast<TiXmlElement*>(element)->RemoveChild(const_cast<TiXmlNode*>(child));
+}
+
 CADProductDef* CADBase::getProductDef() const
 {
     const CADBase* top = this;

@@ -4,6 +4,7 @@
 #include <vector>
 
 class TiXmlElement;
+class TiXmlNode;
 
 namespace Kelo {
 namespace XML {
@@ -77,6 +78,11 @@ protected:
 
     /// Reads "id" and "name" only, stopping once both were seen.
     void readBaseAttributes(const TiXmlElement* element);
+
+    /// Deletes the XML node `child` of `element` once it has been read: the elements with many
+    /// children release them one by one, so the parsed tree shrinks while the element objects
+    /// grow and its memory serves them. The tree belongs to the load in progress.
+    static void releaseChild(const TiXmlElement* element, const TiXmlNode* child);
 
     std::string name;
     std::string id;

@@ -21,10 +21,13 @@ CADInstanceGraph::~CADInstanceGraph() = default;
 void CADInstanceGraph::read(const TiXmlElement* element)
 {
     readAttributes(element);
-    for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
+    for (const TiXmlNode* node = element->FirstChild(); node;) {
+        const TiXmlNode* next = node->NextSibling();
         const TiXmlElement* child = node->ToElement();
         if (child && !createInstance(child) && !createPart(child))
             createTransform(child);
+        releaseChild(element, node);
+        node = next;
     }
 }
 

@@ -21,18 +21,20 @@ CADProductDef::~CADProductDef() = default;
 void CADProductDef::read(const TiXmlElement* element)
 {
     CADBase::read(element);
-    for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
-        const TiXmlElement* child = node->ToElement();
-        if (!child)
-            continue;
-        if (CADInstanceGraph* graph = createInstanceGraph(child)) {
-            instanceGraphs.push_back(graph);
-        } else if (createRepresentation(child) || createPart(child) || createMaterial(child)
-                   || createProductView(child)) {
-            // created and registered only
-        } else if (CADOccurrence* occurrence = createOccurrence(child)) {
-            addOccurrence(occurrence);
+    for (const TiXmlNode* node = element->FirstChild(); node;) {
+        const TiXmlNode* next = node->NextSibling();
+        if (const TiXmlElement* child = node->ToElement()) {
+            if (CADInstanceGraph* graph = createInstanceGraph(child)) {
+                instanceGraphs.push_back(graph);
+            } else if (createRepresentation(child) || createPart(child) || createMaterial(child)
+                       || createProductView(child)) {
+                // created and registered only
+            } else if (CADOccurrence* occurrence = createOccurrence(child)) {
+                addOccurrence(occurrence);
+            }
         }
+        releaseChild(element, node);
+        node = next;
     }
 }
 

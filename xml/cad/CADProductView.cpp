@@ -23,14 +23,16 @@ void CADProductView::read(const TiXmlElement* element)
     CADBase::read(element);
     // A view naming exactly one root keeps it; otherwise its Occurrence children are roots too.
     const bool singleRoot = rootRefs.size() == 1;
-    for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
-        const TiXmlElement* child = node->ToElement();
-        if (!child)
-            continue;
-        if (CADOccurrence* occurrence = createOccurrence(child)) {
-            if (!singleRoot)
-                rootRefs.push_back(occurrence->getId());
+    for (const TiXmlNode* node = element->FirstChild(); node;) {
+        const TiXmlNode* next = node->NextSibling();
+        if (const TiXmlElement* child = node->ToElement()) {
+            if (CADOccurrence* occurrence = createOccurrence(child)) {
+                if (!singleRoot)
+                    rootRefs.push_back(occurrence->getId());
+            }
         }
+        releaseChild(element, node);
+        node = next;
     }
 }
 
