@@ -30,11 +30,27 @@ const FieldContainerType& Geometry::getClassType() {
     return type;
 }
 
+namespace {
+// The arrays of a geometry that was given none, shared by all such geometries.
+template <class T>
+const std::shared_ptr<const std::vector<T>>& noArray() {
+    static const auto none = std::make_shared<const std::vector<T>>();
+    return none;
+}
+
+template <class T>
+std::shared_ptr<const std::vector<T>> arrayOf(std::vector<T>&& values) {
+    return values.empty() ? noArray<T>() : std::make_shared<const std::vector<T>>(std::move(values));
+}
+}  // namespace
+
+Geometry::Geometry() : positions(noArray<Pnt3f>()), normals(noArray<Vec3f>()), indices(noArray<UInt32>()) {}
+
 GeometryPtr Geometry::create() { return GeometryPtr(new Geometry); }
 
-void Geometry::setPositions(std::vector<Pnt3f> value) { checkEditing(); positions = std::move(value); }
-void Geometry::setNormals(std::vector<Vec3f> value) { checkEditing(); normals = std::move(value); }
-void Geometry::setIndices(std::vector<UInt32> value) { checkEditing(); indices = std::move(value); }
+void Geometry::setPositions(std::vector<Pnt3f> value) { checkEditing(); positions = arrayOf(std::move(value)); }
+void Geometry::setNormals(std::vector<Vec3f> value) { checkEditing(); normals = arrayOf(std::move(value)); }
+void Geometry::setIndices(std::vector<UInt32> value) { checkEditing(); indices = arrayOf(std::move(value)); }
 void Geometry::setMaterial(const MaterialPtr& value) { checkEditing(); material = value; }
 
 FieldContainerPtr Geometry::deepCopy(CloneContext& context) const {

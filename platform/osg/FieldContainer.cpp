@@ -55,9 +55,10 @@ FieldContainerPtr FieldContainer::deepCopy(CloneContext&) const { return FieldCo
 const std::vector<std::string>& editFaults() { return faults(); }
 void clearEditFaults() { faults().clear(); }
 
-FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original) {
+FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original, bool remember) {
     if (!original) return FieldContainerPtr();
     if (shares(original->getType())) return FieldContainerPtr(const_cast<FieldContainer*>(original));
+    if (!remember) return original->deepCopy(*this);
     auto found = copies.find(original);
     if (found != copies.end()) return found->second;
     FieldContainerPtr copy = original->deepCopy(*this);
@@ -65,11 +66,16 @@ FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original) {
     return copy;
 }
 
-bool CloneContext::shares(const FieldContainerType& type) const {
-    for (const FieldContainerType* t = &type; t; t = t->getParent())
+bool CloneContext::shares(const FieldContainerType& type) {
+    if (shareTypes.empty()) return false;
+    for (const auto& decision : decisions)
+        if (decision.first == &type) return decision.second;
+    bool shared = false;
+    for (const FieldContainerType* t = &type; t && !shared; t = t->getParent())
         for (const std::string& name : shareTypes)
-            if (name == t->getCName()) return true;
-    return false;
+            if (name == t->getCName()) shared = true;
+    decisions.emplace_back(&type, shared);
+    return shared;
 }
 
 }  // namespace osg

@@ -157,12 +157,20 @@ public:
     FCPtr<T> clone(const FCPtr<T>& original) {
         return FCPtr<T>::dcast(cloneContainer(original.get()));
     }
+    /// The same for a container that the tree reaches only once (a node: it has one parent), so
+    /// its copy need not be remembered.
+    template <class T>
+    FCPtr<T> cloneOnce(const FCPtr<T>& original) {
+        return FCPtr<T>::dcast(cloneContainer(original.get(), false));
+    }
 
 private:
-    FieldContainerPtr cloneContainer(const FieldContainer* original);
-    bool shares(const FieldContainerType& type) const;
+    FieldContainerPtr cloneContainer(const FieldContainer* original, bool remember = true);
+    bool shares(const FieldContainerType& type);
 
     std::vector<std::string> shareTypes;
+    /// The share decision per type met so far; a clone meets few types.
+    std::vector<std::pair<const FieldContainerType*, bool>> decisions;
     std::unordered_map<const FieldContainer*, FieldContainerPtr> copies;
 };
 

@@ -104,7 +104,7 @@ FieldContainerPtr Node::deepCopy(CloneContext& context) const {
     if (attachments) copy->attachments = std::make_unique<std::map<std::string, std::string>>(*attachments);
     copy->children.reserve(children.size());
     for (const NodePtr& child : children) {
-        NodePtr childCopy = context.clone(child);
+        NodePtr childCopy = context.cloneOnce(child);
         childCopy->parent = copy.get();
         copy->children.push_back(childCopy);
     }

@@ -85,6 +85,20 @@ TEST(Clone, MaterialShareListSharesMaterialsAndCopiesTheRest) {
     EXPECT_EQ(left->getMaterial(), tree.red);
     EXPECT_EQ(left->getIndices(), tree.geometry->getIndices());
     EXPECT_EQ(tree.geometry->getParents().size(), 2u);  // the original is untouched
+
+    // New arrays given to the copy leave the original's as they were, and the other way round.
+    osg::beginEditCP(left);
+    left->setIndices({2, 1, 0});
+    left->setPositions({});
+    osg::endEditCP(left);
+    EXPECT_EQ(tree.geometry->getIndices(), (std::vector<osg::UInt32>{0, 1, 2}));
+    EXPECT_EQ(tree.geometry->getPositions().size(), 3u);
+    EXPECT_TRUE(left->getPositions().empty());
+    osg::beginEditCP(tree.geometry);
+    tree.geometry->setNormals({osg::Vec3f(0, 0, 1), osg::Vec3f(0, 0, 1), osg::Vec3f(0, 0, 1)});
+    osg::endEditCP(tree.geometry);
+    EXPECT_TRUE(left->getNormals().empty());
+    EXPECT_EQ(left->getTriangleCount(), 1u);
     EXPECT_TRUE(osg::editFaults().empty());
 }
 
