@@ -30,6 +30,7 @@ PLMXMLProductStructure::~PLMXMLProductStructure() {
 
 bool PLMXMLProductStructure::load(const std::string& path) {
     filePath = path;
+    fileDirectoryKnown = false;
     try {
         document.load(path);
     } catch (const std::exception&) {

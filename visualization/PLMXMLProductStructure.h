@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/osg/Matrix.h"
 #include "platform/osg/Material.h"
+#include "platform/osg/MaterialPool.h"
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
@@ -184,8 +185,11 @@ private:
     /// The entries this builder made, in id order; the entry list points into it.
     std::deque<StructureEntry> entryStore;
     /// The scene's material pool node, looked up once at the first geometry load of the import.
-    osg::NodePtr materialPool;
+    osg::MaterialPoolPtr materialPool;
     bool materialPoolSearched = false;
+    /// The directory part of filePath, worked out at the first relative geometry path.
+    mutable std::string fileDirectory;
+    mutable bool fileDirectoryKnown = false;
 };
 
 }  // namespace Visualization

@@ -161,15 +161,14 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
 
     // The scene does not change while one file is imported, so its pool is looked up once.
     if (!materialPoolSearched) {
-        materialPool = znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), false, true, 0);
         materialPoolSearched = true;
+        const osg::NodePtr poolNode = znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), false, true, 0);
+        if (poolNode) materialPool = osg::MaterialPoolPtr::dcast(poolNode->getCore());
     }
     if (result && materialPool) {
-        if (osg::MaterialPoolPtr pool = osg::MaterialPoolPtr::dcast(materialPool->getCore())) {
-            osg::beginEditCP(pool);
-            pool->add(result);
-            osg::endEditCP(pool);
-        }
+        osg::beginEditCP(materialPool);
+        materialPool->add(result);
+        osg::endEditCP(materialPool);
     }
 
     const osg::NodePtr& node = entry->getNode();
@@ -217,12 +216,20 @@ osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path)
 }
 
 std::string PLMXMLProductStructure::resolvePath(const std::string& location) const {
-    const auto separator = filePath.find_last_of("/\\");
-    const std::string directory = separator == std::string::npos ? std::string() : filePath.substr(0, separator + 1);
-    return directory + location;
+    if (!fileDirectoryKnown) {
+        const auto separator = filePath.find_last_of("/\\");
+        fileDirectory = separator == std::string::npos ? std::string() : filePath.substr(0, separator + 1);
+        fileDirectoryKnown = true;
+    }
+    std::string path;
+    path.reserve(fileDirectory.size() + location.size());
+    path += fileDirectory;
+    path += location;
+    return path;
 }
 
 osg::NodePtr PLMXMLProductStructure::findLoadedGeometry(const std::string& path) const {
+    if (geometryCache.empty()) return osg::NodePtr();
     const auto found = geometryCache.find(isRelativePath(path) ? resolvePath(path) : path);
     return found == geometryCache.end() ? osg::NodePtr() : found->second.get();
 }
