@@ -39,9 +39,16 @@ const std::size_t textPadding = 8;
 const std::size_t generatedIdBytesPerFileByte = 16;
 const std::size_t generatedIdAllowance = std::size_t(1) << 20;
 
+/// The bytes of a file, followed by at least `textPadding` NULs once normalised.
+struct FileText {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;     // bytes of text
+    std::size_t capacity = 0; // bytes allocated
+};
+
 /// Reads a regular file whole; anything else (a directory, a device, a pipe, a missing or
 /// unreadable file) answers false. Opening does not wait for a writer on a pipe.
-bool readRegularFile(const std::string& fileName, std::string& bytes)
+bool readRegularFile(const std::string& fileName, FileText& text)
 {
     struct stat status;
     if (::stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
@@ -58,36 +65,51 @@ bool readRegularFile(const std::string& fileName, std::string& bytes)
 
     // Read straight into the text, sized as the file is now; a file that grows meanwhile is
     // read to its end all the same.
-    const std::size_t size = static_cast<std::size_t>(status.st_size);
-    bytes.assign(size + textPadding, '\0');
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() + (bytes.size() >> 1) + 65536);
-        const ssize_t count = ::read(fd, &bytes[filled], bytes.size() - filled);
-        if (count < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+    const auto readSome = [fd](char* at, std::size_t count) {
+        for (;;) {
+            const ssize_t got = ::read(fd, at, count);
+            if (got >= 0 || errno != EINTR)
+                return got;
         }
-        if (count == 0)
-            break;
-        filled += static_cast<std::size_t>(count);
+    };
+    text.capacity = static_cast<std::size_t>(status.st_size) + textPadding;
+    text.bytes.reset(new char[text.capacity]);
+    text.size = 0;
+    for (;;) {
+        const std::size_t room = text.capacity - textPadding - text.size;
+        if (room > 0) {
+            const ssize_t got = readSome(text.bytes.get() + text.size, room);
+            if (got < 0)
+                return false;
+            if (got == 0)
+                return true;
+            text.size += static_cast<std::size_t>(got);
+            continue;
+        }
+        char more[65536];
+        const ssize_t got = readSome(more, sizeof more);
+        if (got <= 0)
+            return got == 0;
+        const std::size_t larger = text.capacity + (text.capacity >> 1) + sizeof more;
+        std::unique_ptr<char[]> bytes(new char[larger]);
+        std::memcpy(bytes.get(), text.bytes.get(), text.size);
+        std::memcpy(bytes.get() + text.size, more, static_cast<std::size_t>(got));
+        text.bytes.swap(bytes);
+        text.capacity = larger;
+        text.size += static_cast<std::size_t>(got);
     }
-    bytes.resize(filled);
-    return true;
 }
 
 /// Turns CR LF and lone CR into LF, as the parser's own file loading does, up to the first NUL
 /// (where the parser stops reading), and pads the text with NULs.
-void normaliseLineEnds(std::string& bytes)
+void normaliseLineEnds(FileText& text)
 {
     // The text up to the first NUL, and the first CR in it: only from there on does anything move.
-    const std::size_t size = bytes.size();
-    const void* nul = std::memchr(bytes.data(), '\0', size);
-    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : size;
-    const void* cr = std::memchr(bytes.data(), '\r', length);
-    std::size_t out = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes.data()) : length;
+    char* const bytes = text.bytes.get();
+    const void* nul = std::memchr(bytes, '\0', text.size);
+    const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : text.size;
+    const void* cr = std::memchr(bytes, '\r', length);
+    std::size_t out = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - bytes) : length;
     for (std::size_t in = out; in < length; ++in) {
         if (bytes[in] == '\r') {
             bytes[out++] = '\n';
@@ -97,8 +119,8 @@ void normaliseLineEnds(std::string& bytes)
             bytes[out++] = bytes[in];
         }
     }
-    bytes.resize(out);
-    bytes.append(textPadding, '\0');
+    text.size = out;
+    std::memset(bytes + out, 0, textPadding);
 }
 
 } // namespace
@@ -124,23 +146,23 @@ void CADDocument::load(const std::string& fileName)
         ~BudgetReset() { budget = SIZE_MAX; }
     } budgetReset{generatedIdBudget};
     try {
-        std::string text;
+        FileText text;
         if (!readRegularFile(fileName, text))
             throw std::exception();
         normaliseLineEnds(text);
         // The parser recurses once per nesting level and compares each attribute with the
         // earlier ones of its element; refuse what no real file needs.
-        if (exceedsParserLimits(text.c_str(), maxNestingDepth, maxAttributesPerElement))
+        if (exceedsParserLimits(text.bytes.get(), maxNestingDepth, maxAttributesPerElement))
             throw std::exception();
 
         TiXmlDocument xml;
         // Rows and columns of nodes are never used: the parser need not count them.
         xml.SetTabSize(0);
-        xml.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+        xml.Parse(text.bytes.get(), nullptr, TIXML_DEFAULT_ENCODING);
         if (xml.Error())
             throw std::exception();
-        generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size();
-        std::string().swap(text);
+        generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
+        text.bytes.reset();
 
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
         const TiXmlElement* root = xml.RootElement();

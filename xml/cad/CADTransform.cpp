@@ -21,14 +21,17 @@ void CADTransform::read(const TiXmlElement* element)
 {
     CADBase::read(element);
     // Text split by a comment or a CDATA section still gives one list of numbers.
+    // The numbers are gathered aside, so that the values take no more room than they need.
+    std::vector<float> numbers;
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlText* text = node->ToText()) {
-            const std::string& numbers = text->ValueStr();
-            if (values.empty())
-                values.reserve(16);
-            appendFloatList(numbers.data(), numbers.size(), values);
+            const std::string& words = text->ValueStr();
+            if (numbers.empty())
+                numbers.reserve(16);
+            appendFloatList(words.data(), words.size(), numbers);
         }
     }
+    values.insert(values.end(), numbers.begin(), numbers.end());
 }
 
 void CADTransform::readAttributes(const TiXmlElement* element)
