@@ -2,8 +2,8 @@
 #include "platform/osg/Node.h"
 #include "visualization/EntryLoadState.h"
 
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace Kelo {
 namespace XML {
@@ -19,6 +19,8 @@ namespace Visualization {
 class StructureEntry {
 public:
     explicit StructureEntry(XML::CAD::CADBase* element);
+    StructureEntry(const StructureEntry&) = delete;
+    StructureEntry& operator=(const StructureEntry&) = delete;
 
     XML::CAD::CADBase* getElement() const { return element; }
     void setElement(XML::CAD::CADBase* value) { element = value; }
@@ -27,8 +29,8 @@ public:
     const osg::NodePtr& getGeometryHolder() const { return geometryHolder; }
     void setGeometryHolder(const osg::NodePtr& value) { geometryHolder = value; }
 
-    void addChildId(unsigned int id) { childIds.push_back(id); }
-    unsigned int getChildCount() const { return static_cast<unsigned int>(childIds.size()); }
+    void addChildId(unsigned int id);
+    unsigned int getChildCount() const { return childCount; }
     /// The id at `childNum`; throws std::runtime_error "childNum is out of range" past the end.
     unsigned int getChildId(unsigned int childNum) const;
 
@@ -55,7 +57,14 @@ private:
     XML::CAD::CADBase* element;
     osg::NodePtr node;
     osg::NodePtr geometryHolder;
-    std::vector<unsigned int> childIds;
+    /// The child ids in creation order: the first ones in place, so that most entries (leaf
+    /// parts, representations) allocate nothing; more in one block that doubles as it fills.
+    static constexpr unsigned int inlineChildren = 2;
+    const unsigned int* childIds() const { return moreChildIds ? moreChildIds.get() : inlineChildIds; }
+    unsigned int inlineChildIds[inlineChildren] = {};
+    std::unique_ptr<unsigned int[]> moreChildIds;
+    unsigned int childCount = 0;
+    unsigned int childCapacity = inlineChildren;
     EntryLoadState loadState = NotLoaded;
     bool marked = false;
     bool active = true;
