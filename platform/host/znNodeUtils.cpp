@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 const std::string fileInfoKey = "fileInfo";
@@ -61,7 +62,7 @@ osg::NodePtr znNodeUtils::convertTransformToTransform3D(const osg::NodePtr& node
     if (old->getParents().size() == 1) {
         hand(old->getParents().front());
     } else {
-        const std::vector<osg::Node*> sharing = old->getParents();
+        const std::vector<osg::Node*> sharing(old->getParents().begin(), old->getParents().end());
         for (osg::Node* user : sharing) hand(user);
     }
     return node;

@@ -19,25 +19,51 @@ const FieldContainerType& Node::getClassType() {
     return type;
 }
 
+void NodeCore::removeParent(const Node* node) {
+    // From the front: nodes tend to let go of a shared core in the order they took it.
+    for (std::size_t i = 0; i < parents.size(); ++i)
+        if (parents[i] == node) {
+            parents.erase(i);
+            return;
+        }
+}
+
 NodePtr Node::create() { return NodePtr(new Node); }
 
 Node::~Node() {
-    if (core) {
-        auto& parents = core->parents;
-        parents.erase(std::find(parents.begin(), parents.end(), this));
+    if (core) core->removeParent(this);
+    // Children that only this node holds die with it. They are taken apart one at a time from a
+    // list, linked through their (no longer needed) parent field, so that releasing a deep chain
+    // neither nests one destructor per level nor needs memory of its own.
+    Node* dying = nullptr;
+    const auto collect = [&dying](Node& node) {
+        for (NodePtr& child : node.children) {
+            Node* const held = child.get();
+            held->parent = nullptr;
+            if (held->getRefCount() != 1) continue;
+            held->addRef();  // the list's reference, taken over from the handle
+            child = NodePtr();
+            held->parent = dying;
+            dying = held;
+        }
+        node.children.clear();
+    };
+    collect(*this);
+    while (dying) {
+        Node* const next = dying;
+        dying = next->parent;
+        next->parent = nullptr;
+        collect(*next);
+        next->subRef();  // it has no children left, so its own destructor has nothing to take apart
     }
-    for (const NodePtr& child : children) child->parent = nullptr;
 }
 
 void Node::setCore(const NodeCorePtr& newCore) {
     checkEditing();
     if (newCore == core) return;
-    if (core) {
-        auto& parents = core->parents;
-        parents.erase(std::find(parents.begin(), parents.end(), this));
-    }
+    if (core) core->removeParent(this);
     core = newCore;
-    if (core) core->parents.push_back(this);
+    if (core) core->addParent(this);
 }
 
 const NodePtr& Node::getChild(UInt32 index) const {
@@ -53,24 +79,30 @@ void Node::insertChild(UInt32 index, const NodePtr& child) {
     NodePtr keep = child;  // the old parent may hold the last reference
     keep->detachFromParent();
     index = std::min<UInt32>(index, UInt32(children.size()));
-    children.insert(children.begin() + index, keep);
-    keep->parent = this;
+    Node* const added = keep.get();
+    children.insert(index, std::move(keep));
+    added->parent = this;
 }
 
 void Node::subChild(const NodePtr& child) {
     checkEditing();
-    auto found = std::find(children.begin(), children.end(), child);
-    if (found == children.end()) return;
-    (*found)->parent = nullptr;
-    children.erase(found);
+    for (std::size_t i = 0; i < children.size(); ++i)
+        if (children[i] == child) {
+            children[i]->parent = nullptr;
+            children.erase(i);
+            return;
+        }
 }
 
 void Node::detachFromParent() {
     if (!parent) return;
     auto& siblings = parent->children;
-    auto found = std::find(siblings.begin(), siblings.end(), NodePtr(this));
     parent = nullptr;
-    if (found != siblings.end()) siblings.erase(found);
+    for (std::size_t i = siblings.size(); i-- > 0;)
+        if (siblings[i].get() == this) {
+            siblings.erase(i);
+            return;
+        }
 }
 
 void Node::setActive(bool value) {
@@ -97,7 +129,7 @@ void Node::setAttachment(const std::string& key, const std::string& value) {
 FieldContainerPtr Node::deepCopy(CloneContext& context) const {
     NodePtr copy = Node::create();
     copy->core = context.clone(core);
-    if (copy->core) copy->core->parents.push_back(copy.get());
+    if (copy->core) copy->core->addParent(copy.get());
     copy->active = active;
     copy->hasName = hasName;
     copy->name = name;

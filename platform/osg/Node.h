@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/osg/FieldContainer.h"
+#include "platform/osg/InlineVector.h"
 
 #include <map>
 #include <memory>
@@ -20,12 +21,15 @@ public:
     static const FieldContainerType& getClassType();
     const FieldContainerType& getType() const override { return getClassType(); }
 
+    using ParentList = InlineVector<Node*>;
     /// The nodes that carry this core, in the order they took it.
-    const std::vector<Node*>& getParents() const { return parents; }
+    const ParentList& getParents() const { return parents; }
 
 private:
     friend class Node;
-    std::vector<Node*> parents;
+    void addParent(Node* node) { parents.push_back(node); }
+    void removeParent(const Node* node);
+    ParentList parents;
 };
 
 /// A scene-graph node: a core, ordered children that it keeps alive, a parent link, a traversal
@@ -78,7 +82,7 @@ private:
     void detachFromParent();
 
     NodeCorePtr core;
-    std::vector<NodePtr> children;
+    InlineVector<NodePtr> children;
     Node* parent = nullptr;
     bool active = true;
     bool hasName = false;

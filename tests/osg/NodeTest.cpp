@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 osg::NodePtr withChildren(int count) {
@@ -52,6 +54,59 @@ TEST(Node, ChildrenKeepOrderAndMoveBetweenParents) {
     EXPECT_EQ(a->getNChildren(), 2u);
     EXPECT_EQ(a->getChild(1), second);
     EXPECT_EQ(first->getParent(), b);
+}
+
+TEST(Node, ManyChildrenAndSharedCoresKeepTheirOrder) {
+    osg::NodePtr parent = withChildren(5);
+    std::vector<osg::NodePtr> kids;
+    for (osg::UInt32 i = 0; i < 5; ++i) kids.push_back(parent->getChild(i));
+    osg::NodePtr middle = osg::Node::create();
+    osg::beginEditCP(parent);
+    parent->insertChild(2, middle);
+    parent->subChild(kids[0]);
+    parent->subChild(kids[4]);
+    parent->addChild(kids[1]);  // already a child: moves to the end
+    osg::endEditCP(parent);
+    const osg::NodePtr expected[] = {middle, kids[2], kids[3], kids[1]};
+    ASSERT_EQ(parent->getNChildren(), 4u);
+    for (osg::UInt32 i = 0; i < 4; ++i) EXPECT_EQ(parent->getChild(i), expected[i]) << "child " << i;
+    EXPECT_FALSE(kids[0]->getParent());
+    EXPECT_EQ(kids[1]->getParent(), parent);
+
+    osg::GeometryPtr core = osg::Geometry::create();
+    for (const osg::NodePtr& kid : expected) {
+        osg::beginEditCP(kid);
+        kid->setCore(core);
+        osg::endEditCP(kid);
+    }
+    osg::beginEditCP(middle);
+    middle->setCore(osg::NodeCorePtr());
+    osg::endEditCP(middle);
+    ASSERT_EQ(core->getParents().size(), 3u);
+    EXPECT_EQ(core->getParents()[0], kids[2].get());
+    EXPECT_EQ(core->getParents()[1], kids[3].get());
+    EXPECT_EQ(core->getParents()[2], kids[1].get());
+}
+
+TEST(Node, ReleasingADeepChainFromTheTopDoesNotOverflowTheStack) {
+    osg::NodePtr top = osg::Node::create();
+    osg::NodePtr kept;  // held elsewhere: outlives the chain, without its parent
+    {
+        osg::NodePtr bottom = top;
+        for (int level = 0; level < 500000; ++level) {
+            osg::NodePtr next = osg::Node::create();
+            osg::beginEditCP(bottom);
+            bottom->addChild(next);
+            osg::endEditCP(bottom);
+            if (level == 1000) kept = next;
+            bottom = next;
+        }
+    }
+    top = osg::NodePtr();
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->getParent());
+    EXPECT_EQ(kept->getNChildren(), 1u);
+    EXPECT_EQ(kept->getRefCount(), 1);
 }
 
 TEST(Node, SubtreeHandedOutOutlivesItsBuilder) {
