@@ -85,9 +85,10 @@ bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
 }
 
 PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
-    const auto found = partFacts.try_emplace(part);
-    PartFacts& facts = found.first->second;
-    if (!found.second) return facts;
+    const auto known = partFacts.find(part);
+    if (known != partFacts.end()) return known->second;
+    // Filed only once complete, so a failure halfway leaves nothing half resolved behind.
+    PartFacts facts;
     const auto& representationRefs = part->getRepresentationRefs();
     facts.representations.reserve(representationRefs.size());
     for (const std::string& reference : representationRefs)
@@ -97,7 +98,7 @@ PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part
     facts.instances.reserve(instanceRefs.size());
     for (const std::string& reference : instanceRefs)
         if (CADInstance* instance = document.findInstance(reference)) facts.instances.push_back(resolve(instance));
-    return facts;
+    return partFacts.emplace(part, std::move(facts)).first->second;
 }
 
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const PathStep& step) const {
