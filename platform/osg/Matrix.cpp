@@ -215,17 +215,35 @@ bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale
     double e[3];
     const double off = ata[0][1] * ata[0][1] + ata[0][2] * ata[0][2] + ata[1][2] * ata[1][2];
     if (off < 1e-30) {
-        // Columns at right angles: the scale axes are the coordinate axes.
+        // Columns at right angles: the scale axes are the coordinate axes (v is the identity),
+        // and the general steps below shrink to these, rounding alike; adding 0 turns a -0 into
+        // 0 as their sums do.
+        const double largest = std::max({ata[0][0], ata[1][1], ata[2][2]});
+        if (!(largest > 0)) return false;
+        double sigma[3];
+        for (int i = 0; i < 3; ++i) {
+            if (ata[i][i] <= largest * 1e-12) return false;
+            sigma[i] = std::sqrt(ata[i][i]);
+        }
+        Mat3 u;
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c) v[r][c] = r == c ? 1 : 0;
-        for (int i = 0; i < 3; ++i) e[i] = ata[i][i];
-    } else if (rotationWithScale(a, ata, rotation, scale)) {
+            for (int c = 0; c < 3; ++c) u[r][c] = (a[r][c] + 0.0) / sigma[c];
+        if (determinant3(u) < 0) {
+            sigma[0] = -sigma[0];
+            for (int k = 0; k < 3; ++k) u[k][0] = -u[k][0] + 0.0;
+        }
+        translation = Vec3f(get(0, 3), get(1, 3), get(2, 3));
+        rotation = mat3ToQuaternion(u);
+        scale = Vec3f(float(sigma[0]), float(sigma[1]), float(sigma[2]));
+        scaleOrientation = Quaternion();
+        return true;
+    }
+    if (rotationWithScale(a, ata, rotation, scale)) {
         translation = Vec3f(get(0, 3), get(1, 3), get(2, 3));
         scaleOrientation = Quaternion();
         return true;
-    } else {
-        symmetricEigen(ata, v, e);
     }
+    symmetricEigen(ata, v, e);
     double sigma[3];
     const double largest = std::max({e[0], e[1], e[2]});
     if (!(largest > 0)) return false;

@@ -20,7 +20,11 @@ const FieldContainerType& Node::getClassType() {
 }
 
 void NodeCore::removeParent(const Node* node) {
-    // From the front: nodes tend to let go of a shared core in the order they took it.
+    // Nodes tend to let go of a shared core in the order they took it, or the last first.
+    if (!parents.empty() && parents.back() == node) {
+        parents.erase(parents.size() - 1);
+        return;
+    }
     for (std::size_t i = 0; i < parents.size(); ++i)
         if (parents[i] == node) {
             parents.erase(i);
@@ -37,7 +41,8 @@ Node::~Node() {
     // neither nests one destructor per level nor needs memory of its own.
     Node* dying = nullptr;
     const auto collect = [&dying](Node& node) {
-        for (NodePtr& child : node.children) {
+        for (std::size_t i = node.children.size(); i-- > 0;) {  // last first, so the first goes first
+            NodePtr& child = node.children.begin()[i];
             Node* const held = child.get();
             held->parent = nullptr;
             if (held->getRefCount() != 1) continue;
