@@ -151,6 +151,54 @@ TEST_F(Walk, OccurrenceMatchesTheWholeInstancePathOnly) {
     EXPECT_EQ(nameOf(at(p, {1, 0, 0})), "Leaf");
 }
 
+TEST_F(Walk, OccurrencePathsCompareTheIdPartsOfTheirReferences) {
+    // Four leaves below one part; each occurrence names its path in another way.
+    const std::string path = writeDocument(R"(
+        <InstanceGraph rootRefs="#top">
+          <Instance id="top" partRef="#p"/>
+          <Instance id="k1" name="K1" partRef="#leaf"/>
+          <Instance id="k2" name="K2" partRef="#leaf"/>
+          <Instance id="k3" name="K3" partRef="#leaf"/>
+          <Instance id="k4" name="K4" partRef="#leaf" transformRef="#t0"/>
+          <Part id="p" name="P" instanceRefs="#k1 #k2 #k3 #k4"/>
+          <Part id="leaf" name="Leaf"/>
+          <Transform id="t0" type="translate">0 0 1</Transform>
+          <Transform id="t1" type="translate">1 0 0</Transform>
+          <Transform id="t2" type="translate">2 0 0</Transform>
+        </InstanceGraph>
+        <Occurrence id="o1" instanceRefs="#top #k1" transformRef="#t1"/>
+        <Occurrence id="o2" instanceRefs="other.plmxml#top #k2" transformRef="#t1"/>
+        <Occurrence id="o3a" instanceRefs="top k3" transformRef="#t1"/>
+        <Occurrence id="o3b" instanceRefs="#top #k3" transformRef="#t2"/>
+        <Occurrence id="o4" instanceRefs="#top #k4 #k1" transformRef="#t2"/>)");
+    Structure structure;
+    const osg::NodePtr p = at(import(structure, path, false), {0, 0});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->getNChildren(), 4u);
+    EXPECT_EQ(translationOf(at(p, {0})), osg::Vec3f(1000.f, 0.f, 0.f));  // "#" references
+    EXPECT_EQ(translationOf(at(p, {1})), osg::Vec3f(1000.f, 0.f, 0.f));  // the file part does not count
+    EXPECT_EQ(translationOf(at(p, {2})), osg::Vec3f(1000.f, 0.f, 0.f));  // plain ids; the first of two wins
+    EXPECT_EQ(translationOf(at(p, {3})), osg::Vec3f(0.f, 0.f, 1000.f));  // a longer path names no k4
+}
+
+TEST_F(Walk, InstanceThatPlacesItselfFarDownIsSkipped) {
+    // A chain of 40 instances whose last part places i35 again: the way back is cut however
+    // deep it starts.
+    std::ostringstream text;
+    text << R"(<InstanceGraph rootRefs="#i0">)";
+    for (unsigned int k = 0; k < 40; ++k) {
+        text << "<Instance id=\"i" << k << "\" partRef=\"#p" << k << "\"/>";
+        text << "<Part id=\"p" << k << "\" name=\"P" << k << "\" instanceRefs=\"#i" << (k + 1 < 40 ? k + 1 : 35)
+             << "\"/>";
+    }
+    text << "</InstanceGraph>";
+    Structure structure;
+    import(structure, writeDocument(text.str()));
+    EXPECT_EQ(structure.getEntryCount(), 41u);
+    EXPECT_EQ(structure.entry(40)->getChildCount(), 0u);
+    EXPECT_TRUE(znLog::lines().empty());
+}
+
 struct MatrixCase {
     const char* transform;  // the Transform element
     std::vector<float> expected;  // storage order, column by column
