@@ -114,7 +114,7 @@ CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const PathStep& st
     return found.empty() ? nullptr : found.front();
 }
 
-const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
+std::uint32_t PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
     return transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); });
 }
 
@@ -197,17 +197,17 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
 
     // The occurrence's transform reference overrides the instance's; the instance's own core is
     // remembered with it, so that placing the instance again costs no lookup.
-    const osg::TransformPtr* core = nullptr;
+    std::uint32_t core = noCore;
     if (occurrence && !occurrence->getTransformRef().empty()) {
-        core = &sharedTransformCore(occurrence->getTransformRef());
+        core = sharedTransformCore(occurrence->getTransformRef());
     } else if (!instance->getTransformRef().empty()) {
-        if (!facts->core) facts->core = sharedTransformCore(instance->getTransformRef());
-        core = &facts->core;
+        if (facts->corePosition == noCore) facts->corePosition = sharedTransformCore(instance->getTransformRef());
+        core = facts->corePosition;
     }
-    if (core) {
+    if (core != noCore) {
         osg::NodePtr transformNode = osg::Node::create();
         osg::beginEditCP(transformNode);
-        transformNode->setCore(*core);
+        transformNode->setCore(transformCache.at(core));
         if (!instance->getName().empty()) {
             osg::setName(transformNode, instance->getName());
         } else if (facts->namedPart) {

@@ -9,6 +9,7 @@
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <unordered_map>
@@ -68,6 +69,7 @@ protected:
 
 private:
     struct PartFacts;
+    static constexpr std::uint32_t noCore = UINT32_MAX;
     /// What the walk resolves once per place that names an instance (a part's instance list, an
     /// instance graph's root list), however often that place is walked.
     struct InstanceFacts {
@@ -75,7 +77,7 @@ private:
         XML::CAD::CADPart* part = nullptr;       ///< found through the instance's part reference
         PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
         XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
-        osg::TransformPtr core;                  ///< the shared core of the instance's own transform reference
+        std::uint32_t corePosition = noCore;     ///< in transformCache, for the instance's own transform reference
         bool inIndexedDefinition = true;         ///< the instance belongs to the product definition built
     };
     /// What the walk resolves once per part object: its representations and its instances.
@@ -120,8 +122,9 @@ private:
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const PathStep& step) const;
-    /// The Transform core shared by every instance whose transform reference is this text.
-    const osg::TransformPtr& sharedTransformCore(const std::string& reference);
+    /// The position in transformCache of the Transform core shared by every instance whose
+    /// transform reference is this text.
+    std::uint32_t sharedTransformCore(const std::string& reference);
     /// A new entry for the element, appended to the entry list (its id is the count before).
     StructureEntry* appendEntry(XML::CAD::CADBase* element);
     /// Adds a material node (never a parent) beside the part node and makes it the current one.

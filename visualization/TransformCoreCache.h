@@ -16,10 +16,10 @@ class TransformCoreCache {
 public:
     /// The core cached for the text, or null.
     const osg::TransformPtr* find(std::string_view reference) const;
-    /// The core cached for the text; when there is none, `make()` is cached for it first. The
-    /// answer stays valid until the next text is added.
+    /// The position of the core cached for the text; when there is none, `make()` is cached
+    /// for it first. A position stays valid as long as the cache.
     template <class Make>
-    const osg::TransformPtr& findOrAdd(std::string_view reference, Make&& make) {
+    std::uint32_t findOrAdd(std::string_view reference, Make&& make) {
         // At most half the slots are taken, so every probe ends at an empty slot soon.
         if ((cores.size() + 1) * 2 > table.size()) grow();
         const std::uint32_t hash = hashOf(reference);
@@ -29,8 +29,10 @@ public:
             slot.hash = hash;
             slot.position = static_cast<std::uint32_t>(cores.size() - 1);
         }
-        return cores[slot.position].core;
+        return slot.position;
     }
+    /// The core at a position that findOrAdd answered.
+    const osg::TransformPtr& at(std::uint32_t position) const { return cores[position].core; }
     std::size_t size() const { return cores.size(); }
 
 private:
