@@ -1,4 +1,5 @@
 #include "platform/osg/Geometry.h"
+#include "platform/osg/InlineVector.h"
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/SceneFileHandler.h"
@@ -76,14 +77,18 @@ void MaterialPool::add(const MaterialPtr& material) {
 
 void MaterialPool::add(const NodePtr& node) {
     checkEditing();
-    std::vector<Node*> pending;
+    const FieldContainerType& groupType = MaterialGroup::getClassType();
+    const FieldContainerType& geometryType = Geometry::getClassType();
+    InlineVector<Node*> pending;
     if (node) pending.push_back(node.get());
     while (!pending.empty()) {  // iterative, so a deep subtree cannot exhaust the stack
         Node* current = pending.back();
         pending.pop_back();
-        const NodeCorePtr& core = current->getCore();
-        if (auto group = MaterialGroupPtr::dcast(core)) add(group->getMaterial());
-        if (auto geometry = GeometryPtr::dcast(core)) add(geometry->getMaterial());
+        if (const NodeCore* core = current->getCore().get()) {
+            const FieldContainerType& type = core->getType();
+            if (type.isDerivedFrom(groupType)) add(static_cast<const MaterialGroup*>(core)->getMaterial());
+            else if (type.isDerivedFrom(geometryType)) add(static_cast<const Geometry*>(core)->getMaterial());
+        }
         for (UInt32 i = current->getNChildren(); i-- > 0;) pending.push_back(current->getChild(i).get());
     }
 }

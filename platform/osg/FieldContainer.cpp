@@ -59,22 +59,34 @@ FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original, b
     if (!original) return FieldContainerPtr();
     if (shares(original->getType())) return FieldContainerPtr(const_cast<FieldContainer*>(original));
     if (!remember) return original->deepCopy(*this);
-    auto found = copies.find(original);
-    if (found != copies.end()) return found->second;
+    constexpr std::size_t listed = 16;
+    if (manyCopies.empty()) {
+        for (const auto& known : fewCopies)
+            if (known.first == original) return known.second;
+    } else {
+        auto found = manyCopies.find(original);
+        if (found != manyCopies.end()) return found->second;
+    }
     FieldContainerPtr copy = original->deepCopy(*this);
-    copies.emplace(original, copy);
+    if (manyCopies.empty() && fewCopies.size() < listed) {
+        fewCopies.push_back({original, copy});
+    } else {
+        if (manyCopies.empty())
+            for (const auto& known : fewCopies) manyCopies.emplace(known.first, known.second);
+        manyCopies.emplace(original, copy);
+    }
     return copy;
 }
 
 bool CloneContext::shares(const FieldContainerType& type) {
     if (shareTypes.empty()) return false;
-    for (const auto& decision : decisions)
-        if (decision.first == &type) return decision.second;
+    for (UInt32 i = 0; i < decisionCount; ++i)
+        if (decisions[i].first == &type) return decisions[i].second;
     bool shared = false;
     for (const FieldContainerType* t = &type; t && !shared; t = t->getParent())
         for (const std::string& name : shareTypes)
             if (name == t->getCName()) shared = true;
-    decisions.emplace_back(&type, shared);
+    if (decisionCount < sizeof decisions / sizeof decisions[0]) decisions[decisionCount++] = {&type, shared};
     return shared;
 }
 

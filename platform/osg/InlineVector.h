@@ -42,6 +42,7 @@ public:
         if (wanted > capacity) grow(wanted);
     }
     void push_back(T value) { insert(count, std::move(value)); }
+    void pop_back() { data[--count].~T(); }
     /// Inserts before position `index` (at most size()).
     void insert(size_type index, T value) {
         if (count == capacity) grow(size_type(capacity) * 2);

@@ -127,7 +127,10 @@ void Node::setAttachment(const std::string& key, const std::string& value) {
         setName(value);
         return;
     }
-    if (!attachments) attachments = std::make_unique<std::map<std::string, std::string>>();
+    if (!attachments)
+        attachments = std::make_shared<std::map<std::string, std::string>>();
+    else if (attachments.use_count() > 1)  // a copy's: this node gets its own before it changes
+        attachments = std::make_shared<std::map<std::string, std::string>>(*attachments);
     (*attachments)[key] = value;
 }
 
@@ -138,7 +141,7 @@ FieldContainerPtr Node::deepCopy(CloneContext& context) const {
     copy->active = active;
     copy->hasName = hasName;
     copy->name = name;
-    if (attachments) copy->attachments = std::make_unique<std::map<std::string, std::string>>(*attachments);
+    copy->attachments = attachments;
     copy->children.reserve(children.size());
     for (const NodePtr& child : children) {
         NodePtr childCopy = context.cloneOnce(child);

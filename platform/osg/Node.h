@@ -88,7 +88,8 @@ private:
     bool hasName = false;
     UInt32 volumeInvalidations = 0;
     std::string name;
-    std::unique_ptr<std::map<std::string, std::string>> attachments;
+    /// Shared with the node's copies until one of them changes its attachments.
+    std::shared_ptr<std::map<std::string, std::string>> attachments;
 };
 
 /// The node's name, or null when no name was ever set ("" when it was set empty).

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 /// top (transform, named, inactive) -> holder (material group: red) -> two leaves that share one
@@ -116,6 +118,40 @@ TEST(Clone, EmptyShareListCopiesMaterialsToo) {
         EXPECT_EQ(geometry->getMaterial(), group->getMaterial());  // one copy per original
     }
     EXPECT_FALSE(osg::deepCloneTree(osg::NodePtr(), "Material"));
+}
+
+TEST(Clone, ManySharedCoresStaySharedInTheCopy) {
+    // More shared cores than a clone keeps in its short list of copies.
+    osg::NodePtr top = Tree::node(osg::NodeCorePtr());
+    std::vector<osg::GeometryPtr> cores;
+    for (int i = 0; i < 40; ++i) {
+        cores.push_back(osg::Geometry::create());
+        Tree::add(top, Tree::node(cores.back()));
+        Tree::add(top, Tree::node(cores.back()));
+    }
+    osg::NodePtr copy = osg::deepCloneTree(top, "");
+    ASSERT_EQ(copy->getNChildren(), 80u);
+    for (osg::UInt32 i = 0; i < 80; i += 2) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(copy->getChild(i)->getCore(), copy->getChild(i + 1)->getCore());
+        EXPECT_NE(copy->getChild(i)->getCore(), cores[i / 2]);
+        if (i > 0) {
+            EXPECT_NE(copy->getChild(i)->getCore(), copy->getChild(i - 1)->getCore());
+        }
+    }
+}
+
+TEST(Clone, CopiedAttachmentsChangeApart) {
+    osg::NodePtr original = osg::Node::create();
+    original->setAttachment("fileInfo", "/data/wheel.wrl");
+    osg::NodePtr copy = osg::deepCloneTree(original, "");
+    ASSERT_NE(copy->findAttachment("fileInfo"), nullptr);
+    EXPECT_EQ(*copy->findAttachment("fileInfo"), "/data/wheel.wrl");
+    copy->setAttachment("fileInfo", "/data/tyre.wrl");
+    original->setAttachment("fileInfoExtra", "left");
+    EXPECT_EQ(*original->findAttachment("fileInfo"), "/data/wheel.wrl");
+    EXPECT_EQ(*copy->findAttachment("fileInfo"), "/data/tyre.wrl");
+    EXPECT_EQ(copy->findAttachment("fileInfoExtra"), nullptr);
 }
 
 TEST(Clone, ShareListTextNamesSeveralTypes) {
