@@ -6,6 +6,7 @@
 #include "xml/cad/CADProductView.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Kelo {
 namespace Visualization {
@@ -26,8 +27,7 @@ void OccurrencePathIndex::build(const CADDocument& document, const CADProductVie
                                 const CADProductDef* productDef) {
     paths.assign(1, Node());
     steps.clear();
-    // While filing, a step is found by its path's number (four bytes) followed by the id.
-    std::unordered_map<std::string, Path> filed;
+    StepTable filed;
     if (view) file(document, view->getRootRefs(), true, filed);
     if (productDef) file(document, productDef->getOccurrenceIds(), false, filed);
 
@@ -41,9 +41,12 @@ void OccurrencePathIndex::build(const CADDocument& document, const CADProductVie
     }
 }
 
+std::size_t OccurrencePathIndex::StepHash::operator()(const std::pair<Path, std::string_view>& step) const {
+    return std::hash<std::string_view>()(step.second) ^ (std::size_t(step.first) * 0x9E3779B97F4A7C15ull);
+}
+
 void OccurrencePathIndex::file(const CADDocument& document, const std::vector<std::string>& occurrenceRefs,
-                               bool fromView, std::unordered_map<std::string, Path>& filed) {
-    std::string key;
+                               bool fromView, StepTable& filed) {
     for (const std::string& reference : occurrenceRefs) {
         CADOccurrence* occurrence = document.findOccurrence(reference);
         if (!occurrence) continue;
@@ -53,13 +56,11 @@ void OccurrencePathIndex::file(const CADDocument& document, const std::vector<st
         Path path = top;
         for (const std::string& instanceRef : instanceRefs) {
             const std::string_view id = idPart(instanceRef);
-            key.assign(reinterpret_cast<const char*>(&path), sizeof path);
-            key.append(id.data(), id.size());
             const Path next = static_cast<Path>(paths.size());
-            const auto found = filed.try_emplace(key, next);
+            const auto found = filed.try_emplace(std::make_pair(path, id), next);
             if (found.second) {
                 paths.emplace_back();
-                steps.push_back(Step{path, std::string(id), next});
+                steps.push_back(Step{path, id, next});
             }
             path = found.first->second;
         }
@@ -75,9 +76,8 @@ OccurrencePathIndex::Path OccurrencePathIndex::step(Path path, std::string_view 
     const std::string_view id = idPart(instanceId);
     const auto first = steps.begin() + from.firstStep;
     const auto last = first + from.stepCount;
-    const auto found = std::lower_bound(first, last, id, [](const Step& step, std::string_view wanted) {
-        return std::string_view(step.id) < wanted;
-    });
+    const auto found =
+        std::lower_bound(first, last, id, [](const Step& step, std::string_view wanted) { return step.id < wanted; });
     return found != last && found->id == id ? found->to : none;
 }
 

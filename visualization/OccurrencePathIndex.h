@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Kelo {
@@ -20,7 +21,8 @@ namespace Visualization {
 
 /// The instance paths that occurrences name, as a tree of id steps: a walk that goes down one
 /// instance at a time takes one step per instance, and a path that no occurrence names or
-/// continues costs nothing further. Each path knows the first occurrence naming it among the
+/// continues costs nothing further. The ids are the document's own texts: the document outlives
+/// the index. Each path knows the first occurrence naming it among the
 /// view's root occurrences and among the product definition's occurrences, in list order.
 class OccurrencePathIndex {
 public:
@@ -52,15 +54,20 @@ private:
         std::uint32_t firstStep = 0;  ///< this path's steps in `steps`, ordered by id
         std::uint32_t stepCount = 0;
     };
+    /// One step from a path to a longer one; the id is the document's own text.
     struct Step {
         Path from;
-        std::string id;
+        std::string_view id;
         Path to;
     };
+    struct StepHash {
+        std::size_t operator()(const std::pair<Path, std::string_view>& step) const;
+    };
+    using StepTable = std::unordered_map<std::pair<Path, std::string_view>, Path, StepHash>;
 
     /// Files each resolving occurrence under the path its instance references name.
     void file(const XML::CAD::CADDocument& document, const std::vector<std::string>& occurrenceRefs, bool fromView,
-              std::unordered_map<std::string, Path>& filed);
+              StepTable& filed);
 
     std::vector<Node> paths{Node()};
     /// Every step, grouped by the path it leaves.

@@ -85,8 +85,15 @@ bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
 }
 
 PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
-    const auto known = partFacts.find(part);
-    if (known != partFacts.end()) return known->second;
+    if ((partFacts.size() + 1) * 2 > partFactsTable.size()) {
+        std::vector<std::pair<const CADPart*, PartFacts*>> larger(partFactsTable.empty() ? 256 : partFactsTable.size() * 2);
+        for (const auto& filed : partFactsTable)
+            if (filed.first) larger[slotOf(larger, filed.first)] = filed;
+        partFactsTable.swap(larger);
+    }
+    std::pair<const CADPart*, PartFacts*>& slot = partFactsTable[slotOf(partFactsTable, part)];
+    if (slot.first) return *slot.second;
+
     // Filed only once complete, so a failure halfway leaves nothing half resolved behind.
     PartFacts facts;
     const auto& representationRefs = part->getRepresentationRefs();
@@ -98,7 +105,19 @@ PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part
     facts.instances.reserve(instanceRefs.size());
     for (const std::string& reference : instanceRefs)
         if (CADInstance* instance = document.findInstance(reference)) facts.instances.push_back(resolve(instance));
-    return partFacts.emplace(part, std::move(facts)).first->second;
+    partFacts.push_back(std::move(facts));
+    slot = {part, &partFacts.back()};
+    return partFacts.back();
+}
+
+std::size_t PLMXMLProductStructure::slotOf(const std::vector<std::pair<const CADPart*, PartFacts*>>& table,
+                                           const CADPart* part) {
+    // Fibonacci hashing of the address: its high bits mix all of it, its low bits are alike for
+    // every object.
+    const std::size_t mask = table.size() - 1;
+    std::size_t i = (reinterpret_cast<std::uintptr_t>(part) * 0x9E3779B97F4A7C15ull) >> 32 & mask;
+    while (table[i].first && table[i].first != part) i = (i + 1) & mask;
+    return i;
 }
 
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const PathStep& step) const {

@@ -119,6 +119,9 @@ private:
     bool isOnPath(const XML::CAD::CADInstance* instance) const;
     /// The facts of a part, resolved at its first use.
     PartFacts& factsOf(XML::CAD::CADPart* part);
+    /// The slot of partFactsTable-shaped `table` that holds the part, or the empty one where it would go.
+    static std::size_t slotOf(const std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>& table,
+                              const XML::CAD::CADPart* part);
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const PathStep& step) const;
@@ -175,7 +178,10 @@ private:
     OccurrencePathIndex occurrencePaths;
     /// The product definition whose occurrences occurrencePaths holds.
     const XML::CAD::CADBase* indexedDefinition = nullptr;
-    std::unordered_map<const XML::CAD::CADPart*, PartFacts> partFacts;
+    /// The facts of every part walked so far; they never move once filed.
+    std::deque<PartFacts> partFacts;
+    /// Open-addressing table from a part to its facts; at most half full, its size a power of two.
+    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>> partFactsTable;
     /// The instances of instancePath from position pathScanLength on, for the cycle test of
     /// deep paths; the shorter part of a path is scanned.
     std::unordered_set<const XML::CAD::CADInstance*> deepInstancesOnPath;
