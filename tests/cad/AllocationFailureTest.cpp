@@ -16,7 +16,9 @@
 #define CAD_TEST_LEAKS_IGNORED() (void)0
 #endif
 
-// Allocations of this program can be made to fail after a set number of successful ones.
+// Allocations of this program can be made to fail after a set number of successful ones. The
+// replacements below take their memory from malloc, so free is their matching release.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> allocationsLeft{-1}; // negative: never fail
 }

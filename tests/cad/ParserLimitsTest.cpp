@@ -48,7 +48,22 @@ TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
         {"<a><1><2><3><4></a>", false},
         // the parser ends these at the first '>': what follows is counted
         {"<?pi \"><a><b><c><d>\" ?>", true},
-        {"<!DOCTYPE a [ <!ENTITY e \"> \"> ]><a><b><c><d>", true},
+        // ... and after this one it meets a quote outside any element, and stops
+        {"<!DOCTYPE a [ <!ENTITY e \"> \"> ]><a><b><c><d>", false},
+        // a declaration inside an element: its quoted values may hold what looks like an end tag
+        {"<a><?xml version=\"x></b>\"?><b><c><d>", true},
+        // declared or marked UTF-8: a lead byte takes the bytes after it, a quote or a '<' too
+        {"<?xml version=\"1.0\"?><a v=\"\xF0\"'x\"><b><c><d>", true},
+        {"\xEF\xBB\xBF<a v=\"\xF0\"'x\"><b><c><d>", true},
+        {"<?xml version=\"1.0\"?><a><b>\xF0</b><c><d>", true},
+        // without a declaration, or declared otherwise, every byte is a character: the parser
+        // then finds no attribute name after the value and stops
+        {"<a v=\"\xF0\"'x\"><b><c><d>", false},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v=\"\xF0\"'x\"><b><c><d>", false},
+        // a character reference ends at the first ';' with digits back to the nearest '#' or 'x'
+        {"<a v=\"&#x\"/>x1;\"><a v=\"&#x\"/>x1;\"><a v=\"&#x\"/>x1;\"><a v=\"&#x\"/>x1;\">", true},
+        {"<a><b>&#</b>#1;<c><d>", true},
+        {"<a><b>&#x31;&#49;&amp;</b><b></b></a>", false},
         // a quote in element content is plain text
         {"<a>\"<b><c><d>\"</d></c></b></a>", true},
         // attributes per start tag
