@@ -21,25 +21,38 @@ enum class Encoding { Unknown, Utf8, Legacy };
 
 class Look {
 public:
-    Look(unsigned int maxDepth, unsigned int maxAttributes) : maxDepth(maxDepth), maxAttributes(maxAttributes) {}
+    Look(unsigned int maxDepth, unsigned int maxAttributes) : maxDepth(maxDepth), maxAttributes(maxAttributes)
+    {
+        // The character classes of this moment's locale, as the parser asks them.
+        for (int c = 0; c < 256; ++c) {
+            const char ch = static_cast<char>(c);
+            space[c] = std::isspace(c) || ch == '\n' || ch == '\r';
+            nameStart[c] = c >= 127 || std::isalpha(c) || ch == '_';
+            nameChar[c] = c >= 127 || std::isalnum(c) || ch == '_' || ch == '-' || ch == '.' || ch == ':';
+            // Bytes that end a run of plain one-byte characters in text or a quoted value.
+            special[c] = c == 0 || ch == '&' || ch == '<' || ch == '"' || ch == '\'';
+        }
+    }
 
     /// True when the document goes past a limit, or when it is one the look cannot follow.
     bool exceeds(const char* text);
 
 private:
-    static bool isSpace(char c)
+    bool isSpace(char c) const { return space[static_cast<unsigned char>(c)]; }
+    bool isNameStart(char c) const { return nameStart[static_cast<unsigned char>(c)]; }
+    bool isNameChar(char c) const { return nameChar[static_cast<unsigned char>(c)]; }
+    /// Past the run of plain characters at `p`: bytes that are one character each and none of
+    /// '&', '<', the quotes or the end (in UTF-8 also no byte from 0x80 up).
+    const char* skipPlain(const char* p) const
     {
-        return std::isspace(static_cast<unsigned char>(c)) || c == '\n' || c == '\r';
-    }
-    static bool isNameStart(char c)
-    {
-        const unsigned char b = static_cast<unsigned char>(c);
-        return b >= 127 ? true : (std::isalpha(b) || c == '_');
-    }
-    static bool isNameChar(char c)
-    {
-        const unsigned char b = static_cast<unsigned char>(c);
-        return b >= 127 ? true : (std::isalnum(b) || c == '_' || c == '-' || c == '.' || c == ':');
+        if (encoding == Encoding::Utf8) {
+            while (!special[static_cast<unsigned char>(*p)] && static_cast<unsigned char>(*p) < 0x80)
+                ++p;
+        } else {
+            while (!special[static_cast<unsigned char>(*p)])
+                ++p;
+        }
+        return p;
     }
     static bool startsWith(const char* p, const char* prefix)
     {
@@ -115,8 +128,11 @@ private:
     /// Text up to `end` (one byte): past `end`, or null when the text ends first.
     const char* readText(const char* p, char end) const
     {
-        while (p && *p && *p != end)
-            p = nextChar(p);
+        while (p && *p && *p != end) {
+            p = skipPlain(p);
+            if (*p && *p != end)
+                p = nextChar(p);
+        }
         if (!p || !*p)
             return nullptr;
         ++p;
@@ -146,6 +162,10 @@ private:
         return found ? found + std::strlen(terminator) : p + std::strlen(p);
     }
 
+    bool space[256];
+    bool nameStart[256];
+    bool nameChar[256];
+    bool special[256];
     const unsigned int maxDepth;
     const unsigned int maxAttributes;
     Encoding encoding = Encoding::Unknown;
@@ -271,12 +291,11 @@ const char* Look::readElement(const char* p)
             if (!p)
                 return nullptr;
             if (*p != '<') {
-                // Text, up to the next '<'.
+                // Text, up to the next '<'; white space is one byte in every encoding.
                 while (p && *p && *p != '<') {
-                    if (isSpace(*p))
-                        ++p;
-                    else
-                        p = nextChar(p);
+                    p = skipPlain(p);
+                    if (*p && *p != '<')
+                        p = isSpace(*p) ? p + 1 : nextChar(p);
                 }
                 if (!p || !*p || !p[1])
                     return nullptr;
