@@ -9,6 +9,12 @@ namespace {
 const std::string nameKey = "name";
 }
 
+/// A node's text attachments, counted by the nodes that share them.
+struct Node::Attachments {
+    std::size_t users = 1;
+    std::map<std::string, std::string> values;
+};
+
 const FieldContainerType& NodeCore::getClassType() {
     static const FieldContainerType type("NodeCore", &FieldContainer::getClassType());
     return type;
@@ -35,6 +41,7 @@ void NodeCore::removeParent(const Node* node) {
 NodePtr Node::create() { return NodePtr(new Node); }
 
 Node::~Node() {
+    if (attachments && --attachments->users == 0) delete attachments;
     if (core) core->removeParent(this);
     // Children that only this node holds die with it. They are taken apart one at a time from a
     // list, linked through their (no longer needed) parent field, so that releasing a deep chain
@@ -118,8 +125,8 @@ void Node::setActive(bool value) {
 const std::string* Node::findAttachment(const std::string& key) const {
     if (key == nameKey) return findName();
     if (!attachments) return nullptr;
-    auto found = attachments->find(key);
-    return found == attachments->end() ? nullptr : &found->second;
+    auto found = attachments->values.find(key);
+    return found == attachments->values.end() ? nullptr : &found->second;
 }
 
 void Node::setAttachment(const std::string& key, const std::string& value) {
@@ -127,11 +134,14 @@ void Node::setAttachment(const std::string& key, const std::string& value) {
         setName(value);
         return;
     }
-    if (!attachments)
-        attachments = std::make_shared<std::map<std::string, std::string>>();
-    else if (attachments.use_count() > 1)  // a copy's: this node gets its own before it changes
-        attachments = std::make_shared<std::map<std::string, std::string>>(*attachments);
-    (*attachments)[key] = value;
+    if (!attachments) {
+        attachments = new Attachments;
+    } else if (attachments->users > 1) {  // shared with a copy: this node gets its own before it changes
+        Attachments* own = new Attachments{1, attachments->values};
+        --attachments->users;
+        attachments = own;
+    }
+    attachments->values[key] = value;
 }
 
 FieldContainerPtr Node::deepCopy(CloneContext& context) const {
@@ -142,6 +152,7 @@ FieldContainerPtr Node::deepCopy(CloneContext& context) const {
     copy->hasName = hasName;
     copy->name = name;
     copy->attachments = attachments;
+    if (attachments) ++attachments->users;
     copy->children.reserve(children.size());
     for (const NodePtr& child : children) {
         NodePtr childCopy = context.cloneOnce(child);

@@ -88,8 +88,9 @@ private:
     bool hasName = false;
     UInt32 volumeInvalidations = 0;
     std::string name;
-    /// Shared with the node's copies until one of them changes its attachments.
-    std::shared_ptr<std::map<std::string, std::string>> attachments;
+    /// Shared with the node's copies until one of them changes its attachments; null while none is set.
+    struct Attachments;
+    Attachments* attachments = nullptr;
 };
 
 /// The node's name, or null when no name was ever set ("" when it was set empty).
