@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <functional>
+#include <type_traits>
+#include <utility>
 
 namespace Kelo {
 namespace Visualization {
 
 using namespace XML::CAD;
+
+// The index keeps views of these texts: they must be the document's own, not copies.
+static_assert(std::is_reference_v<decltype(std::declval<const CADOccurrence&>().getInstanceRefs())>,
+              "occurrence instance references must be answered by reference");
 
 namespace {
 

@@ -12,12 +12,19 @@
 #include "xml/cad/CADTransform.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <utility>
 #include <unordered_set>
 
 namespace Kelo {
 namespace Visualization {
 
 using namespace XML::CAD;
+
+// The transform cache keeps views of these texts: they must be the document's own, not copies.
+static_assert(std::is_reference_v<decltype(std::declval<const CADInstance&>().getTransformRef())> &&
+                  std::is_reference_v<decltype(std::declval<const CADOccurrence&>().getTransformRef())>,
+              "transform references must be answered by reference");
 
 namespace {
 
