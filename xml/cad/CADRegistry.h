@@ -1,8 +1,9 @@
 #pragma once
 
+#include "xml/cad/CADIdHash.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,8 @@ namespace CAD {
 /// final once an element is complete).
 ///
 /// The ids are not copied: an open-addressing table of positions into the element list, with
-/// each id's hash kept beside its position, finds an element with one probe or a few.
+/// each id's hash kept beside its position, finds an element with one probe or a few. The hash
+/// is keyed per process, so the ids of a file cannot be chosen to crowd the table.
 template <class Element>
 class CADRegistry {
 public:
@@ -77,7 +79,8 @@ private:
 
     static std::uint32_t hashOf(std::string_view id)
     {
-        return static_cast<std::uint32_t>(std::hash<std::string_view>()(id));
+        const std::uint64_t hash = idHash(id);
+        return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
 
     std::string_view idOf(std::uint32_t position) const
