@@ -145,13 +145,12 @@ std::uint32_t PLMXMLProductStructure::sharedTransformCore(const std::string& ref
 }
 
 StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
-    StructureEntry* entry = &entryStore.emplace_back(element);
-    try {
-        entries.push_back(entry);
-    } catch (...) {
-        entryStore.pop_back();
-        throw;
-    }
+    if (storedEntries == entryBlocks.size() * entryBlockSize)
+        entryBlocks.emplace_back(new StructureEntry[entryBlockSize]);
+    StructureEntry* entry = &storedEntry(storedEntries);
+    entries.push_back(entry);  // the slot stays fresh when this fails
+    ++storedEntries;
+    entry->setElement(element);
     return entry;
 }
 

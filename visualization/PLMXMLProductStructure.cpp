@@ -19,13 +19,13 @@ PLMXMLProductStructure::~PLMXMLProductStructure() {
     while (!geometryCache.empty()) geometryCache.erase(geometryCache.begin());
     std::size_t stored = 0;
     for (StructureEntry*& entry : entries) {
-        if (stored < entryStore.size() && entry == &entryStore[stored]) {
+        if (stored < storedEntries && entry == &storedEntry(stored)) {
             entry = nullptr;
             ++stored;
         }
     }
     entries.clear();
-    entryStore.clear();
+    entryBlocks.clear();
 }
 
 bool PLMXMLProductStructure::load(const std::string& path) {

@@ -18,7 +18,7 @@ namespace Visualization {
 /// loaded geometry, its child entries, its load state and the client's flags.
 class StructureEntry {
 public:
-    explicit StructureEntry(XML::CAD::CADBase* element);
+    explicit StructureEntry(XML::CAD::CADBase* element = nullptr);
     StructureEntry(const StructureEntry&) = delete;
     StructureEntry& operator=(const StructureEntry&) = delete;
 
