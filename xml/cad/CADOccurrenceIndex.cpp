@@ -1,8 +1,13 @@
 #include "xml/cad/CADOccurrenceIndex.h"
 
 #include "xml/cad/CADDocument.h"
+#include "xml/cad/CADIdHash.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADReference.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace Kelo {
 namespace XML {
@@ -10,40 +15,53 @@ namespace CAD {
 
 namespace {
 
-// Two instance paths match when their id parts agree position by position.
-std::vector<std::string> pathKey(const std::vector<std::string>& instanceRefs)
+// Two instance paths match when their id parts agree position by position: equal paths have
+// equal hashes.
+std::uint64_t pathHash(const std::vector<std::string>& instanceRefs)
 {
-    std::vector<std::string> key;
-    key.reserve(instanceRefs.size());
-    for (const std::string& ref : instanceRefs)
-        key.push_back(referenceId(ref));
-    return key;
+    std::uint64_t hash = instanceRefs.size();
+    for (const std::string& ref : instanceRefs) {
+        std::string_view id(ref);
+        const std::size_t mark = id.find('#');
+        if (mark != std::string_view::npos)
+            id.remove_prefix(mark + 1);
+        hash = ((hash << 7) | (hash >> 57)) * 0x9E3779B97F4A7C15ull ^ idHash(id);
+    }
+    return hash;
 }
 
 } // namespace
 
 void CADOccurrenceIndex::build(const CADDocument& document, const std::vector<std::string>& occurrenceRefs)
 {
-    std::map<std::vector<std::string>, std::vector<CADOccurrence*>> filed;
+    std::vector<Entry> filed;
+    filed.reserve(occurrenceRefs.size());
     for (const std::string& ref : occurrenceRefs) {
         if (CADOccurrence* occurrence = document.findOccurrence(ref))
-            filed[pathKey(occurrence->instanceRefs)].push_back(occurrence);
+            filed.push_back(Entry{pathHash(occurrence->instanceRefs), occurrence});
     }
-    byPath.swap(filed);
+    std::stable_sort(filed.begin(), filed.end(),
+                     [](const Entry& a, const Entry& b) { return a.pathHash < b.pathHash; });
+    entries.swap(filed);
     built = true;
 }
 
 std::vector<CADOccurrence*> CADOccurrenceIndex::find(const std::vector<std::string>& instanceRefs) const
 {
-    const auto it = byPath.find(pathKey(instanceRefs));
-    if (it == byPath.end())
-        return {};
-    return it->second;
+    const std::uint64_t hash = pathHash(instanceRefs);
+    auto it = std::lower_bound(entries.begin(), entries.end(), hash,
+                               [](const Entry& entry, std::uint64_t value) { return entry.pathHash < value; });
+    std::vector<CADOccurrence*> result;
+    for (; it != entries.end() && it->pathHash == hash; ++it) {
+        if (sameReferences(instanceRefs, it->occurrence->instanceRefs))
+            result.push_back(it->occurrence);
+    }
+    return result;
 }
 
 void CADOccurrenceIndex::swap(CADOccurrenceIndex& other) noexcept
 {
-    byPath.swap(other.byPath);
+    entries.swap(other.entries);
     std::swap(built, other.built);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ class CADOccurrence;
 class CADOccurrenceIndex {
 public:
     /// Resolves each reference of `occurrenceRefs` through the document and files the
-    /// occurrence under the id parts of its instance path.
+    /// occurrence under a hash of the id parts of its instance path.
     void build(const CADDocument& document, const std::vector<std::string>& occurrenceRefs);
     bool isBuilt() const { return built; }
     /// The filed occurrences whose instance path matches `instanceRefs` by id parts.
@@ -30,7 +30,14 @@ public:
                                             const std::vector<std::string>& instanceRefs);
 
 private:
-    std::map<std::vector<std::string>, std::vector<CADOccurrence*>> byPath;
+    struct Entry {
+        std::uint64_t pathHash;
+        CADOccurrence* occurrence;
+    };
+
+    /// Ordered by path hash, and within one hash in list order; paths of one hash are told
+    /// apart by comparing them.
+    std::vector<Entry> entries;
     bool built = false;
 };
 
