@@ -1,5 +1,7 @@
 #include "platform/osg/Transform.h"
 
+#include <algorithm>
+
 namespace osg {
 
 const FieldContainerType& Transform::getClassType() {
@@ -8,6 +10,9 @@ const FieldContainerType& Transform::getClassType() {
 }
 
 TransformPtr Transform::create() { return TransformPtr(new Transform); }
+
+void* Transform::operator new(std::size_t size) { return ::operator new(std::max(size, sizeof(ComponentTransform))); }
+void Transform::operator delete(void* memory) noexcept { ::operator delete(memory); }
 
 void Transform::setMatrix(const Matrix& value) {
     checkEditing();
