@@ -64,7 +64,9 @@ protected:
     /// Instances placed past this many in one import are left out of the scene, and the first
     /// one left out is named in a host log line: a small file whose parts place the same
     /// sub-assembly twice at every level would otherwise ask for more nodes than memory holds.
-    static constexpr unsigned int maxPlacedInstances = 5000000;
+    /// An import takes about 2 KB per placed instance, so the bound keeps it near 2 GB, while
+    /// the largest real assemblies place a few hundred thousand.
+    static constexpr unsigned int maxPlacedInstances = 1000000;
     /// The bound that the walk applies; maxPlacedInstances unless a derived class lowers it.
     unsigned int placedInstanceLimit = maxPlacedInstances;
 
