@@ -13,9 +13,13 @@ std::vector<std::string>& faults() {
 }
 
 #ifdef PLMXML_EDIT_CHECKS
-void reportFault(const std::string& line) {
-    faults().push_back(line);
-    std::fprintf(stderr, "osg: %s\n", line.c_str());
+// Called from destructors too, while an error unwinds: it must not throw, out of memory included.
+void reportFault(const char* before, const char* typeName, const char* after) noexcept {
+    std::fprintf(stderr, "osg: %s%s%s\n", before, typeName, after);
+    try {
+        faults().push_back(std::string(before) + typeName + after);
+    } catch (...) {
+    }
 }
 #endif
 
@@ -34,19 +38,19 @@ const FieldContainerType& FieldContainer::getClassType() {
 
 FieldContainer::~FieldContainer() {
 #ifdef PLMXML_EDIT_CHECKS
-    if (editDepth != 0) reportFault(std::string(getType().getCName()) + " destroyed while being edited");
+    if (editDepth != 0) reportFault("", getType().getCName(), " destroyed while being edited");
 #endif
 }
 
 void FieldContainer::reportUnbalancedEnd() const {
 #ifdef PLMXML_EDIT_CHECKS
-    reportFault(std::string("endEditCP without beginEditCP on ") + getType().getCName());
+    reportFault("endEditCP without beginEditCP on ", getType().getCName(), "");
 #endif
 }
 
 void FieldContainer::reportOutsideEdit() const {
 #ifdef PLMXML_EDIT_CHECKS
-    reportFault(std::string(getType().getCName()) + " changed outside an edit bracket");
+    reportFault("", getType().getCName(), " changed outside an edit bracket");
 #endif
 }
 
