@@ -203,6 +203,15 @@ bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale
         return false;
     if (!allFinite(m, 16)) return false;
 
+    if (get(0, 0) == 1.f && get(1, 1) == 1.f && get(2, 2) == 1.f && get(1, 0) == 0.f && get(2, 0) == 0.f &&
+        get(0, 1) == 0.f && get(2, 1) == 0.f && get(0, 2) == 0.f && get(1, 2) == 0.f) {
+        // A translation only: what the steps below give for it.
+        translation = Vec3f(get(0, 3), get(1, 3), get(2, 3));
+        rotation = Quaternion();
+        scale = Vec3f(1.f, 1.f, 1.f);
+        scaleOrientation = Quaternion();
+        return true;
+    }
     Mat3 a, ata, v;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) a[r][c] = get(r, c);
