@@ -198,7 +198,9 @@ TEST(Document, FailedLoadLeavesTheDocumentAsItWas)
 
 TEST(Document, LookupsHoldForThousandsOfIdsAndAfterARolledBackLoad)
 {
-    // Enough ids to make the registries grow many times; every third one is repeated. The
+    // Enough ids to make the registries grow many times; every third one is repeated, and they
+    // are looked up in document order, where the element after the one found last is tried
+    // first but must not answer for an id that a later element took over. The
     // second load registers the same ids again before it fails: its id-less occurrences would
     // each copy a very long product definition id.
     std::string body;

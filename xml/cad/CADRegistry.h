@@ -2,6 +2,7 @@
 
 #include "xml/cad/CADIdHash.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,7 +31,13 @@ public:
             return;
         if ((filled + 1) * 2 > table.size())
             grow();
-        elements.push_back(element);
+        facts.push_back(Facts());
+        try {
+            elements.push_back(element);
+        } catch (...) {
+            facts.pop_back();
+            throw;
+        }
         place(static_cast<std::uint32_t>(elements.size() - 1));
     }
 
@@ -40,13 +47,22 @@ public:
         if (table.empty())
             return nullptr;
         const std::uint32_t hash = hashOf(id);
+        // Lookups tend to follow the document: first try the element after the one found last.
+        const std::size_t next = static_cast<std::size_t>(lastFound.load(std::memory_order_relaxed)) + 1;
+        if (next < facts.size() && facts[next].hash == hash && facts[next].current
+            && idOf(static_cast<std::uint32_t>(next)) == id) {
+            lastFound.store(static_cast<std::uint32_t>(next), std::memory_order_relaxed);
+            return elements[next];
+        }
         const std::size_t mask = table.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = table[i];
             if (slot.position == empty)
                 return nullptr;
-            if (slot.hash == hash && idOf(slot.position) == id)
+            if (slot.hash == hash && idOf(slot.position) == id) {
+                lastFound.store(slot.position, std::memory_order_relaxed);
                 return elements[slot.position];
+            }
         }
     }
 
@@ -61,6 +77,8 @@ public:
         if (count >= elements.size())
             return;
         elements.resize(count);
+        facts.resize(count);
+        lastFound.store(0, std::memory_order_relaxed);
         for (Slot& slot : table)
             slot = Slot();
         filled = 0;
@@ -75,6 +93,12 @@ private:
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t position = empty;
+    };
+
+    /// Per element: its id's hash, and whether it is the one its id finds.
+    struct Facts {
+        std::uint32_t hash = 0;
+        bool current = false;
     };
 
     static std::uint32_t hashOf(std::string_view id)
@@ -95,6 +119,7 @@ private:
     {
         const std::string_view id = idOf(position);
         const std::uint32_t hash = hashOf(id);
+        facts[position] = Facts{hash, true};
         const std::size_t mask = table.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = table[i];
@@ -105,6 +130,7 @@ private:
                 return;
             }
             if (slot.hash == hash && idOf(slot.position) == id) {
+                facts[slot.position].current = false;
                 slot.position = position;
                 return;
             }
@@ -130,6 +156,8 @@ private:
     std::vector<Slot> table;
     std::size_t filled = 0;
     std::vector<Element*> elements;
+    std::vector<Facts> facts; // beside `elements`
+    mutable std::atomic<std::uint32_t> lastFound{0};
 };
 
 } // namespace CAD
