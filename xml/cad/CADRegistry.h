@@ -137,7 +137,7 @@ private:
         }
     }
 
-    /// Doubles the table (at least 16 table) and files the ids again by their kept hashes.
+    /// Doubles the table (at least 16 places) and files the ids again by their kept hashes.
     void grow()
     {
         std::vector<Slot> larger(table.empty() ? 16 : table.size() * 2);
