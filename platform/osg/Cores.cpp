@@ -72,7 +72,9 @@ MaterialPoolPtr MaterialPool::create() { return MaterialPoolPtr(new MaterialPool
 
 void MaterialPool::add(const MaterialPtr& material) {
     checkEditing();
-    if (material && known.insert(material.get()).second) materials.push_back(material);
+    if (!material || material.get() == lastMet) return;
+    lastMet = material.get();
+    if (known.insert(lastMet).second) materials.push_back(material);
 }
 
 void MaterialPool::add(const NodePtr& node) {

@@ -26,6 +26,8 @@ private:
     MaterialPool() = default;
     std::vector<MaterialPtr> materials;
     std::unordered_set<const Material*> known;
+    /// The material met last: copies of one loaded file bring the same materials again and again.
+    const Material* lastMet = nullptr;
 };
 
 }  // namespace osg

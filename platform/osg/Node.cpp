@@ -172,6 +172,10 @@ void setName(const NodePtr& node, const std::string& name) {
     if (node) node->setName(name);
 }
 
+void setName(const NodePtr& node, std::string&& name) {
+    if (node) node->setName(std::move(name));
+}
+
 NodePtr deepCloneTree(const NodePtr& node, const std::vector<std::string>& shareTypes) {
     if (!node) return NodePtr();
     CloneContext context(shareTypes);

@@ -74,6 +74,10 @@ public:
         name = value;
         hasName = true;
     }
+    void setName(std::string&& value) {
+        name = std::move(value);
+        hasName = true;
+    }
 
     FieldContainerPtr deepCopy(CloneContext& context) const override;
 
@@ -96,6 +100,8 @@ private:
 /// The node's name, or null when no name was ever set ("" when it was set empty).
 OSG_API const char* getName(const NodePtr& node);
 OSG_API void setName(const NodePtr& node, const std::string& name);
+/// The same, taking the text over.
+OSG_API void setName(const NodePtr& node, std::string&& name);
 
 /// A copy of the subtree below `node`. Containers whose type is, or derives from, one of the type
 /// names in `shareTypes` stay shared with the original; every other container is copied, once.

@@ -175,6 +175,16 @@ TEST(Node, MaterialPoolHoldsEachMaterialOnce) {
     osg::endEditCP(pool);
     ASSERT_EQ(pool->getMaterials().size(), 1u);
     EXPECT_EQ(pool->getMaterials()[0], red);
+
+    // Met again after another one, a material is still held once.
+    osg::SimpleMaterialPtr blue = osg::SimpleMaterial::create();
+    osg::beginEditCP(pool);
+    pool->add(blue);
+    pool->add(red);
+    pool->add(blue);
+    osg::endEditCP(pool);
+    ASSERT_EQ(pool->getMaterials().size(), 2u);
+    EXPECT_EQ(pool->getMaterials()[1], blue);
 }
 
 TEST(Node, SceneFileHandlerKeepsOneOptionTextPerSuffix) {
