@@ -3,6 +3,7 @@
 #include "platform/osg/InlineVector.h"
 
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -79,7 +80,8 @@ public:
     explicit FCPtr(T* object) : object(object) {
         if (object) object->addRef();
     }
-    template <class U>
+    /// From a handle of a derived type only, so overloads on handle types stay apart.
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     FCPtr(const FCPtr<U>& other) : FCPtr(other.get()) {}
     FCPtr(const FCPtr& other) : FCPtr(other.object) {}
     FCPtr(FCPtr&& other) noexcept : object(other.object) { other.object = nullptr; }
