@@ -54,6 +54,10 @@ TEST(BadInput, FilesThatAreNotReadableDocumentsFail)
     EXPECT_TRUE(fileLoadFails(""));
     EXPECT_TRUE(fileLoadFails("/dev/null"));
     EXPECT_TRUE(fileLoadFails("/dev/zero")); // a device that never ends
+    // A regular file whose stated size (0) is less than what it holds: read past that size.
+    if (::access("/proc/self/status", R_OK) == 0) {
+        EXPECT_TRUE(fileLoadFails("/proc/self/status"));
+    }
 
     // A pipe without a writer: refused at once instead of waiting for one.
     const std::string pipe = directory + "cad_test_pipe_" + std::to_string(::getpid());
