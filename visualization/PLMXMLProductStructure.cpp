@@ -57,7 +57,18 @@ osg::NodePtr PLMXMLProductStructure::build() {
     occurrencePaths.build(document, document.getActiveProductView(), productDef);
     for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i)
         addInstanceGraph(root, productDef->getInstanceGraph(i), entry);
+    releaseWalkState();
     return root;
+}
+
+void PLMXMLProductStructure::releaseWalkState() {
+    // The cores belong to the nodes that use them: once the cache lets go, a core that the host
+    // replaces goes at once, and the replacement can take its memory.
+    transformCache.clear();
+    std::deque<PartFacts>().swap(partFacts);
+    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>().swap(partFactsTable);
+    occurrencePaths = OccurrencePathIndex();
+    indexedDefinition = nullptr;
 }
 
 std::string PLMXMLProductStructure::fileNamePart(const std::string& path) {

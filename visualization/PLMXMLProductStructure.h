@@ -152,6 +152,9 @@ private:
     /// The part entry stands for the first representation of a solid part; further ones get no leaf step.
     void addSolidRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                                 StructureEntry* partEntry, const XML::CAD::CADPart* part);
+    /// Drops what only the walk reads (transform cores by reference, part facts, occurrence
+    /// paths), so that its memory serves the geometry loads and the host; a later walk starts afresh.
+    void releaseWalkState();
     /// A copy of the current material node to hold an entry's geometry; null without one.
     osg::NodePtr copyCurrentMaterialNode() const;
 

@@ -23,6 +23,11 @@ const osg::TransformPtr* TransformCoreCache::find(std::string_view reference) co
     return slot.position == empty ? nullptr : &cores[slot.position].core;
 }
 
+void TransformCoreCache::clear() {
+    std::vector<Slot>().swap(table);
+    std::vector<Cached>().swap(cores);
+}
+
 void TransformCoreCache::grow() {
     std::vector<Slot> larger(table.empty() ? 64 : table.size() * 2);
     const std::size_t mask = larger.size() - 1;
