@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -100,6 +101,24 @@ Sample best(Mode mode, const std::string& path, int repeat) {
     return bestSample;
 }
 
+// The number of instance elements ("Instance" and "ProductInstance") in the file.
+long countInstances(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return 0;
+    std::string text;
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+    std::fclose(file);
+    long count = 0;
+    for (const std::string tag : {"<Instance", "<ProductInstance"}) {
+        for (std::size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + tag.size())) {
+            const char next = at + tag.size() < text.size() ? text[at + tag.size()] : 0;
+            if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n') ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,8 +147,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plmxml-bench [--repeat N] FILE...\n");
         return 2;
     }
-    std::printf("%-40s %9s %10s %10s %6s %10s %10s %9s %9s %9s\n", "file", "entries", "tinyxml s",
-                "import s", "ratio", "us/entry", "geom s", "tx MiB", "imp MiB", "geom MiB");
+    std::printf("%-40s %9s %9s %10s %10s %6s %8s %10s %9s %9s %9s\n", "file", "instances", "entries",
+                "tinyxml s", "import s", "ratio", "us/inst", "geom s", "tx MiB", "imp MiB", "geom MiB");
     int failures = 0;
     for (const std::string& file : files) {
         const Sample entries = runChild(Mode::CountEntries, file);
@@ -141,9 +160,10 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        std::printf("%-40s %9.0f %10.3f %10.3f %6.2f %10.2f %10.3f %9.1f %9.1f %9.1f\n", file.c_str(),
-                    entries.value, floor.seconds, plain.seconds, plain.seconds / floor.seconds,
-                    1e6 * plain.seconds / entries.value, geometry.seconds, floor.peakKiB / 1024.0,
+        const long instances = std::max(1L, countInstances(file));
+        std::printf("%-40s %9ld %9.0f %10.3f %10.3f %6.2f %8.2f %10.3f %9.1f %9.1f %9.1f\n", file.c_str(),
+                    instances, entries.value, floor.seconds, plain.seconds, plain.seconds / floor.seconds,
+                    1e6 * plain.seconds / instances, geometry.seconds, floor.peakKiB / 1024.0,
                     plain.peakKiB / 1024.0, geometry.peakKiB / 1024.0);
         std::fflush(stdout);
     }
