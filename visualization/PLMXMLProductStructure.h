@@ -166,6 +166,8 @@ private:
     osg::NodePtr loadWithHostLoader(const std::string& path);
     /// The directory of the PLM XML file followed by `location`.
     std::string resolvePath(const std::string& location) const;
+    /// The same, written into `path`, whose room is used again.
+    void resolvePathInto(const std::string& location, std::string& path) const;
     osg::NodePtr findLoadedGeometry(const std::string& path) const;
     void rememberLoadedGeometry(const std::string& path, const osg::NodePtr& node);
 
@@ -209,6 +211,8 @@ private:
     /// The directory part of filePath, worked out at the first relative geometry path.
     mutable std::string fileDirectory;
     mutable bool fileDirectoryKnown = false;
+    /// The resolved path of the relative location that loadGeometryFile works on.
+    std::string resolvedPath;
 };
 
 }  // namespace Visualization

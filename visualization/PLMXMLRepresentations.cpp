@@ -184,7 +184,11 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
 osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& location,
                                                       [[maybe_unused]] const std::string& format) {
     if (location.empty()) return osg::NodePtr();
-    const std::string path = isRelativePath(location) ? resolvePath(location) : location;
+    // Most locations are relative: their resolved path is put together in a text kept for it,
+    // so a path costs no allocation of its own beyond the one the ExtReference keeps.
+    const bool relative = isRelativePath(location);
+    if (relative) resolvePathInto(location, resolvedPath);
+    const std::string& path = relative ? resolvedPath : location;
 
     if (osg::NodePtr loaded = findLoadedGeometry(path))
         return osg::deepCloneTree(loaded, std::vector<std::string>{"Material"});
@@ -216,16 +220,21 @@ osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path)
 }
 
 std::string PLMXMLProductStructure::resolvePath(const std::string& location) const {
+    std::string path;
+    resolvePathInto(location, path);
+    return path;
+}
+
+void PLMXMLProductStructure::resolvePathInto(const std::string& location, std::string& path) const {
     if (!fileDirectoryKnown) {
         const auto separator = filePath.find_last_of("/\\");
         fileDirectory = separator == std::string::npos ? std::string() : filePath.substr(0, separator + 1);
         fileDirectoryKnown = true;
     }
-    std::string path;
+    path.clear();
     path.reserve(fileDirectory.size() + location.size());
     path += fileDirectory;
     path += location;
-    return path;
 }
 
 osg::NodePtr PLMXMLProductStructure::findLoadedGeometry(const std::string& path) const {
