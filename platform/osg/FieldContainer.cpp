@@ -63,20 +63,20 @@ FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original, b
     if (!original) return FieldContainerPtr();
     if (shares(original->getType())) return FieldContainerPtr(const_cast<FieldContainer*>(original));
     if (!remember) return original->deepCopy(*this);
-    constexpr std::size_t listed = 16;
     if (manyCopies.empty()) {
-        for (const auto& known : fewCopies)
-            if (known.first == original) return known.second;
+        for (UInt32 i = 0; i < fewCopyCount; ++i)
+            if (fewCopies[i].first == original) return fewCopies[i].second;
     } else {
         auto found = manyCopies.find(original);
         if (found != manyCopies.end()) return found->second;
     }
     FieldContainerPtr copy = original->deepCopy(*this);
-    if (manyCopies.empty() && fewCopies.size() < listed) {
-        fewCopies.push_back({original, copy});
+    if (manyCopies.empty() && fewCopyCount < listedCopies) {
+        fewCopies[fewCopyCount] = {original, copy};
+        ++fewCopyCount;
     } else {
         if (manyCopies.empty())
-            for (const auto& known : fewCopies) manyCopies.emplace(known.first, known.second);
+            for (UInt32 i = 0; i < fewCopyCount; ++i) manyCopies.emplace(fewCopies[i].first, fewCopies[i].second);
         manyCopies.emplace(original, copy);
     }
     return copy;

@@ -183,8 +183,11 @@ private:
     /// place is decided again each time.
     std::pair<const FieldContainerType*, bool> decisions[8];
     UInt32 decisionCount = 0;
-    /// Copies of containers met so far: the first few in a list, more in a table.
-    InlineVector<std::pair<const FieldContainer*, FieldContainerPtr>> fewCopies;
+    /// Copies of containers met so far: the first few in place (a clone of a small subtree, such
+    /// as a material node, allocates nothing for them), more in a table.
+    static constexpr UInt32 listedCopies = 16;
+    std::pair<const FieldContainer*, FieldContainerPtr> fewCopies[listedCopies];
+    UInt32 fewCopyCount = 0;
     std::unordered_map<const FieldContainer*, FieldContainerPtr> manyCopies;
 };
 
