@@ -12,6 +12,9 @@ const std::string fileInfoExtraKey = "fileInfoExtra";
 
 /// True when `a` and `b` agree within a tolerance relative to the larger of their elements.
 bool sameMatrix(const osg::Matrix& a, const osg::Matrix& b) {
+    // The tolerance is at least 1e-4: matrices that agree that closely need no search for the
+    // largest element, which is most of them.
+    if (a.equals(b, 1e-4f)) return true;
     float largest = 1.f;
     for (int i = 0; i < 16; ++i) largest = std::max({largest, std::fabs(a.getValues()[i]), std::fabs(b.getValues()[i])});
     return a.equals(b, 1e-4f * largest);
