@@ -65,15 +65,8 @@ osg::NodePtr znNodeUtils::convertTransformToTransform3D(const osg::NodePtr& node
     if (old->getParents().size() == 1) {
         hand(old->getParents().front());
     } else {
-        // The users let go of the old core last first, which costs nothing per user (the first
-        // first would shift the rest of the list each time), and then take the new one in the
-        // old order, so the new core lists its nodes as the old one did.
+        // In their order, so the new core lists its nodes as the old one did.
         const std::vector<osg::Node*> sharing(old->getParents().begin(), old->getParents().end());
-        for (auto user = sharing.rbegin(); user != sharing.rend(); ++user) {
-            (*user)->beginEdit(osg::AllFields);
-            (*user)->setCore(osg::NullFC);
-            (*user)->endEdit(osg::AllFields);
-        }
         for (osg::Node* user : sharing) hand(user);
     }
     return node;

@@ -67,6 +67,12 @@ public:
             data[--count].~T();
         }
     }
+    /// Removes the first `number` elements (at most size()) with one shift of the rest.
+    void eraseFront(size_type number) {
+        static_assert(std::is_trivially_copyable_v<T>, "only plain elements are shifted as bytes");
+        std::memmove(static_cast<void*>(data), data + number, (count - number) * sizeof(T));
+        count -= UInt32(number);
+    }
     void clear() {
         while (count > 0) data[--count].~T();
     }

@@ -26,16 +26,25 @@ const FieldContainerType& Node::getClassType() {
 }
 
 void NodeCore::removeParent(const Node* node) {
-    // Nodes tend to let go of a shared core in the order they took it, or the last first.
-    if (!parents.empty() && parents.back() == node) {
-        parents.erase(parents.size() - 1);
-        return;
+    if (parents.size() == released) return;
+    if (parents.back() == node) {  // the last first
+        parents.pop_back();
+    } else if (parents[released] == node) {  // the first first
+        ++released;
+    } else {
+        for (std::size_t i = released; i < parents.size(); ++i)
+            if (parents[i] == node) {
+                parents.erase(i);
+                break;
+            }
     }
-    for (std::size_t i = 0; i < parents.size(); ++i)
-        if (parents[i] == node) {
-            parents.erase(i);
-            return;
-        }
+    if (parents.size() == released) {
+        parents.clear();
+        released = 0;
+    } else if (released * 2 > parents.size()) {
+        parents.eraseFront(released);
+        released = 0;
+    }
 }
 
 NodePtr Node::create() { return NodePtr(new Node); }

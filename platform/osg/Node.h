@@ -21,15 +21,35 @@ public:
     static const FieldContainerType& getClassType();
     const FieldContainerType& getType() const override { return getClassType(); }
 
-    using ParentList = InlineVector<Node*>;
+    /// A read-only view of the nodes that carry a core, in the order they took it; it holds
+    /// until the core gains or loses a node.
+    class ParentList {
+    public:
+        ParentList(Node* const* first, std::size_t count) : first(first), count(count) {}
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        Node* const* begin() const { return first; }
+        Node* const* end() const { return first + count; }
+        Node* operator[](std::size_t index) const { return first[index]; }
+        Node* front() const { return first[0]; }
+        Node* back() const { return first[count - 1]; }
+
+    private:
+        Node* const* first;
+        std::size_t count;
+    };
     /// The nodes that carry this core, in the order they took it.
-    const ParentList& getParents() const { return parents; }
+    ParentList getParents() const { return ParentList(parents.begin() + released, parents.size() - released); }
 
 private:
     friend class Node;
     void addParent(Node* node) { parents.push_back(node); }
     void removeParent(const Node* node);
-    ParentList parents;
+    /// Every node that took the core, in order; the first `released` of them let go already.
+    /// Nodes tend to let go in the order they took the core: the first is then only counted,
+    /// and the list closed up once half of it is free, so no release shifts the rest each time.
+    InlineVector<Node*> parents;
+    UInt32 released = 0;
 };
 
 /// A scene-graph node: a core, ordered children that it keeps alive, a parent link, a traversal

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -86,6 +87,36 @@ TEST(Node, ManyChildrenAndSharedCoresKeepTheirOrder) {
     EXPECT_EQ(core->getParents()[0], kids[2].get());
     EXPECT_EQ(core->getParents()[1], kids[3].get());
     EXPECT_EQ(core->getParents()[2], kids[1].get());
+}
+
+TEST(Node, CoreListsItsNodesInOrderWhateverOrderTheyLetGo) {
+    // Each case: the nodes (of six) that let go of the core, in that order, then two that take it.
+    const std::vector<std::vector<int>> cases = {
+        {0, 1, 2}, {0, 1, 2, 3, 4, 5}, {5, 4}, {0, 5, 1, 3}, {2, 0, 1}, {3}, {0, 1, 2, 3, 4},
+    };
+    for (const auto& leaving : cases) {
+        osg::GeometryPtr core = osg::Geometry::create();
+        std::vector<osg::NodePtr> nodes;
+        const auto take = [](const osg::NodePtr& node, const osg::NodeCorePtr& what) {
+            osg::beginEditCP(node);
+            node->setCore(what);
+            osg::endEditCP(node);
+        };
+        for (int i = 0; i < 8; ++i) nodes.push_back(osg::Node::create());
+        for (int i = 0; i < 6; ++i) take(nodes[i], core);
+        std::vector<osg::Node*> expected;
+        for (int i = 0; i < 6; ++i)
+            if (std::find(leaving.begin(), leaving.end(), i) == leaving.end()) expected.push_back(nodes[i].get());
+        for (int i : leaving) take(nodes[i], osg::NodeCorePtr());
+        ASSERT_EQ(std::vector<osg::Node*>(core->getParents().begin(), core->getParents().end()), expected);
+        take(nodes[6], core);
+        take(nodes[7], core);
+        expected.push_back(nodes[6].get());
+        expected.push_back(nodes[7].get());
+        EXPECT_EQ(std::vector<osg::Node*>(core->getParents().begin(), core->getParents().end()), expected);
+        EXPECT_EQ(core->getParents().front(), expected.front());
+        EXPECT_EQ(core->getParents().back(), nodes[7].get());
+    }
 }
 
 TEST(Node, ReleasingADeepChainFromTheTopDoesNotOverflowTheStack) {
