@@ -167,11 +167,18 @@ bool Matrix::operator==(const Matrix& other) const { return std::equal(m, m + 16
 void Matrix::setTransform(const Vec3f& translation, const Quaternion& rotation, const Vec3f& scale,
                           const Quaternion& scaleOrientation, const Vec3f& center) {
     Mat3 r;
-    quaternionToMat3(rotation, r);
     if (scaleOrientation == Quaternion() && noCenter(center) && allFinite(rotation.getValues(), 4) &&
         allFinite(scale.getValues(), 3)) {
         // No scale orientation and no center: R * S, with the same roundings as the full product
         // below (whose other terms are all zero here); adding 0 turns a -0 into 0 as that sum does.
+        // No rotation (the usual case) gives R = I exactly, up to the sign of its zeros, which
+        // the added 0 removes: it needs no conversion.
+        if (rotation == Quaternion()) {
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) r[i][j] = i == j ? 1.0 : 0.0;
+        } else {
+            quaternionToMat3(rotation, r);
+        }
         setIdentity();
         for (int i = 0; i < 3; ++i) {
             for (int j = 0; j < 3; ++j) set(i, j, float(r[i][j] * scale[j] + 0.0));
@@ -179,6 +186,7 @@ void Matrix::setTransform(const Vec3f& translation, const Quaternion& rotation, 
         }
         return;
     }
+    quaternionToMat3(rotation, r);
     Mat3 so, sos, rso, a;
     quaternionToMat3(scaleOrientation, so);
     for (int i = 0; i < 3; ++i)  // sos := S * SO^T
