@@ -123,6 +123,26 @@ TEST_F(Walk, OccurrencesOverrideTransformsAndCoresAreSharedByReferenceText) {
     EXPECT_EQ(translationOf(at(a, {0, 0})), osg::Vec3f(0.f, 0.f, 1000.f));
 }
 
+TEST_F(Walk, ASecondWalkStartsAfreshWithItsOwnSharedCores) {
+    // The walk lets go of its cores, part facts and occurrence paths once the tree is built: a
+    // second build finds nothing stale and shares cores only within its own tree.
+    Structure structure;
+    structure.setImportReferencedFiles(false);
+    ASSERT_TRUE(structure.load(dataPath("walk_overrides.plmxml")));
+    const osg::NodePtr first = structure.build();
+    const osg::NodePtr second = structure.build();
+    for (const osg::NodePtr& root : {first, second}) {
+        const osg::NodePtr graph = at(root, {0});
+        ASSERT_TRUE(graph);
+        ASSERT_EQ(graph->getNChildren(), 6u);
+        const osg::NodePtr a = at(graph, {1}), b = at(graph, {2}), e = at(graph, {5});
+        EXPECT_EQ(translationOf(a), osg::Vec3f(0.f, 1000.f, 0.f));  // occurrences still override
+        EXPECT_EQ(b->getCore(), e->getCore());
+        EXPECT_EQ(at(e, {0, 0})->getCore(), b->getCore());
+    }
+    EXPECT_NE(at(first, {0, 2})->getCore(), at(second, {0, 2})->getCore());
+}
+
 TEST_F(Walk, OccurrenceMatchesTheWholeInstancePathOnly) {
     // z is placed twice, below x and below y; only the path a x z is overridden, and the
     // occurrence naming x alone matches no nested x.
