@@ -164,10 +164,10 @@ private:
     /// Reads one file through the host loader with the "mb" option text set to millimetres,
     /// restoring the text and the host's list of loaded geometries whatever happens.
     osg::NodePtr loadWithHostLoader(const std::string& path);
-    /// The directory of the PLM XML file followed by `location`.
-    std::string resolvePath(const std::string& location) const;
-    /// The same, written into `path`, whose room is used again.
+    /// The directory of the PLM XML file followed by `location`, written into `path`, whose room
+    /// is used again.
     void resolvePathInto(const std::string& location, std::string& path) const;
+    /// The geometry cached for a path that loadGeometryFile resolved; null when none is.
     osg::NodePtr findLoadedGeometry(const std::string& path) const;
     void rememberLoadedGeometry(const std::string& path, const osg::NodePtr& node);
 

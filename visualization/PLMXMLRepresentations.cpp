@@ -219,12 +219,6 @@ osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path)
     return loader.load(path);
 }
 
-std::string PLMXMLProductStructure::resolvePath(const std::string& location) const {
-    std::string path;
-    resolvePathInto(location, path);
-    return path;
-}
-
 void PLMXMLProductStructure::resolvePathInto(const std::string& location, std::string& path) const {
     if (!fileDirectoryKnown) {
         const auto separator = filePath.find_last_of("/\\");
@@ -239,12 +233,12 @@ void PLMXMLProductStructure::resolvePathInto(const std::string& location, std::s
 
 osg::NodePtr PLMXMLProductStructure::findLoadedGeometry(const std::string& path) const {
     if (geometryCache.empty()) return osg::NodePtr();
-    const auto found = geometryCache.find(isRelativePath(path) ? resolvePath(path) : path);
+    const auto found = geometryCache.find(path);
     return found == geometryCache.end() ? osg::NodePtr() : found->second.get();
 }
 
 void PLMXMLProductStructure::rememberLoadedGeometry(const std::string& path, const osg::NodePtr& node) {
-    geometryCache.emplace(isRelativePath(path) ? resolvePath(path) : path, osg::RefPtr<osg::NodePtr>(node));
+    geometryCache.emplace(path, osg::RefPtr<osg::NodePtr>(node));
 }
 
 }  // namespace Visualization
