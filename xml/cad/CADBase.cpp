@@ -67,9 +67,8 @@ void CADBase::read(const TiXmlElement* element)
     }
 }
 
-void CADBase::readAttributes(const TiXmlElement* element)
+void CADBase::readAttributes(const TiXmlElement*)
 {
-    readBaseAttributes(element);
 }
 
 void CADBase::releaseChild(const TiXmlElement* element, const TiXmlNode* child)

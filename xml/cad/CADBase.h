@@ -42,7 +42,7 @@ public:
     /// Reads "id" and "name", then the class's own attributes, then every "UserData" child;
     /// the last one becomes the user data.
     virtual void read(const TiXmlElement* element);
-    /// Reads the attributes this class knows; the base reads "id" and "name".
+    /// Reads the attributes this class knows beyond "id" and "name"; the base knows none.
     virtual void readAttributes(const TiXmlElement* element);
 
     const std::string& getId() const { return id; }

@@ -36,7 +36,6 @@ void CADInstance::read(const TiXmlElement* element)
 
 void CADInstance::readAttributes(const TiXmlElement* element)
 {
-    CADBase::readAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const char* attributeName = attribute->Name();
         if (std::strcmp(attributeName, "partRef") == 0)

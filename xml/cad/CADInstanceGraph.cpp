@@ -20,6 +20,7 @@ CADInstanceGraph::~CADInstanceGraph() = default;
 // No base read: an instance graph takes id and name itself and never creates user data.
 void CADInstanceGraph::read(const TiXmlElement* element)
 {
+    readBaseAttributes(element);
     readAttributes(element);
     for (const TiXmlNode* node = element->FirstChild(); node;) {
         const TiXmlNode* next = node->NextSibling();
@@ -33,7 +34,6 @@ void CADInstanceGraph::read(const TiXmlElement* element)
 
 void CADInstanceGraph::readAttributes(const TiXmlElement* element)
 {
-    readBaseAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const char* attributeName = attribute->Name();
         if (std::strcmp(attributeName, "rootInstanceRef") == 0)

@@ -43,7 +43,6 @@ void CADMaterial::read(const TiXmlElement* element)
 
 void CADMaterial::readAttributes(const TiXmlElement* element)
 {
-    CADBase::readAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const char* attributeName = attribute->Name();
         const std::string& value = attribute->ValueStr();

@@ -37,7 +37,6 @@ void CADOccurrence::read(const TiXmlElement* element)
 
 void CADOccurrence::readAttributes(const TiXmlElement* element)
 {
-    CADBase::readAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const char* attributeName = attribute->Name();
         if (std::strcmp(attributeName, "transformRef") == 0)

@@ -55,7 +55,6 @@ void CADPart::read(const TiXmlElement* element)
 
 void CADPart::readAttributes(const TiXmlElement* element)
 {
-    CADBase::readAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const char* attributeName = attribute->Name();
         if (std::strcmp(attributeName, "type") == 0) {

@@ -38,11 +38,6 @@ void CADProductDef::read(const TiXmlElement* element)
     }
 }
 
-void CADProductDef::readAttributes(const TiXmlElement* element)
-{
-    CADBase::readAttributes(element);
-}
-
 unsigned int CADProductDef::getNumInstanceGraphs() const
 {
     return static_cast<unsigned int>(instanceGraphs.size());

@@ -19,7 +19,6 @@ public:
     ~CADProductDef() override;
 
     void read(const TiXmlElement* element) override;
-    void readAttributes(const TiXmlElement* element) override;
 
     unsigned int getNumInstanceGraphs() const;
     /// Throws std::exception when `index` is not below the count.

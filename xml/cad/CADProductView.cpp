@@ -38,7 +38,6 @@ void CADProductView::read(const TiXmlElement* element)
 
 void CADProductView::readAttributes(const TiXmlElement* element)
 {
-    CADBase::readAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const char* attributeName = attribute->Name();
         if (std::strcmp(attributeName, "rootRefs") == 0)

@@ -37,7 +37,6 @@ void CADRepresentation::read(const TiXmlElement* element)
 
 void CADRepresentation::readAttributes(const TiXmlElement* element)
 {
-    CADBase::readAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const char* attributeName = attribute->Name();
         const std::string& value = attribute->ValueStr();

@@ -36,7 +36,6 @@ void CADTransform::read(const TiXmlElement* element)
 
 void CADTransform::readAttributes(const TiXmlElement* element)
 {
-    CADBase::readAttributes(element);
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         if (std::strcmp(attribute->Name(), "type") != 0)
             continue;

@@ -46,10 +46,6 @@ void CADUserData::read(const TiXmlElement* element)
     }
 }
 
-void CADUserData::readAttributes(const TiXmlElement*)
-{
-}
-
 // UserValue
 
 CADUserValue::CADUserValue(CADBase* parent)
@@ -110,10 +106,6 @@ void CADUserList::read(const TiXmlElement* element)
     }
 }
 
-void CADUserList::readAttributes(const TiXmlElement*)
-{
-}
-
 // Item
 
 CADUserListItem::CADUserListItem(CADBase* parent)
@@ -131,10 +123,6 @@ void CADUserListItem::read(const TiXmlElement* element)
         if (const TiXmlText* piece = node->ToText())
             text = piece->ValueStr();
     }
-}
-
-void CADUserListItem::readAttributes(const TiXmlElement*)
-{
 }
 
 } // namespace CAD

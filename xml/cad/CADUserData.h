@@ -16,8 +16,6 @@ public:
     ~CADUserData() override;
 
     void read(const TiXmlElement* element) override;
-    /// Nothing beyond "id" and "name", which the base read has taken.
-    void readAttributes(const TiXmlElement* element) override;
 
     /// The "UserValue" children, in document order.
     const std::vector<CADUserValue*>& getValues() const { return values; }
@@ -74,7 +72,6 @@ public:
     ~CADUserList() override;
 
     void read(const TiXmlElement* element) override;
-    void readAttributes(const TiXmlElement* element) override;
 
     /// The "Item" children, in document order.
     const std::vector<CADUserListItem*>& getItems() const { return items; }
@@ -90,7 +87,6 @@ public:
     ~CADUserListItem() override;
 
     void read(const TiXmlElement* element) override;
-    void readAttributes(const TiXmlElement* element) override;
 
     const std::string& getText() const { return text; }
 
