@@ -2,6 +2,7 @@
 
 #include "platform/host/znLog.h"
 #include "platform/osg/Transform.h"
+#include "visualization/NodeEditing.h"
 #include "xml/cad/CADInstance.h"
 #include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADOccurrence.h"
@@ -33,20 +34,6 @@ constexpr std::size_t pathScanLength = 32;
 
 /// Millimetres per metre: translations are written in metres, geometry is imported in millimetres.
 constexpr float unitFactor = 1000.0f;
-
-osg::NodePtr makeNode(const osg::NodeCorePtr& core) {
-    osg::NodePtr node = osg::Node::create();
-    osg::beginEditCP(node);
-    node->setCore(core);
-    osg::endEditCP(node);
-    return node;
-}
-
-void addChild(const osg::NodePtr& parent, const osg::NodePtr& child) {
-    osg::beginEditCP(parent);
-    parent->addChild(child);
-    osg::endEditCP(parent);
-}
 
 osg::TransformPtr makeTransformCore(const CADTransform* transform) {
     osg::Matrix matrix;

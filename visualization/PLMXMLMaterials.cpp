@@ -3,6 +3,7 @@
 #include "platform/host/znMaterials.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/osg/MaterialGroup.h"
+#include "visualization/NodeEditing.h"
 #include "xml/cad/CADInstance.h"
 #include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
@@ -51,9 +52,7 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
     }
     fillMaterial(material, simpleMaterial);
 
-    osg::beginEditCP(parent);
-    parent->addChild(node);
-    osg::endEditCP(parent);
+    addChild(parent, node);
     currentMaterialNode = node;
 }
 

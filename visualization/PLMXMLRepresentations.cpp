@@ -9,6 +9,7 @@
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/SceneFileHandler.h"
 #include "platform/osg/Transform.h"
+#include "visualization/NodeEditing.h"
 #include "xml/cad/CADCompoundRef.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADRepresentation.h"
@@ -48,12 +49,6 @@ std::string withMillimetres(const std::string& options) {
     if (start == std::string::npos) return options.empty() ? std::string(millimetres) : options + "," + millimetres;
     const auto end = options.find(',', start);
     return options.substr(0, start) + millimetres + (end == std::string::npos ? std::string() : options.substr(end));
-}
-
-void addChild(const osg::NodePtr& parent, const osg::NodePtr& child) {
-    osg::beginEditCP(parent);
-    parent->addChild(child);
-    osg::endEditCP(parent);
 }
 
 /// For the duration of one host load: the "mb" option text set to millimetres, and afterwards the
