@@ -1,12 +1,12 @@
 #include "module/znPLMXMLModule.h"
 
+#include "module/NodeWalk.h"
 #include "platform/host/znImportOptions.h"
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "visualization/PLMXMLProductStructure.h"
 
-#include <utility>
-#include <vector>
+#include <cstddef>
 
 using Kelo::Visualization::PLMXMLProductStructure;
 
@@ -35,21 +35,5 @@ osg::NodePtr znPLMXMLModule::importFile(const char* path) {
 }
 
 void znPLMXMLModule::convertTransforms(const osg::NodePtr& node) {
-    if (!node) return;
-    // Each frame is a node already handed to the host and the index of its next child; the
-    // child count is asked again before every child.
-    std::vector<std::pair<osg::NodePtr, osg::UInt32>> stack;
-    znNodeUtils::convertTransformToTransform3D(node);
-    stack.emplace_back(node, 0);
-    while (!stack.empty()) {
-        auto& top = stack.back();
-        if (top.second >= top.first->getNChildren()) {
-            stack.pop_back();
-            continue;
-        }
-        osg::NodePtr child = top.first->getChild(top.second++);
-        if (!child) continue;
-        znNodeUtils::convertTransformToTransform3D(child);
-        stack.emplace_back(std::move(child), 0);
-    }
+    forEachNode(node, [](const osg::NodePtr& each, std::size_t) { znNodeUtils::convertTransformToTransform3D(each); });
 }

@@ -1,10 +1,12 @@
 #include "tools/EntryListing.h"
 
+#include "module/NodeWalk.h"
 #include "platform/host/znImportOptions.h"
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "tools/JsonWriter.h"
 
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -13,29 +15,6 @@ namespace PlmxmlHost {
 namespace {
 
 constexpr unsigned int noParent = std::numeric_limits<unsigned int>::max();
-
-/// Passes every node of the subtree to the host's conversion, each node before its children,
-/// asking for the child count again before each child; no recursion.
-void convertTransforms(const osg::NodePtr& root) {
-    struct Frame {
-        osg::NodePtr node;
-        osg::UInt32 next;
-    };
-    std::vector<Frame> stack;
-    znNodeUtils::convertTransformToTransform3D(root);
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.node->getNChildren()) {
-            stack.pop_back();
-            continue;
-        }
-        osg::NodePtr child = top.node->getChild(top.next++);
-        if (!child) continue;
-        znNodeUtils::convertTransformToTransform3D(child);
-        stack.push_back({child, 0});
-    }
-}
 
 std::vector<unsigned int> parentIds(ListedStructure& structure) {
     std::vector<unsigned int> parents(structure.getEntryCount(), noParent);
@@ -125,7 +104,7 @@ osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path
     if (!root) return root;
     const unsigned int count = structure.getEntryCount();
     for (unsigned int id = 0; id < count; ++id) structure.loadEntry(id);
-    convertTransforms(root);
+    forEachNode(root, [](const osg::NodePtr& node, std::size_t) { znNodeUtils::convertTransformToTransform3D(node); });
     return root;
 }
 

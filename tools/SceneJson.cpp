@@ -1,12 +1,13 @@
 #include "tools/SceneJson.h"
 
+#include "module/NodeWalk.h"
 #include "platform/host/ExtReference.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/osg/Geometry.h"
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/Transform.h"
 
-#include <vector>
+#include <cstddef>
 
 namespace PlmxmlHost {
 
@@ -120,26 +121,12 @@ void writeSceneJson(JsonWriter& json, const osg::NodePtr& root, ObjectNumbering&
         json.null();
         return;
     }
-    struct Frame {
-        osg::NodePtr node;
-        osg::UInt32 next;
-    };
-    std::vector<Frame> stack;
-    beginNode(json, root, cores, materials);
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next < top.node->getNChildren()) {
-            osg::NodePtr child = top.node->getChild(top.next++);
-            if (!child) continue;
-            beginNode(json, child, cores, materials);
-            stack.push_back({child, 0});
-            continue;
-        }
-        json.endArray();
-        json.endObject();
-        stack.pop_back();
-    }
+    walkNodes(
+        root, [&](const osg::NodePtr& node, std::size_t) { beginNode(json, node, cores, materials); },
+        [&](const osg::NodePtr&) {
+            json.endArray();
+            json.endObject();
+        });
 }
 
 }  // namespace PlmxmlHost

@@ -1,5 +1,6 @@
 #include "tools/SceneText.h"
 
+#include "module/NodeWalk.h"
 #include "platform/host/ExtReference.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/osg/Geometry.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace PlmxmlHost {
 
@@ -22,30 +22,6 @@ template <class T>
 const T* as(const osg::FieldContainer* container) {
     return container && container->getType().isDerivedFrom(T::getClassType()) ? static_cast<const T*>(container)
                                                                                : nullptr;
-}
-
-/// Visits every node below `root`, each before its children, with its depth; no recursion.
-template <class Visit>
-void walk(const osg::NodePtr& root, Visit visit) {
-    if (!root) return;
-    struct Frame {
-        osg::NodePtr node;
-        osg::UInt32 next;
-    };
-    std::vector<Frame> stack;
-    visit(root, std::size_t(0));
-    stack.push_back({root, 0});
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next >= top.node->getNChildren()) {
-            stack.pop_back();
-            continue;
-        }
-        osg::NodePtr child = top.node->getChild(top.next++);
-        if (!child) continue;
-        visit(child, stack.size());
-        stack.push_back({child, 0});
-    }
 }
 
 /// A name as it stands, so the tree reads at a glance; quoted when it is empty or holds a control
@@ -116,7 +92,7 @@ void describeCore(std::ostream& out, const osg::NodeCore* core) {
 }  // namespace
 
 void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
-    walk(root, [&](const osg::NodePtr& node, std::size_t) {
+    forEachNode(root, [&](const osg::NodePtr& node, std::size_t) {
         ++stats.nodes;
         const osg::NodeCore* core = node->getCore().get();
         if (const auto* group = as<osg::MaterialGroup>(core)) {
@@ -130,7 +106,7 @@ void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
 }
 
 void writeSceneText(std::ostream& out, const osg::NodePtr& root, ObjectNumbering& sharedCores) {
-    walk(root, [&](const osg::NodePtr& node, std::size_t depth) {
+    forEachNode(root, [&](const osg::NodePtr& node, std::size_t depth) {
         if (depth > maxIndentDepth) out << '[' << depth << "] ";
         for (std::size_t i = 0, n = std::min(depth, maxIndentDepth); i < n; ++i) out << "  ";
         out << displayName(osg::getName(node)) << "  ";
