@@ -47,12 +47,8 @@ void znFileIO::setConvertToUberMaterials(bool value) { state().convertToUber = v
 
 void znFileIO::convertToUberMaterials(const osg::NodePtr& node) {
     std::unordered_map<const osg::Material*, osg::MaterialPtr> converted;
-    std::vector<osg::Node*> pending;
-    if (node) pending.push_back(node.get());
-    while (!pending.empty()) {  // iterative: a deep subtree cannot exhaust the stack
-        osg::Node* current = pending.back();
-        pending.pop_back();
-        const osg::NodeCorePtr& core = current->getCore();
+    osg::visitSubtree(node, [&converted](const osg::Node& current) {
+        const osg::NodeCorePtr& core = current.getCore();
         if (auto group = osg::MaterialGroupPtr::dcast(core)) {
             if (osg::MaterialPtr uber = uberFor(group->getMaterial(), converted)) {
                 osg::beginEditCP(group);
@@ -66,8 +62,7 @@ void znFileIO::convertToUberMaterials(const osg::NodePtr& node) {
                 osg::endEditCP(geometry);
             }
         }
-        for (osg::UInt32 i = current->getNChildren(); i-- > 0;) pending.push_back(current->getChild(i).get());
-    }
+    });
 }
 
 std::vector<loadedS>& znFileIO::editLoadedGeometriesList() { return state().loadedGeometries; }

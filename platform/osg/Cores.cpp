@@ -1,5 +1,4 @@
 #include "platform/osg/Geometry.h"
-#include "platform/osg/InlineVector.h"
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/SceneFileHandler.h"
@@ -107,18 +106,13 @@ void MaterialPool::add(const NodePtr& node) {
     checkEditing();
     const FieldContainerType& groupType = MaterialGroup::getClassType();
     const FieldContainerType& geometryType = Geometry::getClassType();
-    InlineVector<Node*> pending;
-    if (node) pending.push_back(node.get());
-    while (!pending.empty()) {  // iterative, so a deep subtree cannot exhaust the stack
-        Node* current = pending.back();
-        pending.pop_back();
-        if (const NodeCore* core = current->getCore().get()) {
+    visitSubtree(node, [&](const Node& current) {
+        if (const NodeCore* core = current.getCore().get()) {
             const FieldContainerType& type = core->getType();
             if (type.isDerivedFrom(groupType)) add(static_cast<const MaterialGroup*>(core)->getMaterial());
             else if (type.isDerivedFrom(geometryType)) add(static_cast<const Geometry*>(core)->getMaterial());
         }
-        for (UInt32 i = current->getNChildren(); i-- > 0;) pending.push_back(current->getChild(i).get());
-    }
+    });
 }
 
 SceneFileHandler& SceneFileHandler::the() {

@@ -123,6 +123,21 @@ OSG_API void setName(const NodePtr& node, const std::string& name);
 /// The same, taking the text over.
 OSG_API void setName(const NodePtr& node, std::string&& name);
 
+/// Calls `visit(node)` (a Node&) for `root` and every node below it, each before its children and the
+/// children in order; iterative, so a deep subtree cannot exhaust the stack. `visit` may change a
+/// node's core but not the children of the subtree.
+template <class Visit>
+void visitSubtree(const NodePtr& root, Visit&& visit) {
+    InlineVector<Node*> pending;
+    if (root) pending.push_back(root.get());
+    while (!pending.empty()) {
+        Node* const current = pending.back();
+        pending.pop_back();
+        visit(*current);
+        for (UInt32 i = current->getNChildren(); i-- > 0;) pending.push_back(current->getChild(i).get());
+    }
+}
+
 /// A copy of the subtree below `node`. Containers whose type is, or derives from, one of the type
 /// names in `shareTypes` stay shared with the original; every other container is copied, once.
 OSG_API NodePtr deepCloneTree(const NodePtr& node, const std::vector<std::string>& shareTypes);
