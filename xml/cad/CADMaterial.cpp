@@ -36,11 +36,6 @@ CADMaterial::CADMaterial(CADBase* parent)
 
 CADMaterial::~CADMaterial() = default;
 
-void CADMaterial::read(const TiXmlElement* element)
-{
-    CADBase::read(element);
-}
-
 void CADMaterial::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {

@@ -15,7 +15,6 @@ public:
     explicit CADMaterial(CADBase* parent);
     ~CADMaterial() override;
 
-    void read(const TiXmlElement* element) override;
     /// A colour attribute replaces its list whatever the count of numbers; "shininess" and
     /// "alpha" take the first number and stay unchanged without one.
     void readAttributes(const TiXmlElement* element) override;
