@@ -8,7 +8,6 @@
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
-#include "xml/cad/CADProductView.h"
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADTransform.h"
 

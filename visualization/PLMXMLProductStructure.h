@@ -13,7 +13,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -160,7 +159,7 @@ private:
 
     /// The ExtReference node for a geometry file, with the loaded subtree below it when the file
     /// was read; a copy sharing materials when the file was loaded before; null for no location.
-    osg::NodePtr loadGeometryFile(const std::string& location, const std::string& format);
+    osg::NodePtr loadGeometryFile(const std::string& location);
     /// Reads one file through the host loader with the "mb" option text set to millimetres,
     /// restoring the text and the host's list of loaded geometries whatever happens.
     osg::NodePtr loadWithHostLoader(const std::string& path);

@@ -14,8 +14,6 @@
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADRepresentation.h"
 
-#include <memory>
-
 namespace Kelo {
 namespace Visualization {
 
@@ -145,7 +143,7 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
 
     osg::NodePtr result;
     if (const auto* representation = dynamic_cast<const CADRepresentation*>(entry->getElement()))
-        result = loadGeometryFile(representation->getLocation(), representation->getFormat());
+        result = loadGeometryFile(representation->getLocation());
 
     if (const osg::NodePtr& holder = entry->getGeometryHolder()) {
         if (result) addChild(holder, result);
@@ -176,8 +174,7 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
     entry->finishLoad();
 }
 
-osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& location,
-                                                      [[maybe_unused]] const std::string& format) {
+osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& location) {
     if (location.empty()) return osg::NodePtr();
     // Most locations are relative: their resolved path is put together in a text kept for it,
     // so a path costs no allocation of its own beyond the one the ExtReference keeps.
