@@ -6,7 +6,6 @@
 #include "xml/cad/CADReference.h"
 
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 namespace Kelo {
@@ -20,13 +19,8 @@ namespace {
 std::uint64_t pathHash(const std::vector<std::string>& instanceRefs)
 {
     std::uint64_t hash = instanceRefs.size();
-    for (const std::string& ref : instanceRefs) {
-        std::string_view id(ref);
-        const std::size_t mark = id.find('#');
-        if (mark != std::string_view::npos)
-            id.remove_prefix(mark + 1);
-        hash = ((hash << 7) | (hash >> 57)) * 0x9E3779B97F4A7C15ull ^ idHash(id);
-    }
+    for (const std::string& ref : instanceRefs)
+        hash = ((hash << 7) | (hash >> 57)) * 0x9E3779B97F4A7C15ull ^ idHash(referenceIdPart(ref));
     return hash;
 }
 

@@ -32,12 +32,17 @@ bool splitReference(const std::string& ref, std::string& file, std::string& id)
     return !file.empty();
 }
 
+std::string_view referenceIdPart(std::string_view ref)
+{
+    const std::size_t hash = ref.find('#');
+    if (hash != std::string_view::npos)
+        ref.remove_prefix(hash + 1);
+    return ref;
+}
+
 std::string referenceId(const std::string& ref)
 {
-    const auto hash = ref.find('#');
-    if (hash == std::string::npos)
-        return ref;
-    return ref.substr(hash + 1);
+    return std::string(referenceIdPart(ref));
 }
 
 bool sameReferences(const std::vector<std::string>& a, const std::vector<std::string>& b)
@@ -45,7 +50,7 @@ bool sameReferences(const std::vector<std::string>& a, const std::vector<std::st
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (referenceId(a[i]) != referenceId(b[i]))
+        if (referenceIdPart(a[i]) != referenceIdPart(b[i]))
             return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelo {
@@ -15,6 +16,8 @@ bool splitReference(const std::string& ref, std::string& file, std::string& id);
 
 /// The id part of a reference: the text after the first '#', or the whole text without one.
 std::string referenceId(const std::string& ref);
+/// The same id part, as a view into `ref`.
+std::string_view referenceIdPart(std::string_view ref);
 
 /// True when both lists are equally long and agree position by position in their id parts.
 bool sameReferences(const std::vector<std::string>& a, const std::vector<std::string>& b);
