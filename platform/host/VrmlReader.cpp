@@ -23,7 +23,6 @@
 #include <Inventor/VRMLnodes/SoVRMLSphere.h>
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
-#include <Inventor/errors/SoDebugError.h>
 #include <Inventor/errors/SoReadError.h>
 #include <Inventor/nodes/SoCone.h>
 #include <Inventor/nodes/SoCube.h>
@@ -58,6 +57,17 @@ osg::Matrix toMatrix(const SbMatrix& source) {
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r) matrix.set(r, c, source[c][r]);
     return matrix;
+}
+
+/// Gives `node` a plain transform core holding `matrix`.
+void setTransformCore(const osg::NodePtr& node, const osg::Matrix& matrix) {
+    osg::TransformPtr core = osg::Transform::create();
+    osg::beginEditCP(core);
+    core->setMatrix(matrix);
+    osg::endEditCP(core);
+    osg::beginEditCP(node);
+    node->setCore(core);
+    osg::endEditCP(node);
 }
 
 void noFetch(const SbString&, void*, SoVRMLInline*) {}
@@ -155,6 +165,8 @@ private:
         return SoCallbackAction::ABORT;
     }
     osg::NodePtr addNode(const std::string& name);
+    /// Opens a transform node for a transformation whose effect runs on past it (implicit level).
+    SoCallbackAction::Response openImplicit(const std::string& name, const osg::Matrix& local);
     SoCallbackAction::Response enterGroup(SoCallbackAction* action, const SoNode* node);
     SoCallbackAction::Response leaveGroup(const SoNode* node);
     SoCallbackAction::Response transformation(const SoNode* node);
@@ -211,13 +223,7 @@ SoCallbackAction::Response Converter::enterGroup(SoCallbackAction*, const SoNode
         matrix.setTransform(transform->translation.getValue(), transform->rotation.getValue(),
                             transform->scale.getValue(), transform->scaleOrientation.getValue(),
                             transform->center.getValue());
-        osg::TransformPtr core = osg::Transform::create();
-        osg::beginEditCP(core);
-        core->setMatrix(toMatrix(matrix));
-        osg::endEditCP(core);
-        osg::beginEditCP(created);
-        created->setCore(core);
-        osg::endEditCP(created);
+        setTransformCore(created, toMatrix(matrix));
     }
     const bool scopes = node->isOfType(SoSeparator::getClassTypeId()) ||
                         node->isOfType(SoTransformSeparator::getClassTypeId()) ||
@@ -242,18 +248,7 @@ SoCallbackAction::Response Converter::leaveGroup(const SoNode* node) {
     const bool scopes = stack.back().scopesState;
     stack.pop_back();
     groups.pop_back();
-    if (leaks && !scopes && !stack.empty()) {
-        osg::NodePtr created = addNode("");
-        if (!created) return refuse("the scene has too many nodes");
-        osg::TransformPtr core = osg::Transform::create();
-        osg::beginEditCP(core);
-        core->setMatrix(leaked);
-        osg::endEditCP(core);
-        osg::beginEditCP(created);
-        created->setCore(core);
-        osg::endEditCP(created);
-        stack.push_back(Level{created, true, false, leaked});
-    }
+    if (leaks && !scopes && !stack.empty()) return openImplicit("", leaked);
     return SoCallbackAction::CONTINUE;
 }
 
@@ -262,16 +257,13 @@ SoCallbackAction::Response Converter::transformation(const SoNode* node) {
     if (int(stack.size()) >= maxTraversalDepth) return refuse("the scene is nested too deeply");
     SoGetMatrixAction getMatrix{SbViewportRegion()};
     getMatrix.apply(const_cast<SoNode*>(node));
-    const osg::Matrix local = toMatrix(getMatrix.getMatrix());
-    osg::NodePtr created = addNode(node->getName().getString());
+    return openImplicit(node->getName().getString(), toMatrix(getMatrix.getMatrix()));
+}
+
+SoCallbackAction::Response Converter::openImplicit(const std::string& name, const osg::Matrix& local) {
+    osg::NodePtr created = addNode(name);
     if (!created) return refuse("the scene has too many nodes");
-    osg::TransformPtr core = osg::Transform::create();
-    osg::beginEditCP(core);
-    core->setMatrix(local);
-    osg::endEditCP(core);
-    osg::beginEditCP(created);
-    created->setCore(core);
-    osg::endEditCP(created);
+    setTransformCore(created, local);
     stack.push_back(Level{created, true, false, local});
     return SoCallbackAction::CONTINUE;
 }
