@@ -7,7 +7,6 @@
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADProductView.h"
-#include "xml/cad/CADReference.h"
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADTransform.h"
 #include "xml/cad/CADUserData.h"
@@ -252,56 +251,48 @@ CADProductDef* CADDocument::getProductDef(std::uint32_t index) const
 
 namespace {
 
-// The registry key of a reference: its id part, or false when it points into another file.
-bool localId(const std::string& ref, std::string_view& id)
+// Looks a reference up by its id part; a reference into another file finds nothing.
+template <class Element>
+Element* findLocal(const CADRegistry<Element>& registry, const std::string& ref)
 {
     const std::size_t hash = ref.find('#');
-    if (hash == std::string::npos) {
-        id = ref;
-        return true;
-    }
+    if (hash == std::string::npos)
+        return registry.find(ref);
     if (hash > 0)
-        return false;
-    id = std::string_view(ref).substr(1);
-    return true;
+        return nullptr;
+    return registry.find(std::string_view(ref).substr(1));
 }
 
 } // namespace
 
 CADInstance* CADDocument::findInstance(const std::string& ref) const
 {
-    std::string_view id;
-    return localId(ref, id) ? instances.find(id) : nullptr;
+    return findLocal(instances, ref);
 }
 
 CADPart* CADDocument::findPart(const std::string& ref) const
 {
-    std::string_view id;
-    return localId(ref, id) ? parts.find(id) : nullptr;
+    return findLocal(parts, ref);
 }
 
 CADTransform* CADDocument::findTransform(const std::string& ref) const
 {
-    std::string_view id;
-    return localId(ref, id) ? transforms.find(id) : nullptr;
+    return findLocal(transforms, ref);
 }
 
 CADRepresentation* CADDocument::findRepresentation(const std::string& ref) const
 {
-    std::string_view id;
-    return localId(ref, id) ? representations.find(id) : nullptr;
+    return findLocal(representations, ref);
 }
 
 CADMaterial* CADDocument::findMaterial(const std::string& ref) const
 {
-    std::string_view id;
-    return localId(ref, id) ? materials.find(id) : nullptr;
+    return findLocal(materials, ref);
 }
 
 CADOccurrence* CADDocument::findOccurrence(const std::string& ref) const
 {
-    std::string_view id;
-    return localId(ref, id) ? occurrences.find(id) : nullptr;
+    return findLocal(occurrences, ref);
 }
 
 CADPart* CADDocument::findPartById(const std::string& id) const
@@ -316,50 +307,42 @@ CADProductView* CADDocument::getActiveProductView() const
 
 void CADDocument::registerInstance(CADInstance* element)
 {
-    if (element)
-        instances.add(element);
+    instances.add(element);
 }
 
 void CADDocument::registerPart(CADPart* element)
 {
-    if (element)
-        parts.add(element);
+    parts.add(element);
 }
 
 void CADDocument::registerTransform(CADTransform* element)
 {
-    if (element)
-        transforms.add(element);
+    transforms.add(element);
 }
 
 void CADDocument::registerRepresentation(CADRepresentation* element)
 {
-    if (element)
-        representations.add(element);
+    representations.add(element);
 }
 
 void CADDocument::registerUserList(CADUserList* element)
 {
-    if (element)
-        userLists.add(element);
+    userLists.add(element);
 }
 
 void CADDocument::registerMaterial(CADMaterial* element)
 {
-    if (element)
-        materials.add(element);
+    materials.add(element);
 }
 
 void CADDocument::registerOccurrence(CADOccurrence* element)
 {
-    if (element)
-        occurrences.add(element);
+    occurrences.add(element);
 }
 
 void CADDocument::registerProductView(CADProductView* element)
 {
-    if (element)
-        productViews.add(element);
+    productViews.add(element);
 }
 
 } // namespace CAD
