@@ -8,15 +8,9 @@ namespace PlmxmlHost {
 /// showing one shared object shows the same number.
 class ObjectNumbering {
 public:
-    /// The object's number; `firstMeeting` tells whether it was given just now.
-    unsigned int number(const void* object, bool& firstMeeting) {
-        auto inserted = numbers.emplace(object, unsigned(numbers.size() + 1));
-        firstMeeting = inserted.second;
-        return inserted.first->second;
-    }
+    /// The object's number, given now when the object is met for the first time.
     unsigned int number(const void* object) {
-        bool firstMeeting;
-        return number(object, firstMeeting);
+        return numbers.emplace(object, unsigned(numbers.size() + 1)).first->second;
     }
     std::size_t size() const { return numbers.size(); }
 
