@@ -6,7 +6,6 @@
 //   plmxml-bench --once tinyxml|import|geometry FILE
 
 #include "module/znPLMXMLModule.h"
-#include "platform/host/HostRecords.h"
 #include "platform/host/znImportOptions.h"
 #include "platform/osg/Node.h"
 #include "visualization/PLMXMLProductStructure.h"
