@@ -92,14 +92,8 @@ std::vector<std::string> childNames(const osg::NodePtr& node) {
     return names;
 }
 
-class ImportCommandTest : public HostTest {
+class ImportCommandTest : public PluginTest {
 protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        module = pluginModule();
-        ASSERT_NE(module, nullptr);
-    }
-    znModuleBase* module = nullptr;
     const QString dataDirectory = QString::fromStdString(PLMXML_TEST_DATA);
 };
 

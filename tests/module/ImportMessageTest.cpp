@@ -21,15 +21,7 @@ namespace {
 constexpr std::uint64_t importRequest = 0x20000;
 constexpr std::uint64_t sceneChanged = 0x8000;
 
-class ImportMessageTest : public HostTest {
-protected:
-    void SetUp() override {
-        HostTest::SetUp();
-        module = pluginModule();
-        ASSERT_NE(module, nullptr);
-    }
-    znModuleBase* module = nullptr;
-};
+using ImportMessageTest = PluginTest;
 
 znMessage requestFor(const std::string& path) {
     return znMessage(importRequest, "filename", boost::any(QString::fromStdString(path)));

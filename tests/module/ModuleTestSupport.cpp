@@ -84,4 +84,10 @@ void HostTest::TearDown() {
     EXPECT_TRUE(osg::editFaults().empty()) << osg::editFaults().front();
 }
 
+void PluginTest::SetUp() {
+    HostTest::SetUp();
+    module = pluginModule();
+    ASSERT_NE(module, nullptr);
+}
+
 }  // namespace moduletest

@@ -38,4 +38,11 @@ protected:
     void TearDown() override;
 };
 
+/// A host test with the plug-in started: `module` is the one module it made.
+class PluginTest : public HostTest {
+protected:
+    void SetUp() override;
+    znModuleBase* module = nullptr;
+};
+
 }  // namespace moduletest
