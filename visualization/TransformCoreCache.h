@@ -33,7 +33,6 @@ public:
     }
     /// The core at a position that findOrAdd answered.
     const osg::TransformPtr& at(std::uint32_t position) const { return cores[position].core; }
-    std::size_t size() const { return cores.size(); }
     /// Lets go of every core and of the table's memory; positions answered before are void.
     void clear();
 
