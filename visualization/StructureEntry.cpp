@@ -17,7 +17,7 @@ void StructureEntry::addChildId(unsigned int id)
         moreChildIds = std::move(more);
         childCapacity = capacity;
     }
-    (moreChildIds ? moreChildIds.get() : inlineChildIds)[childCount++] = id;
+    childIds()[childCount++] = id;
 }
 
 unsigned int StructureEntry::getChildId(unsigned int childNum) const

@@ -61,6 +61,7 @@ private:
     /// parts, representations) allocate nothing; more in one block that doubles as it fills.
     static constexpr unsigned int inlineChildren = 2;
     const unsigned int* childIds() const { return moreChildIds ? moreChildIds.get() : inlineChildIds; }
+    unsigned int* childIds() { return moreChildIds ? moreChildIds.get() : inlineChildIds; }
     unsigned int inlineChildIds[inlineChildren] = {};
     std::unique_ptr<unsigned int[]> moreChildIds;
     unsigned int childCount = 0;
