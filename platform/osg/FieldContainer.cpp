@@ -1,7 +1,6 @@
 #include "platform/osg/FieldContainer.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace osg {
 

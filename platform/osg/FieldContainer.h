@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/osg/Config.h"
-#include "platform/osg/InlineVector.h"
 
 #include <string>
 #include <type_traits>

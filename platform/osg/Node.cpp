@@ -1,6 +1,7 @@
 #include "platform/osg/Node.h"
 
 #include <algorithm>
+#include <map>
 #include <sstream>
 
 namespace osg {

@@ -2,8 +2,6 @@
 #include "platform/osg/FieldContainer.h"
 #include "platform/osg/InlineVector.h"
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -31,7 +31,6 @@ public:
 
 protected:
     Transform() = default;
-    void copyMatrixFrom(const Transform& other) { matrix = other.matrix; }
     Matrix matrix;
 };
 using TransformBase = Transform;
