@@ -45,12 +45,12 @@ bool readGeometryText(const std::string& path, const VrmlLimits& limits, std::st
         text.append(buffer, std::size_t(got));
     }
     const int closed = gzclose(file);
-    if (closed != Z_OK && closed != Z_BUF_ERROR) {
-        why = "the compressed data is broken";
-        return false;
-    }
     if (closed == Z_BUF_ERROR) {
         why = "the compressed data is truncated";
+        return false;
+    }
+    if (closed != Z_OK) {
+        why = "the compressed data is broken";
         return false;
     }
     return true;
@@ -121,7 +121,6 @@ private:
 
 bool Checker::run(const std::string& text) {
     scopes.push_back(Scope{});
-    scopes.back().bodyDepth = 1;
     scopes.back().opened = true;
     const std::size_t size = text.size();
     std::size_t i = 0;
