@@ -237,13 +237,11 @@ TEST_F(GeometryLoader, RefusesGarbageAndBrokenCompression) {
     {
         std::string text = "#VRML V2.0 utf8\n";
         for (int i = 0; i < 200; ++i) text += "Shape { geometry Box { } }\n";
-        uLongf size = compressBound(uLong(text.size()));
-        std::string packed(size, '\0');
         gzFile out = gzopen(cut.c_str(), "wb");
         gzwrite(out, text.data(), unsigned(text.size()));
         gzclose(out);
         std::ifstream in(cut, std::ios::binary);
-        packed.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string packed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::ofstream(cut, std::ios::binary) << packed.substr(0, packed.size() / 2);
     }
     EXPECT_FALSE(load(cut));
