@@ -4,6 +4,7 @@
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADProductView.h"
+#include "xml/cad/CADReference.h"
 
 #include <algorithm>
 #include <functional>
@@ -18,16 +19,6 @@ using namespace XML::CAD;
 // The index keeps views of these texts: they must be the document's own, not copies.
 static_assert(std::is_reference_v<decltype(std::declval<const CADOccurrence&>().getInstanceRefs())>,
               "occurrence instance references must be answered by reference");
-
-namespace {
-
-/// The id part of a reference: the text after its first '#', or all of it.
-std::string_view idPart(std::string_view reference) {
-    const auto hash = reference.find('#');
-    return hash == std::string_view::npos ? reference : reference.substr(hash + 1);
-}
-
-}  // namespace
 
 void OccurrencePathIndex::build(const CADDocument& document, const CADProductView* view,
                                 const CADProductDef* productDef) {
@@ -61,7 +52,7 @@ void OccurrencePathIndex::file(const CADDocument& document, const std::vector<st
         if (instanceRefs.empty()) continue;
         Path path = top;
         for (const std::string& instanceRef : instanceRefs) {
-            const std::string_view id = idPart(instanceRef);
+            const std::string_view id = referenceIdPart(instanceRef);
             const Path next = static_cast<Path>(paths.size());
             const auto found = filed.try_emplace(std::make_pair(path, id), next);
             if (found.second) {
@@ -79,7 +70,7 @@ OccurrencePathIndex::Path OccurrencePathIndex::step(Path path, std::string_view 
     if (path == none) return none;
     const Node& from = paths[path];
     if (from.stepCount == 0) return none;
-    const std::string_view id = idPart(instanceId);
+    const std::string_view id = referenceIdPart(instanceId);
     const auto first = steps.begin() + from.firstStep;
     const auto last = first + from.stepCount;
     const auto found =
