@@ -84,7 +84,17 @@ void symmetricEigen(Mat3 a, Mat3 v, double e[3]) {
     }
     for (int i = 0; i < 3; ++i) e[i] = a[i][i];
 }
-
+/// The scales from their squares; false when the largest is not positive or another is too small
+/// beside it (the matrix is singular).
+bool scalesFromSquares(const double squares[3], double scales[3]) {
+    const double largest = std::max({squares[0], squares[1], squares[2]});
+    if (!(largest > 0)) return false;
+    for (int i = 0; i < 3; ++i) {
+        if (squares[i] <= largest * 1e-12) return false;
+        scales[i] = std::sqrt(squares[i]);
+    }
+    return true;
+}
 
 bool allFinite(const float* values, int count) {
     for (int i = 0; i < count; ++i)
@@ -110,14 +120,11 @@ bool rotationWithScale(const Mat3 a, const Mat3 ata, Quaternion& rotation, Vec3f
     for (int p = 0; p < 2; ++p)
         for (int q = p + 1; q < 3; ++q)
             if (ata[p][q] * ata[p][q] > tolerance * ata[p][p] * ata[q][q]) return false;
-    const double largest = std::max({ata[0][0], ata[1][1], ata[2][2]});
-    if (!(largest > 0)) return false;
-    for (int i = 0; i < 3; ++i)
-        if (ata[i][i] <= largest * 1e-12) return false;
+    const double squares[3] = {ata[0][0], ata[1][1], ata[2][2]};
+    double length[3], x[3], y[3], z[3];
+    if (!scalesFromSquares(squares, length)) return false;
     if (!(determinant3(a) > 0)) return false;
 
-    double length[3], x[3], y[3], z[3];
-    for (int i = 0; i < 3; ++i) length[i] = std::sqrt(ata[i][i]);
     for (int k = 0; k < 3; ++k) x[k] = a[k][0] / length[0];
     double along = 0;
     for (int k = 0; k < 3; ++k) along += x[k] * a[k][1];
@@ -235,13 +242,9 @@ bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale
         // Columns at right angles: the scale axes are the coordinate axes (v is the identity),
         // and the general steps below shrink to these, rounding alike; adding 0 turns a -0 into
         // 0 as their sums do.
-        const double largest = std::max({ata[0][0], ata[1][1], ata[2][2]});
-        if (!(largest > 0)) return false;
+        const double squares[3] = {ata[0][0], ata[1][1], ata[2][2]};
         double sigma[3];
-        for (int i = 0; i < 3; ++i) {
-            if (ata[i][i] <= largest * 1e-12) return false;
-            sigma[i] = std::sqrt(ata[i][i]);
-        }
+        if (!scalesFromSquares(squares, sigma)) return false;
         Mat3 u;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) u[r][c] = (a[r][c] + 0.0) / sigma[c];
@@ -262,12 +265,7 @@ bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale
     }
     symmetricEigen(ata, v, e);
     double sigma[3];
-    const double largest = std::max({e[0], e[1], e[2]});
-    if (!(largest > 0)) return false;
-    for (int i = 0; i < 3; ++i) {
-        if (e[i] <= largest * 1e-12) return false;
-        sigma[i] = std::sqrt(e[i]);
-    }
+    if (!scalesFromSquares(e, sigma)) return false;
     if (determinant3(v) < 0)
         for (int k = 0; k < 3; ++k) v[k][0] = -v[k][0];
 
