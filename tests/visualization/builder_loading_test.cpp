@@ -31,16 +31,12 @@ std::string mbOptions() {
 }
 
 /// Every material met below `node` (material groups and geometry), depth first.
-void collectMaterials(const osg::NodePtr& node, std::vector<osg::MaterialPtr>& materials) {
-    if (!node) return;
-    if (auto group = osg::MaterialGroupPtr::dcast(node->getCore())) materials.push_back(group->getMaterial());
-    if (auto geometry = osg::GeometryPtr::dcast(node->getCore())) materials.push_back(geometry->getMaterial());
-    for (unsigned int i = 0; i < node->getNChildren(); ++i) collectMaterials(node->getChild(i), materials);
-}
-
 std::vector<osg::MaterialPtr> materialsBelow(const osg::NodePtr& node) {
     std::vector<osg::MaterialPtr> materials;
-    collectMaterials(node, materials);
+    osg::visitSubtree(node, [&materials](const osg::Node& each) {
+        if (auto group = osg::MaterialGroupPtr::dcast(each.getCore())) materials.push_back(group->getMaterial());
+        if (auto geometry = osg::GeometryPtr::dcast(each.getCore())) materials.push_back(geometry->getMaterial());
+    });
     return materials;
 }
 
