@@ -167,7 +167,7 @@ FieldContainerPtr Node::deepCopy(CloneContext& context) const {
     for (const NodePtr& child : children) {
         NodePtr childCopy = context.cloneOnce(child);
         childCopy->parent = copy.get();
-        copy->children.push_back(childCopy);
+        copy->children.push_back(std::move(childCopy));
     }
     return copy;
 }
