@@ -21,16 +21,6 @@
 
 using namespace PlmxmlHost;
 
-#ifdef __SANITIZE_ADDRESS__
-// Full allocation stacks, so that two one-time leaks of libraries below can be recognised: Qt's
-// offscreen platform keeps its screen, and the geometry reader's Coin database its fields.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:QGuiApplicationPrivate::createPlatformIntegration\n"
-           "leak:SoDB::init\n";
-}
-#endif
-
 namespace {
 
 /// Standard output in large blocks: a dump of a very large import is written in linear time.
