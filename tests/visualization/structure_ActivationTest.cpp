@@ -1,11 +1,11 @@
 // Switching loaded geometry on and off, the end of a load attempt, and what the structure's
 // destruction releases.
 #include "tests/visualization/structure_HandBuiltStructure.h"
+#include "visualization/NodeEditing.h"
 
 #include <gtest/gtest.h>
 
 using namespace Kelo::Visualization;
-using Kelo::Visualization::Testing::addChild;
 using Kelo::Visualization::Testing::HandBuiltStructure;
 using Kelo::Visualization::Testing::makeNode;
 

@@ -82,13 +82,6 @@ inline osg::NodePtr makeNode(const char* name, const osg::NodeCorePtr& core = os
     return node;
 }
 
-inline void addChild(const osg::NodePtr& parent, const osg::NodePtr& child)
-{
-    osg::beginEditCP(parent);
-    parent->addChild(child);
-    osg::endEditCP(parent);
-}
-
 }  // namespace Testing
 }  // namespace Visualization
 }  // namespace Kelo
