@@ -6,18 +6,13 @@
 #include "platform/osg/Geometry.h"
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/Transform.h"
+#include "tools/ContainerCast.h"
 
 #include <cstddef>
 
 namespace PlmxmlHost {
 
 namespace {
-
-template <class T>
-const T* as(const osg::FieldContainer* container) {
-    return container && container->getType().isDerivedFrom(T::getClassType()) ? static_cast<const T*>(container)
-                                                                               : nullptr;
-}
 
 void writeColor(JsonWriter& json, const char* name, const osg::Color3f& color) {
     json.key(name);

@@ -7,6 +7,7 @@
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/Transform.h"
+#include "tools/ContainerCast.h"
 #include "tools/JsonWriter.h"
 
 #include <algorithm>
@@ -17,12 +18,6 @@ namespace PlmxmlHost {
 namespace {
 
 constexpr std::size_t maxIndentDepth = 32;
-
-template <class T>
-const T* as(const osg::FieldContainer* container) {
-    return container && container->getType().isDerivedFrom(T::getClassType()) ? static_cast<const T*>(container)
-                                                                               : nullptr;
-}
 
 /// A name as it stands, so the tree reads at a glance; quoted when it is empty or holds a control
 /// character, so every node keeps to one line.
