@@ -294,20 +294,4 @@ bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale
     return true;
 }
 
-Matrix rotationMatrix(const Quaternion& q) {
-    Mat3 r;
-    quaternionToMat3(q, r);
-    Matrix out;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) out.set(i, j, float(r[i][j]));
-    return out;
-}
-
-Quaternion rotationFromMatrix(const Matrix& rotation) {
-    Mat3 r;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i][j] = rotation.get(i, j);
-    return mat3ToQuaternion(r);
-}
-
 }  // namespace osg

@@ -34,8 +34,4 @@ private:
     float m[16];
 };
 
-/// The rotation matrix of a quaternion (normalised first) and back.
-OSG_API Matrix rotationMatrix(const Quaternion& q);
-OSG_API Quaternion rotationFromMatrix(const Matrix& rotation);
-
 }  // namespace osg
