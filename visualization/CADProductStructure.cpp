@@ -58,10 +58,7 @@ CADProductStructure::~CADProductStructure()
     while (!geometryCache.empty())
         geometryCache.erase(geometryCache.begin());
     for (StructureEntry* entry : entries)
-        if (entry)
-            delete entry;
-    entries.clear();
-    filePath.clear();
+        delete entry;
 }
 
 void CADProductStructure::checkId(unsigned int id) const
