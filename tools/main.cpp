@@ -65,6 +65,14 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+/// The host's records since `mark`: the log lines, the notifications and the geometry files read.
+void takeRecords(const HostRecordMark& mark, ImportReport& report) {
+    report.log = mark.logLines();
+    report.notifications = mark.notifications();
+    report.geometryFilesRead = mark.geometryFilesRead();
+    report.geometryFilesFailed = mark.geometryFilesFailed();
+}
+
 int runImport(const RunnerOptions& options, std::ostream& out) {
     const HostRecordMark mark;  // the run's host records, loading the plug-in included
     PluginLibrary plugin;
@@ -86,10 +94,7 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
         report.imports.push_back({file, root});
     }
     report.milliseconds = millisecondsSince(start);
-    report.log = mark.logLines();
-    report.notifications = mark.notifications();
-    report.geometryFilesRead = mark.geometryFilesRead();
-    report.geometryFilesFailed = mark.geometryFilesFailed();
+    takeRecords(mark, report);
     printReport(out, report, options.output);
     return allImported ? 0 : 1;
 }
@@ -120,10 +125,7 @@ int runDialog(const RunnerOptions& options, std::ostream& out) {
         const std::string* fileInfo = znNodeUtils::getFileInfo(root);
         report.imports.push_back({fileInfo ? *fileInfo : std::string(), root});
     }
-    report.log = mark.logLines();
-    report.notifications = mark.notifications();
-    report.geometryFilesRead = mark.geometryFilesRead();
-    report.geometryFilesFailed = mark.geometryFilesFailed();
+    takeRecords(mark, report);
     printReport(out, report, options.output);
     return 0;
 }
