@@ -13,10 +13,8 @@
 #include <QMetaObject>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <streambuf>
 
 using namespace PlmxmlHost;
