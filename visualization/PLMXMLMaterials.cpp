@@ -27,7 +27,7 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
                                              CADOccurrence* occurrence) {
     osg::NodePtr node = osg::Node::create();
 
-    const std::string reference = occurrence && !occurrence->getMaterialRef().empty()
+    const std::string& reference = occurrence && !occurrence->getMaterialRef().empty()
                                       ? occurrence->getMaterialRef()
                                       : instance->getMaterialRef();
     const CADMaterial* material = document.findMaterial(reference);
@@ -42,7 +42,7 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
     osg::endEditCP(node);
 
     if (material) {
-        const std::string name = material->getMaterialName();
+        const std::string& name = material->getMaterialName();
         osg::beginEditCP(node);
         znNodeUtils::setName(node, name, false, osg::NullFC);
         osg::endEditCP(node);
