@@ -1,12 +1,9 @@
 #include "module/znPLMXMLModule.h"
 
-#include "module/NodeWalk.h"
 #include "platform/host/znImportOptions.h"
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "visualization/PLMXMLProductStructure.h"
-
-#include <cstddef>
 
 using Kelo::Visualization::PLMXMLProductStructure;
 
@@ -35,5 +32,5 @@ osg::NodePtr znPLMXMLModule::importFile(const char* path) {
 }
 
 void znPLMXMLModule::convertTransforms(const osg::NodePtr& node) {
-    forEachNode(node, [](const osg::NodePtr& each, std::size_t) { znNodeUtils::convertTransformToTransform3D(each); });
+    osg::visitSubtree(node, [](osg::Node& each) { znNodeUtils::convertTransformToTransform3D(osg::NodePtr(&each)); });
 }

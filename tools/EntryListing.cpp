@@ -1,12 +1,10 @@
 #include "tools/EntryListing.h"
 
-#include "module/NodeWalk.h"
 #include "platform/host/znImportOptions.h"
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "tools/JsonWriter.h"
 
-#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -104,7 +102,7 @@ osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path
     if (!root) return root;
     const unsigned int count = structure.getEntryCount();
     for (unsigned int id = 0; id < count; ++id) structure.loadEntry(id);
-    forEachNode(root, [](const osg::NodePtr& node, std::size_t) { znNodeUtils::convertTransformToTransform3D(node); });
+    osg::visitSubtree(root, [](osg::Node& node) { znNodeUtils::convertTransformToTransform3D(osg::NodePtr(&node)); });
     return root;
 }
 

@@ -1,12 +1,12 @@
 #include "tools/SceneJson.h"
 
-#include "module/NodeWalk.h"
 #include "platform/host/ExtReference.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/osg/Geometry.h"
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/Transform.h"
 #include "tools/ContainerCast.h"
+#include "tools/NodeWalk.h"
 
 #include <cstddef>
 

@@ -1,6 +1,5 @@
 #include "tools/SceneText.h"
 
-#include "module/NodeWalk.h"
 #include "platform/host/ExtReference.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/osg/Geometry.h"
@@ -8,6 +7,7 @@
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/Transform.h"
 #include "tools/ContainerCast.h"
+#include "tools/NodeWalk.h"
 #include "tools/JsonWriter.h"
 
 #include <algorithm>

@@ -5,10 +5,12 @@
 #include <utility>
 #include <vector>
 
+namespace PlmxmlHost {
+
 /// Walks `root` and every node below it depth first without recursion, so a deep tree cannot
 /// exhaust the stack: `enter(node, depth)` before a node's children (the root at depth 0),
-/// `leave(node)` after them. The child count is asked again before every child; null children
-/// are skipped. Nothing happens for a null root.
+/// `leave(node)` after them; for printing, which needs the depth or closes what a node opened
+/// (osg::visitSubtree walks without either). Nothing happens for a null root.
 template <class Enter, class Leave>
 void walkNodes(const osg::NodePtr& root, Enter&& enter, Leave&& leave) {
     if (!root) return;
@@ -38,3 +40,5 @@ template <class Visit>
 void forEachNode(const osg::NodePtr& root, Visit&& visit) {
     walkNodes(root, std::forward<Visit>(visit), [](const osg::NodePtr&) {});
 }
+
+}  // namespace PlmxmlHost
