@@ -71,7 +71,6 @@ protected:
     CADUserValue* createUserValue(const TiXmlElement* element);
     CADUserList* createUserList(const TiXmlElement* element);
     CADUserListItem* createUserListItem(const TiXmlElement* element);
-    CADInstanceGraph* createInstanceGraph(const TiXmlElement* element);
     CADMaterial* createMaterial(const TiXmlElement* element);
     CADProductView* createProductView(const TiXmlElement* element);
     CADOccurrence* createOccurrence(const TiXmlElement* element);

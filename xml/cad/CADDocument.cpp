@@ -10,6 +10,7 @@
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADTransform.h"
 #include "xml/cad/CADUserData.h"
+#include "xml/cad/CADXmlStream.h"
 
 #include <tinyxml.h>
 
@@ -154,25 +155,34 @@ void CADDocument::load(const std::string& fileName)
         if (exceedsParserLimits(text.bytes.get(), maxNestingDepth, maxAttributesPerElement))
             throw std::exception();
 
-        TiXmlDocument xml;
-        // Rows and columns of nodes are never used: the parser need not count them.
-        xml.SetTabSize(0);
-        xml.Parse(text.bytes.get(), nullptr, TIXML_DEFAULT_ENCODING);
-        if (xml.Error())
-            throw std::exception();
         generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
-        text.bytes.reset();
 
+        // The root and the first product definition are opened, and so are its instance
+        // graphs: their children are read one by one as the parser reaches them. A malformed
+        // text fails the load wherever the parser finds the fault, after what came before has
+        // been read; the rollback below takes that back.
+        CADXmlStream stream(text.bytes.get());
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
-        const TiXmlElement* root = xml.RootElement();
+        const TiXmlElement* root = stream.openRoot();
         if (!root || root->ValueStr() != "PLMXML")
             throw std::exception();
-        const TiXmlElement* productDefElement = root->FirstChildElement("ProductDef");
-        if (!productDefElement)
+        std::unique_ptr<CADProductDef> productDef;
+        for (;;) {
+            const CADXmlStream::Step step = stream.next(productDef ? nullptr : "ProductDef");
+            if (step == CADXmlStream::Step::Closed)
+                break;
+            if (step == CADXmlStream::Step::Failed)
+                throw std::exception();
+            if (step == CADXmlStream::Step::Opened) {
+                productDef.reset(new CADProductDef(this));
+                productDef->read(stream, stream.opened);
+            }
+        }
+        if (!stream.finish())
+            throw std::exception();
+        if (!productDef)
             return;
 
-        std::unique_ptr<CADProductDef> productDef(new CADProductDef(this));
-        productDef->read(productDefElement);
         productDefs.push_back(productDef.get());
         productDef.release();
         indexOccurrences();

@@ -5,7 +5,6 @@
 #include "xml/cad/CADCompoundRef.h"
 #include "xml/cad/CADDocument.h"
 #include "xml/cad/CADInstance.h"
-#include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
@@ -137,15 +136,6 @@ CADUserListItem* CADBase::createUserListItem(const TiXmlElement* element)
     auto* object = new CADUserListItem(this);
     object->read(element);
     giveId(object, "_uli");
-    return object;
-}
-
-CADInstanceGraph* CADBase::createInstanceGraph(const TiXmlElement* element)
-{
-    if (!named(element, "InstanceGraph"))
-        return nullptr;
-    auto* object = new CADInstanceGraph(this);
-    object->read(element);
     return object;
 }
 

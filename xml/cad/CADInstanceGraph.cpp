@@ -1,10 +1,12 @@
 #include "xml/cad/CADInstanceGraph.h"
 
 #include "xml/cad/CADReference.h"
+#include "xml/cad/CADXmlStream.h"
 
 #include <tinyxml.h>
 
 #include <cstring>
+#include <exception>
 
 namespace Kelo {
 namespace XML {
@@ -18,17 +20,19 @@ CADInstanceGraph::CADInstanceGraph(CADBase* parent)
 CADInstanceGraph::~CADInstanceGraph() = default;
 
 // No base read: an instance graph takes id and name itself and never creates user data.
-void CADInstanceGraph::read(const TiXmlElement* element)
+void CADInstanceGraph::read(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    readBaseAttributes(element);
-    readAttributes(element);
-    for (const TiXmlNode* node = element->FirstChild(); node;) {
-        const TiXmlNode* next = node->NextSibling();
-        const TiXmlElement* child = node->ToElement();
-        if (child && !createInstance(child) && !createPart(child))
+    readBaseAttributes(startTag);
+    readAttributes(startTag);
+    for (;;) {
+        const CADXmlStream::Step step = stream.next(nullptr);
+        if (step == CADXmlStream::Step::Closed)
+            break;
+        if (step != CADXmlStream::Step::Element)
+            throw std::exception();
+        const TiXmlElement* child = stream.element.get();
+        if (!createInstance(child) && !createPart(child))
             createTransform(child);
-        releaseChild(element, node);
-        node = next;
     }
 }
 

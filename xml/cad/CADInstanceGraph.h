@@ -9,6 +9,8 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
+class CADXmlStream;
+
 /// An "InstanceGraph": the assembly tree, given by the instances at its top. Reads id and name
 /// but never user data.
 class CADInstanceGraph : public CADBase {
@@ -16,7 +18,9 @@ public:
     explicit CADInstanceGraph(CADBase* parent);
     ~CADInstanceGraph() override;
 
-    void read(const TiXmlElement* element) override;
+    /// Reads the instance graph the stream has just opened, from its start tag to its end tag,
+    /// releasing each child element once read. Throws std::exception when the text is malformed.
+    void read(CADXmlStream& stream, const TiXmlElement* startTag);
     void readAttributes(const TiXmlElement* element) override;
 
     const std::vector<std::string>& getRootRefs() const { return rootRefs; }

@@ -2,9 +2,12 @@
 
 #include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADOccurrence.h"
+#include "xml/cad/CADUserData.h"
+#include "xml/cad/CADXmlStream.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace Kelo {
@@ -18,23 +21,37 @@ CADProductDef::CADProductDef(CADDocument* document)
 
 CADProductDef::~CADProductDef() = default;
 
-void CADProductDef::read(const TiXmlElement* element)
+void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    CADBase::read(element);
-    for (const TiXmlNode* node = element->FirstChild(); node;) {
-        const TiXmlNode* next = node->NextSibling();
-        if (const TiXmlElement* child = node->ToElement()) {
-            if (CADInstanceGraph* graph = createInstanceGraph(child)) {
-                instanceGraphs.push_back(graph);
-            } else if (createRepresentation(child) || createPart(child) || createMaterial(child)
-                       || createProductView(child)) {
-                // created and registered only
-            } else if (CADOccurrence* occurrence = createOccurrence(child)) {
-                addOccurrence(occurrence);
-            }
+    readBaseAttributes(startTag);
+    readAttributes(startTag);
+    for (;;) {
+        const CADXmlStream::Step step = stream.next("InstanceGraph");
+        if (step == CADXmlStream::Step::Closed)
+            break;
+        if (step == CADXmlStream::Step::Failed)
+            throw std::exception();
+        if (step == CADXmlStream::Step::Opened) {
+            auto* graph = new CADInstanceGraph(this);
+            graph->read(stream, stream.opened);
+            instanceGraphs.push_back(graph);
+            continue;
         }
-        releaseChild(element, node);
-        node = next;
+        const TiXmlElement* child = stream.element.get();
+        if (CADUserData* data = createUserData(child)) {
+            userData = data; // the last one
+        } else if (createRepresentation(child) || createPart(child) || createMaterial(child)
+                   || createProductView(child)) {
+            // created and registered only
+        } else if (CADOccurrence* occurrence = createOccurrence(child)) {
+            addOccurrence(occurrence);
+        }
+    }
+    // Every element reads its user data before its other children: so they come first.
+    if (userData) {
+        std::stable_partition(children.begin(), children.end(), [](const CADBase* child) {
+            return dynamic_cast<const CADUserData*>(child) != nullptr;
+        });
     }
 }
 

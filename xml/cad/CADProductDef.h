@@ -11,6 +11,8 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
+class CADXmlStream;
+
 /// A "ProductDef": the top of the element tree. Lists its instance graphs and the occurrences
 /// directly below it or below its parts.
 class CADProductDef : public CADBase {
@@ -18,7 +20,10 @@ public:
     explicit CADProductDef(CADDocument* document);
     ~CADProductDef() override;
 
-    void read(const TiXmlElement* element) override;
+    /// Reads the product definition the stream has just opened, from its start tag to its end
+    /// tag, releasing each child element once read. Throws std::exception when the text is
+    /// malformed.
+    void read(CADXmlStream& stream, const TiXmlElement* startTag);
 
     unsigned int getNumInstanceGraphs() const;
     /// Throws std::exception when `index` is not below the count.

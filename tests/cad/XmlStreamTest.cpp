@@ -1,0 +1,243 @@
+// The stream must read every text as the parser reads it whole: the same verdict, and for a
+// well-formed text the same elements, names, attributes and subtrees.
+#include "xml/cad/CADXmlStream.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+using Kelo::XML::CAD::CADXmlStream;
+
+namespace {
+
+using Step = CADXmlStream::Step;
+
+std::string printed(const TiXmlNode& node)
+{
+    TiXmlPrinter printer;
+    node.Accept(&printer);
+    return printer.Str();
+}
+
+// What the stream handed out: an opened element with its start tag and its element children,
+// or an element read whole. Values are kept as strings, which may hold NULs (from "&#;").
+struct Streamed {
+    bool opened = false;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<Streamed> children;
+    std::unique_ptr<TiXmlElement> whole;
+};
+
+Streamed openedFrom(const TiXmlElement& startTag)
+{
+    Streamed result;
+    result.opened = true;
+    result.name = startTag.ValueStr();
+    for (const TiXmlAttribute* a = startTag.FirstAttribute(); a; a = a->Next())
+        result.attributes.emplace_back(a->NameTStr(), a->ValueStr());
+    return result;
+}
+
+bool sameTree(const Streamed& streamed, const TiXmlElement& whole)
+{
+    if (!streamed.opened)
+        return printed(*streamed.whole) == printed(whole);
+    if (streamed.name != whole.ValueStr())
+        return false;
+    const TiXmlAttribute* attribute = whole.FirstAttribute();
+    for (const auto& [name, value] : streamed.attributes) {
+        if (!attribute || attribute->NameTStr() != name || attribute->ValueStr() != value)
+            return false;
+        attribute = attribute->Next();
+    }
+    if (attribute)
+        return false;
+    const TiXmlElement* child = whole.FirstChildElement();
+    for (const Streamed& streamedChild : streamed.children) {
+        if (!child || !sameTree(streamedChild, *child))
+            return false;
+        child = child->NextSiblingElement();
+    }
+    return !child;
+}
+
+// Reads `text` through the stream, opening a child when `chooser` names it. Answers whether
+// the stream took the text as well formed.
+template <class Chooser>
+bool stream(const std::string& text, Chooser chooser, Streamed& root)
+{
+    CADXmlStream reader(text.c_str());
+    const TiXmlElement* rootTag = reader.openRoot();
+    if (!rootTag)
+        return false;
+    root = openedFrom(*rootTag);
+    std::vector<Streamed*> path{&root};
+    while (!path.empty()) {
+        const Step step = reader.next(chooser());
+        if (step == Step::Failed)
+            return false;
+        if (step == Step::Closed) {
+            path.pop_back();
+        } else if (step == Step::Element) {
+            path.back()->children.emplace_back();
+            path.back()->children.back().whole = std::move(reader.element);
+        } else {
+            path.back()->children.push_back(openedFrom(*reader.opened));
+            path.push_back(&path.back()->children.back());
+        }
+    }
+    return reader.finish();
+}
+
+// Compares the stream with the whole parse; answers a description of the difference, or "".
+template <class Chooser>
+std::string difference(const std::string& text, Chooser chooser)
+{
+    TiXmlDocument whole;
+    whole.SetTabSize(0);
+    whole.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    const bool wholeOk = !whole.Error() && whole.RootElement();
+    Streamed root;
+    const bool streamOk = stream(text, chooser, root);
+    if (streamOk != wholeOk)
+        return std::string("verdict: stream ") + (streamOk ? "accepts" : "refuses");
+    if (wholeOk && !sameTree(root, *whole.RootElement()))
+        return "tree differs from " + printed(*whole.RootElement());
+    return "";
+}
+
+std::string padded(std::string text)
+{
+    return text + std::string(8, '\0');
+}
+
+} // namespace
+
+TEST(XmlStream, ReadsHandWrittenCasesAsTheWholeParse)
+{
+    const char* cases[] = {
+        "<a/>",
+        "<a></a>",
+        "<a></a >",
+        "<a></a\n>",
+        "<a></ab>",
+        "<a><b/></a>",
+        "<a> text <b x='1'>t</b> more <!-- c --> <c/></a>",
+        "<a x='1' x='2'><b/></a>",
+        "<a><b x='1' x='2'/></a>",
+        "<a x=1 y='2' z=\"3\"><b/></a>",
+        "<a x=1'><b/></a>",
+        "<a x><b/></a>",
+        "<a/ >",
+        "<a",
+        "<a>",
+        "<a><b>",
+        "<a><b></b>",
+        "<a></b>",
+        "<a><![CDATA[ <b> ]]><b/></a>",
+        "<a><![CDATA[ <b> </a>",
+        "<a><!-- unterminated </a>",
+        "<a/><!-- unterminated",
+        "<a/>trailing text",
+        "<a/><",
+        "<a/> <b",
+        "<a/><b/><c></c>",
+        "text before<a/>",
+        "",
+        "   ",
+        "<!-- only a comment -->",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a v='\xC3\xA9'><b/></a>",
+        "<?xml version=\"1.0\"?><a v='\xF0\"'><b/></a>",
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><a v='\xF0\"'><b/></a>",
+        "<?xml version=\"1.0\" encoding=\"Utf8\"?><a v='\xF0\"'><b/></a>",
+        "\xEF\xBB\xBF<a v='\xF0\"'><b/></a>",
+        "<!DOCTYPE a><a><b/></a>",
+        "<!DOCTYPE a [ <!ENTITY e 'v'> ]><a/>",
+        "<a><?xml version='1.0'?><b/></a>",
+        "<a><!x><b/></a>",
+        "<a><1/></a>",
+        "<a>&amp;&#x41;&bogus;<b v='&lt;&#65;'/></a>",
+        "<a v='&#;x' w='&#x;'>t&#;u<b v='&#;'/></a>",
+        "<_a><_b/></_a>",
+        "<a:b><c:d/></a:b>",
+        "<a><b><c/></b><b/></a><a/>",
+    };
+    for (const char* text : cases) {
+        // open nothing, open every element, open by turns
+        int turn = 0;
+        EXPECT_EQ(difference(padded(text), [] { return nullptr; }), "") << text;
+        for (const char* name : {"a", "b", "c", "_b", "c:d"})
+            EXPECT_EQ(difference(padded(text), [name] { return name; }), "") << text << " opening " << name;
+        EXPECT_EQ(difference(padded(text), [&turn] { return ++turn % 2 ? "b" : nullptr; }), "") << text;
+    }
+}
+
+// Random texts built from pieces of markup, most of them well formed, some bent: each is read
+// with random choices of what to open.
+TEST(XmlStream, ReadsRandomTextsAsTheWholeParse)
+{
+    const std::vector<std::string> names{"a", "b", "c", "PLMXML", "ProductDef", "InstanceGraph"};
+    const std::vector<std::string> noise{
+        "<", ">", "/>", "</", "'", "\"", "=", " ", "\n", "&", "&amp;", "&#x41;", "&#;", "&#x;", "<!--", "-->",
+        "<![CDATA[", "]]>", "<?xml version='1.0'?>", "<?xml encoding='latin1'?>", "<?xml encoding='utf-8'?>", "<!DOCTYPE a>",
+        "\xEF\xBB\xBF", "\xC3\xA9", "\xF0", "<1", "x", " x='1'", "</a>", "</b >"};
+    std::mt19937 random(20261222);
+    const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+
+    std::function<void(std::string&, int)> element = [&](std::string& text, int depth) {
+        const std::string& name = names[below(names.size())];
+        text += "<" + name;
+        for (std::size_t k = below(3); k > 0; --k)
+            text += " " + std::string(1, static_cast<char>('p' + below(4))) + "='v" + std::to_string(below(9)) + "'";
+        if (depth > 4 || below(4) == 0) {
+            text += "/>";
+            return;
+        }
+        text += ">";
+        for (std::size_t k = below(5); k > 0; --k) {
+            switch (below(6)) {
+            case 0: text += " some text "; break;
+            case 1: text += "<!-- note -->"; break;
+            case 2: text += "<![CDATA[ <x> ]]>"; break;
+            default: element(text, depth + 1); break;
+            }
+            if (below(3) == 0)
+                text += "\n";
+        }
+        text += "</" + name + (below(5) == 0 ? " >" : ">");
+    };
+
+    int differences = 0;
+    for (int round = 0; round < 20000 && differences < 5; ++round) {
+        std::string text;
+        if (below(3) == 0)
+            text += "<?xml version=\"1.0\"?>\n";
+        element(text, 0);
+        if (below(4) == 0)
+            text += below(2) ? "<!-- tail -->" : "<c/>";
+        for (std::size_t edits = below(4); edits > 0 && !text.empty(); --edits) {
+            const std::size_t at = below(text.size());
+            switch (below(3)) {
+            case 0: text.insert(at, noise[below(noise.size())]); break;
+            case 1: text.erase(at, 1 + below(4)); break;
+            default: text.insert(at, text.substr(at, below(12))); break;
+            }
+        }
+        const auto chooser = [&]() -> const char* {
+            const std::size_t pick = below(names.size() + 2);
+            return pick < names.size() ? names[pick].c_str() : nullptr;
+        };
+        const std::string found = difference(padded(text), chooser);
+        if (!found.empty()) {
+            ++differences;
+            ADD_FAILURE() << found << "\n  text: " << text;
+        }
+    }
+}

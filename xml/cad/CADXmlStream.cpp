@@ -1,0 +1,222 @@
+#include "xml/cad/CADXmlStream.h"
+
+#include <tinyxml.h>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+// The parser's own reading steps, reached through a document of our own. Every node is made by
+// its Identify, so the node belongs to this document and a parse error inside it is recorded
+// here, as in a whole parse. The nodes are never linked into it.
+class CADXmlStream::Document : public TiXmlDocument {
+public:
+    TiXmlNode* identify(const char* p, TiXmlEncoding encoding) { return Identify(p, encoding); }
+    static const char* skip(const char* p, TiXmlEncoding encoding) { return SkipWhiteSpace(p, encoding); }
+    static const char* readName(const char* p, std::string* name, TiXmlEncoding encoding)
+    {
+        return ReadName(p, name, encoding);
+    }
+    static bool startsWith(const char* p, const char* tag, TiXmlEncoding encoding, bool ignoreCase = false)
+    {
+        return StringEqual(p, tag, ignoreCase, encoding);
+    }
+
+    // After a declaration the document's encoding is known, as the parser decides it.
+    static void takeEncoding(const TiXmlNode* node, int& encoding)
+    {
+        if (encoding != TIXML_ENCODING_UNKNOWN)
+            return;
+        const TiXmlDeclaration* declaration = node->ToDeclaration();
+        if (!declaration)
+            return;
+        const char* named = declaration->Encoding();
+        const bool utf8 = *named == 0 || startsWith(named, "UTF-8", TIXML_ENCODING_UNKNOWN, true)
+                          || startsWith(named, "UTF8", TIXML_ENCODING_UNKNOWN, true);
+        encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    }
+};
+
+struct CADXmlStream::Open {
+    std::unique_ptr<TiXmlElement> startTag;
+    std::string endTag; // "</" and the name; white space may follow before the '>'
+    bool empty;         // written as <name .../>: closed as soon as it is opened
+};
+
+namespace {
+
+TiXmlEncoding asEncoding(int encoding)
+{
+    return static_cast<TiXmlEncoding>(encoding);
+}
+
+} // namespace
+
+CADXmlStream::CADXmlStream(const char* text)
+    : at(text)
+    , encoding(TIXML_ENCODING_UNKNOWN)
+    , document(new Document)
+{
+}
+
+CADXmlStream::~CADXmlStream() = default;
+
+CADXmlStream::Step CADXmlStream::fail()
+{
+    failed = true;
+    open.clear();
+    return Step::Failed;
+}
+
+const TiXmlElement* CADXmlStream::openRoot()
+{
+    if (!at || !*at) {
+        failed = true;
+        return nullptr;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(at);
+    if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        encoding = TIXML_ENCODING_UTF8;
+    at = Document::skip(at, asEncoding(encoding));
+    while (at && *at) {
+        std::unique_ptr<TiXmlNode> node(document->identify(at, asEncoding(encoding)));
+        if (!node)
+            break;
+        if (node->ToElement()) {
+            node.reset();
+            if (!openElement())
+                return nullptr;
+            return open.back().startTag.get();
+        }
+        at = node->Parse(at, nullptr, asEncoding(encoding));
+        Document::takeEncoding(node.get(), encoding);
+        at = Document::skip(at, asEncoding(encoding));
+    }
+    return nullptr;
+}
+
+// The start tag of an element, read as the parser reads it: name, then attributes up to the
+// '>' (content follows) or the "/>" (none does).
+bool CADXmlStream::openElement()
+{
+    const TiXmlEncoding coding = asEncoding(encoding);
+    const char* p = Document::skip(at, coding);
+    p = Document::skip(p + 1, coding);
+    std::string name;
+    p = Document::readName(p, &name, coding);
+    if (!p || !*p) {
+        fail();
+        return false;
+    }
+    Open element{std::unique_ptr<TiXmlElement>(new TiXmlElement(name)), "</" + name, false};
+    for (;;) {
+        p = Document::skip(p, coding);
+        if (!p || !*p) {
+            fail();
+            return false;
+        }
+        if (*p == '/') {
+            if (p[1] != '>') {
+                fail();
+                return false;
+            }
+            at = p + 2;
+            element.empty = true;
+            break;
+        }
+        if (*p == '>') {
+            at = p + 1;
+            break;
+        }
+        TiXmlAttribute attribute;
+        attribute.SetDocument(document.get());
+        p = attribute.Parse(p, nullptr, coding);
+        // A repeated attribute name is an error to the parser.
+        if (!p || !*p || element.startTag->Attribute(attribute.NameTStr())) {
+            fail();
+            return false;
+        }
+        element.startTag->SetAttribute(attribute.NameTStr(), attribute.ValueStr());
+    }
+    open.push_back(std::move(element));
+    return true;
+}
+
+CADXmlStream::Step CADXmlStream::next(const char* openName)
+{
+    element.reset();
+    opened = nullptr;
+    if (failed || open.empty())
+        return fail();
+    const TiXmlEncoding coding = asEncoding(encoding);
+    if (open.back().empty) {
+        open.pop_back();
+        return Step::Closed;
+    }
+    for (;;) {
+        at = Document::skip(at, coding);
+        // The content ends without the end tag.
+        if (!at || !*at)
+            return fail();
+        if (*at != '<') {
+            // Text among the children: only the opened element's children are wanted.
+            TiXmlText text("");
+            at = text.Parse(at, nullptr, coding);
+            if (!at)
+                return fail();
+            continue;
+        }
+        if (Document::startsWith(at, "</", coding)) {
+            const std::string& endTag = open.back().endTag;
+            if (!Document::startsWith(at, endTag.c_str(), coding))
+                return fail();
+            at = Document::skip(at + endTag.size(), coding);
+            if (!at || *at != '>')
+                return fail();
+            ++at;
+            open.pop_back();
+            return Step::Closed;
+        }
+        std::unique_ptr<TiXmlNode> node(document->identify(at, coding));
+        if (!node)
+            return fail();
+        if (openName && node->ToElement()) {
+            std::string name;
+            Document::readName(Document::skip(at + 1, coding), &name, coding);
+            if (name == openName) {
+                node.reset();
+                if (!openElement())
+                    return Step::Failed;
+                opened = open.back().startTag.get();
+                return Step::Opened;
+            }
+        }
+        at = node->Parse(at, nullptr, coding);
+        if (!at || document->Error())
+            return fail();
+        if (node->ToElement()) {
+            element.reset(node.release()->ToElement());
+            return Step::Element;
+        }
+    }
+}
+
+bool CADXmlStream::finish()
+{
+    if (failed || !open.empty())
+        return false;
+    at = Document::skip(at, asEncoding(encoding));
+    while (at && *at) {
+        std::unique_ptr<TiXmlNode> node(document->identify(at, asEncoding(encoding)));
+        if (!node)
+            break;
+        at = node->Parse(at, nullptr, asEncoding(encoding));
+        Document::takeEncoding(node.get(), encoding);
+        at = Document::skip(at, asEncoding(encoding));
+    }
+    return !document->Error();
+}
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo

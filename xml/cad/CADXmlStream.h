@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TiXmlElement;
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+
+/// Reads a document text exactly as the XML parser reads it whole, but hands out the child
+/// elements of the elements it is asked to open one at a time, each as a complete parsed
+/// subtree that the caller releases once read. So the parsed tree of a large document never
+/// exists at once, and each subtree is read while it is still in the cache.
+///
+/// An opened element keeps only its start tag (name and attributes). Text, comments and other
+/// nodes among its children are parsed and dropped. What the parser would refuse, the stream
+/// refuses too (Step::Failed), at the point where the parser finds it; what came before has
+/// been handed out already.
+class CADXmlStream {
+public:
+    enum class Step {
+        Element, ///< the next child element, complete, in `element`
+        Opened,  ///< the next child element was opened: its start tag is in `opened`
+        Closed,  ///< the innermost open element ended
+        Failed,  ///< the document is malformed
+    };
+
+    /// `text` ends with a NUL and is padded with a few more (the parser may step past the end
+    /// of an unterminated comment); it must outlive the stream.
+    explicit CADXmlStream(const char* text);
+    CADXmlStream(const CADXmlStream&) = delete;
+    CADXmlStream& operator=(const CADXmlStream&) = delete;
+    ~CADXmlStream();
+
+    /// Reads the nodes before the document's first element and opens that element. Answers its
+    /// start tag, or null when there is no first element or the document is malformed so far.
+    const TiXmlElement* openRoot();
+
+    /// Reads on inside the innermost open element. A child element named `openName` (when not
+    /// null) is opened; any other child element is read whole.
+    Step next(const char* openName);
+
+    /// After Step::Element: the child element, now the caller's.
+    std::unique_ptr<TiXmlElement> element;
+    /// After Step::Opened: the start tag of the opened element, valid until it is closed.
+    const TiXmlElement* opened = nullptr;
+
+    /// Reads the rest of the document after the first element has been closed. Answers whether
+    /// the whole document was well formed.
+    bool finish();
+
+private:
+    struct Open;
+    class Document;
+
+    bool openElement();
+    Step fail();
+
+    const char* at;
+    int encoding;
+    bool failed = false;
+    std::unique_ptr<Document> document;
+    std::vector<Open> open;
+};
+
+} // namespace CAD
+} // namespace XML
+} // namespace Kelo
