@@ -1,6 +1,7 @@
 #include "CADTestSupport.h"
 
 #include "xml/cad/CADPart.h"
+#include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADUserData.h"
 
 using namespace Kelo::XML::CAD;
@@ -112,4 +113,31 @@ TEST(UserData, KeepsOnlyUserValuesAndTheSecondUserDataWins)
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->getValues().empty());
     EXPECT_TRUE(startsWith(empty->getId(), "empty_ud")) << empty->getId();
+}
+
+// A product definition and a view meet their user data among their other children; it is
+// still created before them, and the last one is the element's.
+TEST(UserData, ComesFirstAmongTheChildrenOfDefinitionsAndViews)
+{
+    auto document = loadProductDef("<Part id=\"p\"/>"
+                                   "<UserData id=\"d1\"/>"
+                                   "<ProductView id=\"v\"><Occurrence id=\"o\"/><UserData id=\"v1\"/>"
+                                   "<Occurrence id=\"o2\"/><UserData id=\"v2\"/></ProductView>"
+                                   "<Material id=\"m\"/>"
+                                   "<UserData id=\"d2\"/>");
+    const CADProductDef* productDef = document->getProductDef(0);
+    ASSERT_NE(productDef, nullptr);
+    const auto idsOf = [](const CADBase& element) {
+        std::string ids;
+        for (const CADBase* child : element.getChildren())
+            ids += child->getId() + " ";
+        return ids;
+    };
+    EXPECT_EQ(idsOf(*productDef), "d1 d2 p v m ");
+    ASSERT_NE(productDef->getUserData(), nullptr);
+    EXPECT_EQ(productDef->getUserData()->getId(), "d2");
+    const CADBase* view = productDef->getChildren()[3];
+    EXPECT_EQ(idsOf(*view), "v1 v2 o o2 ");
+    ASSERT_NE(view->getUserData(), nullptr);
+    EXPECT_EQ(view->getUserData()->getId(), "v2");
 }

@@ -6,6 +6,7 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -71,10 +72,12 @@ void CADBase::readAttributes(const TiXmlElement*)
 {
 }
 
-void CADBase::releaseChild(const TiXmlElement* element, const TiXmlNode* child)
+void CADBase::putUserDataFirst()
 {
-    // The tree was parsed by the load and is not const: only this reading passes it as such.
-    const_cast<TiXmlElement*>(element)->RemoveChild(const_cast<TiXmlNode*>(child));
+    if (!userData)
+        return;
+    std::stable_partition(children.begin(), children.end(),
+                          [](const CADBase* child) { return dynamic_cast<const CADUserData*>(child) != nullptr; });
 }
 
 CADProductDef* CADBase::getProductDef() const

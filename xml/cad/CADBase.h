@@ -25,6 +25,7 @@ class CADUserData;
 class CADUserValue;
 class CADUserList;
 class CADUserListItem;
+class CADXmlStream;
 
 /// One element object of a loaded document. It owns the element objects created while it was
 /// read (its children) and refers to other elements only by reference strings.
@@ -72,16 +73,17 @@ protected:
     CADUserList* createUserList(const TiXmlElement* element);
     CADUserListItem* createUserListItem(const TiXmlElement* element);
     CADMaterial* createMaterial(const TiXmlElement* element);
-    CADProductView* createProductView(const TiXmlElement* element);
+    /// The view the stream has just opened, read up to its end tag.
+    CADProductView* createProductView(CADXmlStream& stream, const TiXmlElement* startTag);
     CADOccurrence* createOccurrence(const TiXmlElement* element);
 
     /// Reads "id" and "name" only, stopping once both were seen.
     void readBaseAttributes(const TiXmlElement* element);
 
-    /// Deletes the XML node `child` of `element` once it has been read: the elements with many
-    /// children release them one by one, so the parsed tree shrinks while the element objects
-    /// grow and its memory serves them. The tree belongs to the load in progress.
-    static void releaseChild(const TiXmlElement* element, const TiXmlNode* child);
+    /// An element read from a stream meets its user data among its other children; a whole read
+    /// creates the user data first. Moves the user data children to the front, in their order,
+    /// so both reads leave the children in the same order.
+    void putUserDataFirst();
 
     std::string name;
     std::string id;

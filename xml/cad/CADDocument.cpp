@@ -157,8 +157,8 @@ void CADDocument::load(const std::string& fileName)
 
         generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
 
-        // The root and the first product definition are opened, and so are its instance
-        // graphs: their children are read one by one as the parser reaches them. A malformed
+        // The root and the first product definition are opened, and so are its instance graphs
+        // and views: their children are read one by one as the parser reaches them. A malformed
         // text fails the load wherever the parser finds the fault, after what came before has
         // been read; the rollback below takes that back.
         CADXmlStream stream(text.bytes.get());

@@ -151,12 +151,10 @@ CADMaterial* CADBase::createMaterial(const TiXmlElement* element)
     return object;
 }
 
-CADProductView* CADBase::createProductView(const TiXmlElement* element)
+CADProductView* CADBase::createProductView(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    if (!named(element, "ProductView"))
-        return nullptr;
     auto* object = new CADProductView(this);
-    object->read(element);
+    object->read(stream, startTag);
     giveId(object, "_pv");
     if (document)
         document->registerProductView(object);

@@ -7,7 +7,6 @@
 
 #include <tinyxml.h>
 
-#include <algorithm>
 #include <exception>
 
 namespace Kelo {
@@ -26,33 +25,31 @@ void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
     readBaseAttributes(startTag);
     readAttributes(startTag);
     for (;;) {
-        const CADXmlStream::Step step = stream.next("InstanceGraph");
+        const CADXmlStream::Step step = stream.next("InstanceGraph", "ProductView");
         if (step == CADXmlStream::Step::Closed)
             break;
         if (step == CADXmlStream::Step::Failed)
             throw std::exception();
         if (step == CADXmlStream::Step::Opened) {
-            auto* graph = new CADInstanceGraph(this);
-            graph->read(stream, stream.opened);
-            instanceGraphs.push_back(graph);
+            if (stream.opened->ValueStr() == "ProductView") {
+                createProductView(stream, stream.opened);
+            } else {
+                auto* graph = new CADInstanceGraph(this);
+                graph->read(stream, stream.opened);
+                instanceGraphs.push_back(graph);
+            }
             continue;
         }
         const TiXmlElement* child = stream.element.get();
         if (CADUserData* data = createUserData(child)) {
             userData = data; // the last one
-        } else if (createRepresentation(child) || createPart(child) || createMaterial(child)
-                   || createProductView(child)) {
+        } else if (createRepresentation(child) || createPart(child) || createMaterial(child)) {
             // created and registered only
         } else if (CADOccurrence* occurrence = createOccurrence(child)) {
             addOccurrence(occurrence);
         }
     }
-    // Every element reads its user data before its other children: so they come first.
-    if (userData) {
-        std::stable_partition(children.begin(), children.end(), [](const CADBase* child) {
-            return dynamic_cast<const CADUserData*>(child) != nullptr;
-        });
-    }
+    putUserDataFirst();
 }
 
 unsigned int CADProductDef::getNumInstanceGraphs() const

@@ -2,10 +2,13 @@
 
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADReference.h"
+#include "xml/cad/CADUserData.h"
+#include "xml/cad/CADXmlStream.h"
 
 #include <tinyxml.h>
 
 #include <cstring>
+#include <exception>
 
 namespace Kelo {
 namespace XML {
@@ -18,22 +21,27 @@ CADProductView::CADProductView(CADBase* parent)
 
 CADProductView::~CADProductView() = default;
 
-void CADProductView::read(const TiXmlElement* element)
+void CADProductView::read(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    CADBase::read(element);
+    readBaseAttributes(startTag);
+    readAttributes(startTag);
     // A view naming exactly one root keeps it; otherwise its Occurrence children are roots too.
     const bool singleRoot = rootRefs.size() == 1;
-    for (const TiXmlNode* node = element->FirstChild(); node;) {
-        const TiXmlNode* next = node->NextSibling();
-        if (const TiXmlElement* child = node->ToElement()) {
-            if (CADOccurrence* occurrence = createOccurrence(child)) {
-                if (!singleRoot)
-                    rootRefs.push_back(occurrence->getId());
-            }
+    for (;;) {
+        const CADXmlStream::Step step = stream.next(nullptr);
+        if (step == CADXmlStream::Step::Closed)
+            break;
+        if (step != CADXmlStream::Step::Element)
+            throw std::exception();
+        const TiXmlElement* child = stream.element.get();
+        if (CADUserData* data = createUserData(child)) {
+            userData = data; // the last one
+        } else if (CADOccurrence* occurrence = createOccurrence(child)) {
+            if (!singleRoot)
+                rootRefs.push_back(occurrence->getId());
         }
-        releaseChild(element, node);
-        node = next;
     }
+    putUserDataFirst();
 }
 
 void CADProductView::readAttributes(const TiXmlElement* element)

@@ -10,13 +10,17 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
+class CADXmlStream;
+
 /// A "ProductView": a view of the expanded tree, given by its root occurrences.
 class CADProductView : public CADBase {
 public:
     explicit CADProductView(CADBase* parent);
     ~CADProductView() override;
 
-    void read(const TiXmlElement* element) override;
+    /// Reads the view the stream has just opened, from its start tag to its end tag, releasing
+    /// each child element once read. Throws std::exception when the text is malformed.
+    void read(CADXmlStream& stream, const TiXmlElement* startTag);
     void readAttributes(const TiXmlElement* element) override;
 
     /// True when the "state" attribute read exactly "active".

@@ -142,7 +142,7 @@ bool CADXmlStream::openElement()
     return true;
 }
 
-CADXmlStream::Step CADXmlStream::next(const char* openName)
+CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpenName)
 {
     element.reset();
     opened = nullptr;
@@ -183,7 +183,7 @@ CADXmlStream::Step CADXmlStream::next(const char* openName)
         if (openName && node->ToElement()) {
             std::string name;
             Document::readName(Document::skip(at + 1, coding), &name, coding);
-            if (name == openName) {
+            if (name == openName || (otherOpenName && name == otherOpenName)) {
                 node.reset();
                 if (!openElement())
                     return Step::Failed;

@@ -39,9 +39,9 @@ public:
     /// start tag, or null when there is no first element or the document is malformed so far.
     const TiXmlElement* openRoot();
 
-    /// Reads on inside the innermost open element. A child element named `openName` (when not
-    /// null) is opened; any other child element is read whole.
-    Step next(const char* openName);
+    /// Reads on inside the innermost open element. A child element named `openName` or
+    /// `otherOpenName` (those not null) is opened; any other child element is read whole.
+    Step next(const char* openName, const char* otherOpenName = nullptr);
 
     /// After Step::Element: the child element, now the caller's.
     std::unique_ptr<TiXmlElement> element;
