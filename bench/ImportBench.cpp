@@ -1,6 +1,7 @@
 // Measures one PLM XML file: TinyXML alone parsing it (the floor), and the whole import with
 // referenced files off and on. Every measurement runs in a child process of its own, so the
-// peak memory reported is that measurement's; the best time of the repeats is kept.
+// peak memory reported is that measurement's; the best time of the repeats is kept. The
+// measurements of a file take turns, repeat after repeat.
 //
 //   plmxml-bench [--repeat N] FILE...
 //   plmxml-bench --once tinyxml|import|geometry FILE
@@ -90,14 +91,11 @@ Sample runChild(Mode mode, const std::string& path) {
     return sample;
 }
 
-Sample best(Mode mode, const std::string& path, int repeat) {
-    Sample bestSample;
-    for (int k = 0; k < repeat; ++k) {
-        Sample s = runChild(mode, path);
-        if (!s.ok) return s;
-        if (!bestSample.ok || s.seconds < bestSample.seconds) bestSample = s;
-    }
-    return bestSample;
+// Keeps the faster sample in `best`; answers false for a failed one.
+bool keepFaster(Sample& best, const Sample& sample) {
+    if (!sample.ok) return false;
+    if (!best.ok || sample.seconds < best.seconds) best = sample;
+    return true;
 }
 
 // The number of instance elements ("Instance" and "ProductInstance") in the file.
@@ -121,7 +119,7 @@ long countInstances(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int repeat = 3;
+    int repeat = 5;
     std::vector<std::string> files;
     // --once MODE FILE measures in this process, for a profiler: MODE is tinyxml, import or geometry.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
@@ -151,10 +149,16 @@ int main(int argc, char** argv) {
     int failures = 0;
     for (const std::string& file : files) {
         const Sample entries = runChild(Mode::CountEntries, file);
-        const Sample floor = best(Mode::TinyXmlOnly, file, repeat);
-        const Sample plain = best(Mode::ImportWithoutFiles, file, repeat);
-        const Sample geometry = best(Mode::ImportWithFiles, file, repeat);
-        if (!entries.ok || !floor.ok || !plain.ok || !geometry.ok) {
+        // The three measurements take turns, so a machine that slows down or speeds up meanwhile
+        // weighs on all of them alike.
+        Sample floor, plain, geometry;
+        bool measured = true;
+        for (int k = 0; k < repeat && measured; ++k) {
+            measured = keepFaster(floor, runChild(Mode::TinyXmlOnly, file)) &&
+                       keepFaster(plain, runChild(Mode::ImportWithoutFiles, file)) &&
+                       keepFaster(geometry, runChild(Mode::ImportWithFiles, file));
+        }
+        if (!entries.ok || !measured) {
             std::printf("%-40s failed\n", file.c_str());
             ++failures;
             continue;
