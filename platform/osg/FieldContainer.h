@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/osg/Config.h"
 
+#include <cstddef>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -34,6 +35,10 @@ public:
     FieldContainer(const FieldContainer&) = delete;
     FieldContainer& operator=(const FieldContainer&) = delete;
     virtual ~FieldContainer();
+
+    // Containers come from the container pool.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
     static const FieldContainerType& getClassType();
     virtual const FieldContainerType& getType() const { return getClassType(); }

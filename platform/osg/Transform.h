@@ -27,7 +27,7 @@ public:
     /// thousands of plain ones into component ones, and each replacement then fits the memory
     /// of the one it replaced.
     static void* operator new(std::size_t size);
-    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, std::size_t size) noexcept;
 
 protected:
     Transform() = default;

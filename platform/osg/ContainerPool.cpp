@@ -1,0 +1,98 @@
+#include "platform/osg/ContainerPool.h"
+
+#include <atomic>
+#include <new>
+
+namespace osg {
+namespace ContainerPool {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool pooled = false;
+#else
+constexpr bool pooled = true;
+#endif
+
+constexpr std::size_t granule = 16;
+constexpr std::size_t classes = 33;  // containers up to 512 bytes; larger ones are allocated alone
+constexpr std::size_t blockSize = std::size_t(1) << 18;
+
+struct Block {
+    Block* next;
+};
+
+struct Pool {
+    std::atomic_flag busy = ATOMIC_FLAG_INIT;
+    void* free[classes] = {};
+    Block* blocks = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+    std::size_t live = 0;
+};
+
+Pool pool;
+
+class Lock {
+public:
+    Lock() {
+        while (pool.busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~Lock() { pool.busy.clear(std::memory_order_release); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+};
+
+std::size_t classOf(std::size_t size) { return (size + granule - 1) / granule; }
+
+// The caller holds the lock and no container is left.
+void releaseBlocks() {
+    while (Block* block = pool.blocks) {
+        pool.blocks = block->next;
+        ::operator delete(block);
+    }
+    for (void*& list : pool.free) list = nullptr;
+    pool.next = pool.end = nullptr;
+}
+
+}  // namespace
+
+void* allocate(std::size_t size) {
+    const std::size_t sizeClass = classOf(size);
+    if (!pooled || sizeClass >= classes) return ::operator new(size);
+    const Lock lock;
+    void* memory = pool.free[sizeClass];
+    if (memory) {
+        pool.free[sizeClass] = *static_cast<void**>(memory);
+    } else {
+        const std::size_t bytes = sizeClass * granule;
+        if (static_cast<std::size_t>(pool.end - pool.next) < bytes) {
+            auto* block = static_cast<Block*>(::operator new(blockSize));
+            block->next = pool.blocks;
+            pool.blocks = block;
+            pool.next = reinterpret_cast<char*>(block) + granule;
+            pool.end = reinterpret_cast<char*>(block) + blockSize;
+        }
+        memory = pool.next;
+        pool.next += bytes;
+    }
+    ++pool.live;
+    return memory;
+}
+
+void release(void* memory, std::size_t size) noexcept {
+    if (!memory) return;
+    const std::size_t sizeClass = classOf(size);
+    if (!pooled || sizeClass >= classes) {
+        ::operator delete(memory);
+        return;
+    }
+    const Lock lock;
+    *static_cast<void**>(memory) = pool.free[sizeClass];
+    pool.free[sizeClass] = memory;
+    if (--pool.live == 0) releaseBlocks();
+}
+
+}  // namespace ContainerPool
+}  // namespace osg
