@@ -160,6 +160,7 @@ CADDocument::~CADDocument()
 void CADDocument::load(const std::string& fileName)
 {
     const Sizes before = sizes();
+    deferPlacement();
     struct BudgetReset {
         std::size_t& budget;
         ~BudgetReset() { budget = SIZE_MAX; }
@@ -199,6 +200,7 @@ void CADDocument::load(const std::string& fileName)
         }
         if (!stream.finish())
             throw std::exception();
+        placeDeferred();
         if (!productDef)
             return;
 
@@ -224,6 +226,30 @@ CADDocument::Sizes CADDocument::sizes() const
     return Sizes{instances.size(),   parts.size(),       transforms.size(),
                  representations.size(), userLists.size(), materials.size(),
                  occurrences.size(), productViews.size(), productDefs.size()};
+}
+
+void CADDocument::deferPlacement()
+{
+    instances.deferPlacement();
+    parts.deferPlacement();
+    transforms.deferPlacement();
+    representations.deferPlacement();
+    userLists.deferPlacement();
+    materials.deferPlacement();
+    occurrences.deferPlacement();
+    productViews.deferPlacement();
+}
+
+void CADDocument::placeDeferred()
+{
+    instances.placeDeferred();
+    parts.placeDeferred();
+    transforms.placeDeferred();
+    representations.placeDeferred();
+    userLists.placeDeferred();
+    materials.placeDeferred();
+    occurrences.placeDeferred();
+    productViews.placeDeferred();
 }
 
 void CADDocument::rollBack(const Sizes& before)

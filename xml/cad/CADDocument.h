@@ -78,6 +78,9 @@ private:
 
     struct Sizes;
     Sizes sizes() const;
+    // A load files the elements it registers in one go, once it has read them all.
+    void deferPlacement();
+    void placeDeferred();
     void rollBack(const Sizes& before);
     void indexOccurrences();
 

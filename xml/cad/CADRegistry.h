@@ -21,24 +21,65 @@ namespace CAD {
 /// The ids are not copied: an open-addressing table of positions into the element list, with
 /// each id's hash kept beside its position, finds an element with one probe or a few. The hash
 /// is keyed per process, so the ids of a file cannot be chosen to crowd the table.
+///
+/// A load files the elements it registers in one go at its end (deferPlacement, placeDeferred):
+/// filed one by one, each id lands in a random place of a large table and nearly every one
+/// misses the cache; filed in the order of their places, they walk through the table once.
 template <class Element>
 class CADRegistry {
 public:
-    /// Appends the element and points its id at it; a null element is ignored.
+    /// Appends the element and points its id at it (while placement is deferred, only appends
+    /// it); a null element is ignored.
     void add(Element* element)
     {
         if (!element)
             return;
-        if ((filled + 1) * 2 > table.size())
+        if (!deferring && (filled + 1) * 2 > table.size())
             grow();
-        facts.push_back(Facts());
+        facts.push_back(Facts{hashOf(element->getId()), false});
         try {
             elements.push_back(element);
         } catch (...) {
             facts.pop_back();
             throw;
         }
-        place(static_cast<std::uint32_t>(elements.size() - 1));
+        if (!deferring)
+            place(static_cast<std::uint32_t>(elements.size() - 1));
+    }
+
+    /// From now on elements are only appended; placeDeferred() points their ids at them. Until
+    /// then lookups do not find them.
+    void deferPlacement()
+    {
+        deferring = true;
+        deferredFrom = elements.size();
+    }
+
+    /// Points the ids of the elements appended since deferPlacement() at them, with the result
+    /// of adding them one by one: the later of two equal ids wins. Throws std::bad_alloc; then
+    /// truncate() to the deferral's start undoes the deferral.
+    void placeDeferred()
+    {
+        const std::size_t first = deferredFrom;
+        const std::size_t count = elements.size() - first;
+        while ((filled + count) * 2 > table.size())
+            grow();
+        // Counted out by groups of nearby table places, each group in element order.
+        const std::size_t mask = table.size() - 1;
+        int shift = 0;
+        while ((mask >> shift) >= groups)
+            ++shift;
+        std::vector<std::uint32_t> starts(groups + 1, 0);
+        std::vector<std::uint32_t> order(count);
+        for (std::size_t i = first; i < elements.size(); ++i)
+            ++starts[((facts[i].hash & mask) >> shift) + 1];
+        for (std::size_t g = 1; g <= groups; ++g)
+            starts[g] += starts[g - 1];
+        for (std::size_t i = first; i < elements.size(); ++i)
+            order[starts[(facts[i].hash & mask) >> shift]++] = static_cast<std::uint32_t>(i);
+        for (const std::uint32_t position : order)
+            place(position);
+        deferring = false;
     }
 
     /// The element registered last under exactly this id, or null.
@@ -74,6 +115,7 @@ public:
     /// nothing, so it can undo a load that ran out of memory.
     void truncate(std::size_t count)
     {
+        deferring = false;
         if (count >= elements.size())
             return;
         elements.resize(count);
@@ -82,7 +124,10 @@ public:
         for (Slot& slot : table)
             slot = Slot();
         filled = 0;
-        // The table keeps its size, so it has room for the fewer ids.
+        // The table keeps its size, so it has room for the fewer ids (unless elements appended
+        // while placement was deferred are kept, which a load's rollback never does).
+        while (count * 2 > table.size())
+            grow();
         for (std::size_t i = 0; i < count; ++i)
             place(static_cast<std::uint32_t>(i));
     }
@@ -113,13 +158,13 @@ private:
         return std::string_view(id.data(), id.size());
     }
 
-    /// Points the id of the element at `position` at it: a later element replaces an earlier
-    /// one of the same id. The table has room.
+    /// Points the id of the element at `position` at it, by the hash its facts keep: a later
+    /// element replaces an earlier one of the same id. The ids are read only where hashes
+    /// agree. The table has room.
     void place(std::uint32_t position)
     {
-        const std::string_view id = idOf(position);
-        const std::uint32_t hash = hashOf(id);
-        facts[position] = Facts{hash, true};
+        const std::uint32_t hash = facts[position].hash;
+        facts[position].current = true;
         const std::size_t mask = table.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = table[i];
@@ -129,7 +174,7 @@ private:
                 ++filled;
                 return;
             }
-            if (slot.hash == hash && idOf(slot.position) == id) {
+            if (slot.hash == hash && idOf(slot.position) == idOf(position)) {
                 facts[slot.position].current = false;
                 slot.position = position;
                 return;
@@ -153,8 +198,13 @@ private:
         table.swap(larger);
     }
 
+    /// Deferred elements are filed in this many groups of nearby table places.
+    static constexpr std::size_t groups = 4096;
+
     std::vector<Slot> table;
     std::size_t filled = 0;
+    bool deferring = false;
+    std::size_t deferredFrom = 0;
     std::vector<Element*> elements;
     std::vector<Facts> facts; // beside `elements`
     mutable std::atomic<std::uint32_t> lastFound{0};
