@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -46,10 +47,10 @@ void CADBase::readBaseAttributes(const TiXmlElement* element)
     bool haveName = false;
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute && !(haveId && haveName);
          attribute = attribute->Next()) {
-        if (!haveId && std::strcmp(attribute->Name(), "id") == 0) {
+        if (!haveId && std::string_view(attribute->NameTStr()) == "id") {
             id = attribute->ValueStr();
             haveId = true;
-        } else if (!haveName && std::strcmp(attribute->Name(), "name") == 0) {
+        } else if (!haveName && std::string_view(attribute->NameTStr()) == "name") {
             name = attribute->ValueStr();
             haveName = true;
         }

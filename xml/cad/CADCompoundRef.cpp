@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -20,7 +20,7 @@ void CADCompoundRef::readAttributes(const TiXmlElement* element)
     CADRepresentation::readAttributes(element);
     // The kinds only a compound representation takes.
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        if (std::strcmp(attribute->Name(), "type") != 0)
+        if (std::string_view(attribute->NameTStr()) != "type")
             continue;
         const std::string& value = attribute->ValueStr();
         if (value == "construction")

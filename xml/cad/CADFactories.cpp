@@ -15,7 +15,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -23,9 +23,9 @@ namespace CAD {
 
 namespace {
 
-bool named(const TiXmlElement* element, const char* name)
+bool named(const TiXmlElement* element, std::string_view name)
 {
-    return std::strcmp(element->Value(), name) == 0;
+    return std::string_view(element->ValueStr()) == name;
 }
 
 // The child is complete (attributes, user data, own children) before it gets a generated id,

@@ -5,7 +5,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -37,14 +37,14 @@ void CADInstance::read(const TiXmlElement* element)
 void CADInstance::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
-        if (std::strcmp(attributeName, "partRef") == 0)
+        const std::string_view attributeName = attribute->NameTStr();
+        if (attributeName == "partRef")
             partRef = attribute->ValueStr();
-        else if (std::strcmp(attributeName, "transformRef") == 0)
+        else if (attributeName == "transformRef")
             transformRef = attribute->ValueStr();
-        else if (std::strcmp(attributeName, "materialRef") == 0)
+        else if (attributeName == "materialRef")
             materialRef = attribute->ValueStr();
-        else if (std::strcmp(attributeName, "representationRefs") == 0)
+        else if (attributeName == "representationRefs")
             readReferenceList(attribute->ValueStr(), representationRefs);
     }
 }

@@ -5,8 +5,8 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
 #include <exception>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -39,10 +39,10 @@ void CADInstanceGraph::read(CADXmlStream& stream, const TiXmlElement* startTag)
 void CADInstanceGraph::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
-        if (std::strcmp(attributeName, "rootInstanceRef") == 0)
+        const std::string_view attributeName = attribute->NameTStr();
+        if (attributeName == "rootInstanceRef")
             rootRefs.assign(1, attribute->ValueStr());
-        else if (std::strcmp(attributeName, "rootRefs") == 0)
+        else if (attributeName == "rootRefs")
             readReferenceList(attribute->ValueStr(), rootRefs);
     }
 }

@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -39,21 +39,21 @@ CADMaterial::~CADMaterial() = default;
 void CADMaterial::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
+        const std::string_view attributeName = attribute->NameTStr();
         const std::string& value = attribute->ValueStr();
-        if (std::strcmp(attributeName, "ambient") == 0)
+        if (attributeName == "ambient")
             readFloatList(value, ambient);
-        else if (std::strcmp(attributeName, "diffuse") == 0)
+        else if (attributeName == "diffuse")
             readFloatList(value, diffuse);
-        else if (std::strcmp(attributeName, "specular") == 0)
+        else if (attributeName == "specular")
             readFloatList(value, specular);
-        else if (std::strcmp(attributeName, "emissive") == 0)
+        else if (attributeName == "emissive")
             readFloatList(value, emissive);
-        else if (std::strcmp(attributeName, "shininess") == 0)
+        else if (attributeName == "shininess")
             readFirstNumber(value, shininess);
-        else if (std::strcmp(attributeName, "alpha") == 0)
+        else if (attributeName == "alpha")
             readFirstNumber(value, alpha);
-        else if (std::strcmp(attributeName, "name") == 0)
+        else if (attributeName == "name")
             materialName = value;
     }
 }

@@ -6,7 +6,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -38,14 +38,14 @@ void CADOccurrence::read(const TiXmlElement* element)
 void CADOccurrence::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
-        if (std::strcmp(attributeName, "transformRef") == 0)
+        const std::string_view attributeName = attribute->NameTStr();
+        if (attributeName == "transformRef")
             transformRef = attribute->ValueStr();
-        else if (std::strcmp(attributeName, "materialRef") == 0)
+        else if (attributeName == "materialRef")
             materialRef = attribute->ValueStr();
-        else if (std::strcmp(attributeName, "instanceRefs") == 0)
+        else if (attributeName == "instanceRefs")
             readReferenceList(attribute->ValueStr(), instanceRefs);
-        else if (std::strcmp(attributeName, "occurrenceRefs") == 0)
+        else if (attributeName == "occurrenceRefs")
             readReferenceList(attribute->ValueStr(), occurrenceRefs);
     }
 }

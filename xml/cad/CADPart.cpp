@@ -7,7 +7,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -56,19 +56,19 @@ void CADPart::read(const TiXmlElement* element)
 void CADPart::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
-        if (std::strcmp(attributeName, "type") == 0) {
+        const std::string_view attributeName = attribute->NameTStr();
+        if (attributeName == "type") {
             for (const PartTypeWord& entry : partTypeWords) {
                 if (attribute->ValueStr() == entry.word)
                     type = entry.type;
             }
-        } else if (std::strcmp(attributeName, "representationRefs") == 0) {
+        } else if (attributeName == "representationRefs") {
             readReferenceList(attribute->ValueStr(), representationRefs);
-        } else if (std::strcmp(attributeName, "instanceRefs") == 0) {
+        } else if (attributeName == "instanceRefs") {
             readReferenceList(attribute->ValueStr(), instanceRefs);
-        } else if (std::strcmp(attributeName, "partRefs") == 0) {
+        } else if (attributeName == "partRefs") {
             readReferenceList(attribute->ValueStr(), partRefs);
-        } else if (std::strcmp(attributeName, "materialRef") == 0) {
+        } else if (attributeName == "materialRef") {
             materialRef = attribute->ValueStr();
         }
     }

@@ -7,8 +7,8 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
 #include <exception>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -47,12 +47,12 @@ void CADProductView::read(CADXmlStream& stream, const TiXmlElement* startTag)
 void CADProductView::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
-        if (std::strcmp(attributeName, "rootRefs") == 0)
+        const std::string_view attributeName = attribute->NameTStr();
+        if (attributeName == "rootRefs")
             readReferenceList(attribute->ValueStr(), rootRefs);
-        else if (std::strcmp(attributeName, "primaryOccurrenceView") == 0)
+        else if (attributeName == "primaryOccurrenceView")
             rootRefs.assign(1, attribute->ValueStr());
-        else if (std::strcmp(attributeName, "state") == 0 && attribute->ValueStr() == "active")
+        else if (attributeName == "state" && attribute->ValueStr() == "active")
             active = true;
     }
 }

@@ -6,7 +6,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -38,15 +38,15 @@ void CADRepresentation::read(const TiXmlElement* element)
 void CADRepresentation::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
+        const std::string_view attributeName = attribute->NameTStr();
         const std::string& value = attribute->ValueStr();
-        if (std::strcmp(attributeName, "transformRef") == 0) {
+        if (attributeName == "transformRef") {
             transformRef = value;
-        } else if (std::strcmp(attributeName, "location") == 0) {
+        } else if (attributeName == "location") {
             location = value;
-        } else if (std::strcmp(attributeName, "format") == 0) {
+        } else if (attributeName == "format") {
             format = value;
-        } else if (std::strcmp(attributeName, "type") == 0) {
+        } else if (attributeName == "type") {
             if (value == "default")
                 type = Default;
             else if (value == "simplified")

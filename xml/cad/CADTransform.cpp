@@ -4,7 +4,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -37,7 +37,7 @@ void CADTransform::read(const TiXmlElement* element)
 void CADTransform::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        if (std::strcmp(attribute->Name(), "type") != 0)
+        if (std::string_view(attribute->NameTStr()) != "type")
             continue;
         const std::string& value = attribute->ValueStr();
         if (value == "rotate")

@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include <cstring>
+#include <string_view>
 
 namespace Kelo {
 namespace XML {
@@ -69,18 +69,18 @@ void CADUserValue::read(const TiXmlElement* element)
 void CADUserValue::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        const char* attributeName = attribute->Name();
+        const std::string_view attributeName = attribute->NameTStr();
         const std::string& text = attribute->ValueStr();
-        if (std::strcmp(attributeName, "type") == 0) {
+        if (attributeName == "type") {
             for (const UserValueTypeWord& entry : userValueTypeWords) {
                 if (text == entry.word)
                     type = entry.type;
             }
-        } else if (std::strcmp(attributeName, "value") == 0) {
+        } else if (attributeName == "value") {
             value = text;
-        } else if (std::strcmp(attributeName, "format") == 0) {
+        } else if (attributeName == "format") {
             format = text;
-        } else if (std::strcmp(attributeName, "title") == 0) {
+        } else if (attributeName == "title") {
             name = text;
         }
     }
