@@ -1,7 +1,10 @@
 #include "platform/osg/ContainerPool.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace osg {
 namespace ContainerPool {
@@ -16,7 +19,9 @@ constexpr bool pooled = true;
 
 constexpr std::size_t granule = 16;
 constexpr std::size_t classes = 33;  // containers up to 512 bytes; larger ones are allocated alone
-constexpr std::size_t blockSize = std::size_t(1) << 18;
+// Blocks of one large page each, where the system has them: a scene of a few hundred thousand
+// nodes then costs a few hundred page faults instead of a hundred thousand.
+constexpr std::size_t blockSize = std::size_t(1) << 21;
 
 struct Block {
     Block* next;
@@ -46,11 +51,20 @@ public:
 
 std::size_t classOf(std::size_t size) { return (size + granule - 1) / granule; }
 
+void* newBlock() {
+    void* block = std::aligned_alloc(blockSize, blockSize);
+    if (!block) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, blockSize, MADV_HUGEPAGE);
+#endif
+    return block;
+}
+
 // The caller holds the lock and no container is left.
 void releaseBlocks() {
     while (Block* block = pool.blocks) {
         pool.blocks = block->next;
-        ::operator delete(block);
+        std::free(block);
     }
     for (void*& list : pool.free) list = nullptr;
     pool.next = pool.end = nullptr;
@@ -68,7 +82,7 @@ void* allocate(std::size_t size) {
     } else {
         const std::size_t bytes = sizeClass * granule;
         if (static_cast<std::size_t>(pool.end - pool.next) < bytes) {
-            auto* block = static_cast<Block*>(::operator new(blockSize));
+            auto* block = static_cast<Block*>(newBlock());
             block->next = pool.blocks;
             pool.blocks = block;
             pool.next = reinterpret_cast<char*>(block) + granule;
