@@ -194,7 +194,7 @@ void CADDocument::load(const std::string& fileName)
             if (step == CADXmlStream::Step::Failed)
                 throw std::exception();
             if (step == CADXmlStream::Step::Opened) {
-                productDef.reset(new CADProductDef(this));
+                productDef.reset(new (this) CADProductDef(this));
                 productDef->read(stream, stream.opened);
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xml/cad/CADElementMemory.h"
 #include "xml/cad/CADRegistry.h"
 
 #include <cstddef>
@@ -95,6 +96,8 @@ private:
     std::vector<CADProductDef*> productDefs;
     CADProductView* activeProductView = nullptr;
     std::size_t generatedIdBudget = SIZE_MAX;
+    /// Where the element objects of this document live; it goes after them.
+    CADElementMemory elementMemory;
 };
 
 } // namespace CAD

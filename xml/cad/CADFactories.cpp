@@ -43,7 +43,7 @@ CADInstance* CADBase::createInstance(const TiXmlElement* element)
 {
     if (!named(element, "Instance") && !named(element, "ProductInstance"))
         return nullptr;
-    auto* object = new CADInstance(this);
+    auto* object = new (document) CADInstance(this);
     object->read(element); // generates its own id, before its transforms are read
     if (document)
         document->registerInstance(object);
@@ -54,7 +54,7 @@ CADPart* CADBase::createPart(const TiXmlElement* element)
 {
     if (!named(element, "Part") && !named(element, "ProductRevisionView"))
         return nullptr;
-    auto* object = new CADPart(this);
+    auto* object = new (document) CADPart(this);
     object->read(element); // an id-less part stays registered under the empty id
     if (document)
         document->registerPart(object);
@@ -65,7 +65,7 @@ CADTransform* CADBase::createTransform(const TiXmlElement* element)
 {
     if (!named(element, "Transform"))
         return nullptr;
-    auto* object = new CADTransform(this);
+    auto* object = new (document) CADTransform(this);
     object->read(element);
     giveId(object, "_tr");
     if (document)
@@ -77,7 +77,7 @@ CADRepresentation* CADBase::createRepresentation(const TiXmlElement* element)
 {
     if (!named(element, "Representation"))
         return nullptr;
-    auto* object = new CADRepresentation(this);
+    auto* object = new (document) CADRepresentation(this);
     object->read(element);
     giveId(object, "_rep");
     if (document)
@@ -89,7 +89,7 @@ CADCompoundRef* CADBase::createCompoundRep(const TiXmlElement* element)
 {
     if (!named(element, "CompoundRep"))
         return nullptr;
-    auto* object = new CADCompoundRef(this);
+    auto* object = new (document) CADCompoundRef(this);
     object->read(element);
     giveId(object, "_cor");
     if (document)
@@ -101,7 +101,7 @@ CADUserData* CADBase::createUserData(const TiXmlElement* element)
 {
     if (!named(element, "UserData"))
         return nullptr;
-    auto* object = new CADUserData(this);
+    auto* object = new (document) CADUserData(this);
     object->read(element);
     giveId(object, "_ud");
     return object;
@@ -111,7 +111,7 @@ CADUserValue* CADBase::createUserValue(const TiXmlElement* element)
 {
     if (!named(element, "UserValue"))
         return nullptr;
-    auto* object = new CADUserValue(this);
+    auto* object = new (document) CADUserValue(this);
     object->read(element);
     giveId(object, "_uv");
     return object;
@@ -121,7 +121,7 @@ CADUserList* CADBase::createUserList(const TiXmlElement* element)
 {
     if (!named(element, "UserList"))
         return nullptr;
-    auto* object = new CADUserList(this);
+    auto* object = new (document) CADUserList(this);
     object->read(element);
     giveId(object, "_ul");
     if (document)
@@ -133,7 +133,7 @@ CADUserListItem* CADBase::createUserListItem(const TiXmlElement* element)
 {
     if (!named(element, "Item"))
         return nullptr;
-    auto* object = new CADUserListItem(this);
+    auto* object = new (document) CADUserListItem(this);
     object->read(element);
     giveId(object, "_uli");
     return object;
@@ -143,7 +143,7 @@ CADMaterial* CADBase::createMaterial(const TiXmlElement* element)
 {
     if (!named(element, "Material"))
         return nullptr;
-    auto* object = new CADMaterial(this);
+    auto* object = new (document) CADMaterial(this);
     object->read(element);
     giveId(object, "_mat");
     if (document)
@@ -153,7 +153,7 @@ CADMaterial* CADBase::createMaterial(const TiXmlElement* element)
 
 CADProductView* CADBase::createProductView(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    auto* object = new CADProductView(this);
+    auto* object = new (document) CADProductView(this);
     object->read(stream, startTag);
     giveId(object, "_pv");
     if (document)
@@ -165,7 +165,7 @@ CADOccurrence* CADBase::createOccurrence(const TiXmlElement* element)
 {
     if (!named(element, "Occurrence"))
         return nullptr;
-    auto* object = new CADOccurrence(this);
+    auto* object = new (document) CADOccurrence(this);
     object->read(element);
     giveId(object, "_o");
     if (document)

@@ -34,7 +34,7 @@ void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
             if (stream.opened->ValueStr() == "ProductView") {
                 createProductView(stream, stream.opened);
             } else {
-                auto* graph = new CADInstanceGraph(this);
+                auto* graph = new (document) CADInstanceGraph(this);
                 graph->read(stream, stream.opened);
                 instanceGraphs.push_back(graph);
             }
