@@ -15,7 +15,6 @@
 #include <tinyxml.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -23,7 +22,6 @@
 #include <string_view>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,22 +45,6 @@ struct FileText {
     std::size_t size = 0;     // bytes of text
     std::size_t capacity = 0; // bytes allocated
 };
-
-/// A large text is read once and then scanned start to end: large pages spare the system a
-/// fault for every 4 KiB of it. Only a hint; nothing changes where there are none.
-void adviseLargePages(char* bytes, std::size_t size)
-{
-#ifdef MADV_HUGEPAGE
-    const std::uintptr_t large = std::uintptr_t(1) << 21;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(bytes) + large - 1) & ~(large - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + size) & ~(large - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)bytes;
-    (void)size;
-#endif
-}
 
 /// Reads a regular file whole; anything else (a directory, a device, a pipe, a missing or
 /// unreadable file) answers false. Opening does not wait for a writer on a pipe.
@@ -92,7 +74,7 @@ bool readRegularFile(const std::string& fileName, FileText& text)
     };
     text.capacity = static_cast<std::size_t>(status.st_size) + textPadding;
     text.bytes.reset(new char[text.capacity]);
-    adviseLargePages(text.bytes.get(), text.capacity);
+    CADElementMemory::adviseLargePages(text.bytes.get(), text.capacity); // read once, scanned through
     text.size = 0;
     for (;;) {
         const std::size_t room = text.capacity - textPadding - text.size;

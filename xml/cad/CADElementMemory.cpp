@@ -32,22 +32,21 @@ std::size_t classOf(std::size_t size)
     return (size + granule - 1) / granule + 1; // the header's granule included
 }
 
-// The large blocks of a big document are spared a page fault for every 4 KiB; only a hint.
-void adviseLargePages(void* block, std::size_t size)
+} // namespace
+
+void CADElementMemory::adviseLargePages(void* memory, std::size_t size)
 {
 #ifdef MADV_HUGEPAGE
     const std::uintptr_t large = std::uintptr_t(1) << 21;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + large - 1) & ~(large - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(large - 1);
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(memory) + large - 1) & ~(large - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(large - 1);
     if (end > begin)
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #else
-    (void)block;
+    (void)memory;
     (void)size;
 #endif
 }
-
-} // namespace
 
 struct CADElementMemory::Block {
     Block* next;

@@ -5,7 +5,6 @@
 
 #include <tinyxml.h>
 
-#include <exception>
 #include <string_view>
 
 namespace Kelo {
@@ -24,13 +23,7 @@ void CADInstanceGraph::read(CADXmlStream& stream, const TiXmlElement* startTag)
 {
     readBaseAttributes(startTag);
     readAttributes(startTag);
-    for (;;) {
-        const CADXmlStream::Step step = stream.next(nullptr);
-        if (step == CADXmlStream::Step::Closed)
-            break;
-        if (step != CADXmlStream::Step::Element)
-            throw std::exception();
-        const TiXmlElement* child = stream.element.get();
+    while (const TiXmlElement* child = stream.nextChild()) {
         if (!createInstance(child) && !createPart(child))
             createTransform(child);
     }

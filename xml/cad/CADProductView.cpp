@@ -7,7 +7,6 @@
 
 #include <tinyxml.h>
 
-#include <exception>
 #include <string_view>
 
 namespace Kelo {
@@ -27,13 +26,7 @@ void CADProductView::read(CADXmlStream& stream, const TiXmlElement* startTag)
     readAttributes(startTag);
     // A view naming exactly one root keeps it; otherwise its Occurrence children are roots too.
     const bool singleRoot = rootRefs.size() == 1;
-    for (;;) {
-        const CADXmlStream::Step step = stream.next(nullptr);
-        if (step == CADXmlStream::Step::Closed)
-            break;
-        if (step != CADXmlStream::Step::Element)
-            throw std::exception();
-        const TiXmlElement* child = stream.element.get();
+    while (const TiXmlElement* child = stream.nextChild()) {
         if (CADUserData* data = createUserData(child)) {
             userData = data; // the last one
         } else if (CADOccurrence* occurrence = createOccurrence(child)) {

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <exception>
+
 namespace Kelo {
 namespace XML {
 namespace CAD {
@@ -199,6 +201,16 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
             return Step::Element;
         }
     }
+}
+
+const TiXmlElement* CADXmlStream::nextChild()
+{
+    const Step step = next(nullptr);
+    if (step == Step::Closed)
+        return nullptr;
+    if (step != Step::Element)
+        throw std::exception();
+    return element.get();
 }
 
 bool CADXmlStream::finish()

@@ -43,6 +43,11 @@ public:
     /// `otherOpenName` (those not null) is opened; any other child element is read whole.
     Step next(const char* openName, const char* otherOpenName = nullptr);
 
+    /// The next child element of the innermost open element, read whole; null once that element
+    /// has ended. Throws std::exception when the document is malformed. Valid until the next
+    /// call.
+    const TiXmlElement* nextChild();
+
     /// After Step::Element: the child element, now the caller's.
     std::unique_ptr<TiXmlElement> element;
     /// After Step::Opened: the start tag of the opened element, valid until it is closed.
