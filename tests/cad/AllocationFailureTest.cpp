@@ -2,6 +2,7 @@
 
 #include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
+#include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADProductView.h"
 
@@ -155,4 +156,46 @@ TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
     }
     EXPECT_TRUE(loaded);
     EXPECT_GT(failures, 100); // reading, parsing, building and indexing all allocate
+}
+
+// Two loads of many id-less parts leave more elements under one id than the registry has places
+// for: undoing a third load must refile them in the room they had, and leave every registry as
+// it was, whichever allocation fails.
+TEST(AllocationFailure, UndoingALoadAfterRepeatedIdsAllocatesNothing)
+{
+    if (!allocationsCanBeMadeToFail())
+        GTEST_SKIP() << "the allocator of this program is replaced";
+    CAD_TEST_LEAKS_IGNORED();
+    std::string parts = "<PLMXML><ProductDef id=\"p\">";
+    for (int k = 0; k < 100; ++k)
+        parts += "<Part name=\"part " + std::to_string(k) + "\"/>";
+    CADTest::TempFile idLess(parts + "</ProductDef></PLMXML>");
+    CADTest::TempFile later("<PLMXML><ProductDef id=\"b\"><Part/><ProductView id=\"v9\"/>"
+                            "<Occurrence id=\"o9\"/></ProductDef></PLMXML>");
+
+    bool loaded = false;
+    for (long failAt = 0; !loaded && failAt < 100000; ++failAt) {
+        SCOPED_TRACE(failAt);
+        CADDocument document;
+        document.load(idLess.path);
+        document.load(idLess.path);
+        CADPart* lastPart = document.findPart("");
+        allocationsLeft = failAt;
+        try {
+            document.load(later.path);
+            loaded = true;
+        } catch (const std::exception&) {
+        }
+        allocationsLeft = -1;
+        if (!loaded) {
+            ASSERT_EQ(document.getNumProductDefs(), 2u);
+            EXPECT_EQ(document.findPart(""), lastPart);
+            EXPECT_EQ(document.findOccurrence("o9"), nullptr);
+            EXPECT_EQ(document.getActiveProductView(), nullptr);
+            // and the document takes a further load as if the failed one had never been
+            document.load(later.path);
+            EXPECT_NE(document.findOccurrence("o9"), nullptr);
+        }
+    }
+    EXPECT_TRUE(loaded);
 }

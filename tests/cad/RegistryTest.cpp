@@ -51,6 +51,17 @@ TEST(Registry, TruncatingADeferralUndoesItAndLaterElementsAreFiledAtOnce)
     EXPECT_EQ(registry.find("c"), nullptr);
     registry.add(&e);
     EXPECT_EQ(registry.find("e"), &e);
+
+    // Kept elements of a deferral still wait for their filing; the dropped ones are gone.
+    Element f{"f"}, g{"g"};
+    registry.deferPlacement();
+    registry.add(&f);
+    registry.add(&g);
+    registry.truncate(3);
+    registry.placeDeferred();
+    EXPECT_EQ(registry.find("f"), &f);
+    EXPECT_EQ(registry.find("g"), nullptr);
+    EXPECT_EQ(registry.find("a"), &a1);
 }
 
 // Many elements, many of them sharing ids, some filed at once and the rest deferred: every id

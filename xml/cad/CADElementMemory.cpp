@@ -12,6 +12,14 @@ namespace CAD {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
+#define PLMXML_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLMXML_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(PLMXML_ADDRESS_SANITIZER)
 constexpr bool fromBlocks = false; // every object its own allocation, so the sanitizer sees each one
 #else
 constexpr bool fromBlocks = true;

@@ -37,7 +37,7 @@ private:
 
     void* take(std::size_t sizeClass);
 
-    static constexpr std::size_t classes = 33; // objects up to 512 bytes come from blocks
+    static constexpr std::size_t classes = 33; // objects up to 496 bytes (and their header) come from blocks
     void* freeLists[classes] = {};
     Block* blocks = nullptr;
     char* next = nullptr;

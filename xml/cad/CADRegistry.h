@@ -111,11 +111,14 @@ public:
     std::size_t size() const { return elements.size(); }
 
     /// Forgets every element from position `count` on, as if they had never been added. The
-    /// forgotten elements may already be destroyed; the remaining ones are read. Allocates
-    /// nothing, so it can undo a load that ran out of memory.
-    void truncate(std::size_t count)
+    /// forgotten elements may already be destroyed; the remaining ones are read. Elements kept
+    /// that were appended during a deferral still wait for placeDeferred(); a deferral with none
+    /// left ends. Allocates nothing, so it can undo a load that ran out of memory.
+    void truncate(std::size_t count) noexcept
     {
-        deferring = false;
+        const std::size_t filed = deferring ? deferredFrom : elements.size();
+        if (deferring && count <= deferredFrom)
+            deferring = false;
         if (count >= elements.size())
             return;
         elements.resize(count);
@@ -124,11 +127,8 @@ public:
         for (Slot& slot : table)
             slot = Slot();
         filled = 0;
-        // The table keeps its size, so it has room for the fewer ids (unless elements appended
-        // while placement was deferred are kept, which a load's rollback never does).
-        while (count * 2 > table.size())
-            grow();
-        for (std::size_t i = 0; i < count; ++i)
+        // Only what was filed is filed again: its ids were all in the table, so they fit.
+        for (std::size_t i = 0; i < count && i < filed; ++i)
             place(static_cast<std::uint32_t>(i));
     }
 
