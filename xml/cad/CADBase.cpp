@@ -79,14 +79,23 @@ void CADBase::readBaseAttributes(const TiXmlElement* element)
 
 void CADBase::read(const TiXmlElement* element)
 {
+    readStartTag(element);
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+        readUserData(child);
+}
+
+void CADBase::readStartTag(const TiXmlElement* element)
+{
     readBaseAttributes(element);
     readAttributes(element);
-    for (const TiXmlNode* child = element->FirstChild(); child; child = child->NextSibling()) {
-        if (const TiXmlElement* childElement = child->ToElement()) {
-            if (CADUserData* data = createUserData(childElement))
-                userData = data;
-        }
-    }
+}
+
+bool CADBase::readUserData(const TiXmlElement* child)
+{
+    CADUserData* data = createUserData(child);
+    if (data)
+        userData = data;
+    return data != nullptr;
 }
 
 void CADBase::readAttributes(const TiXmlElement*)

@@ -87,6 +87,11 @@ protected:
 
     /// Reads "id" and "name" only, stopping once both were seen.
     void readBaseAttributes(const TiXmlElement* element);
+    /// Reads what a start tag holds: "id" and "name", then the class's own attributes.
+    void readStartTag(const TiXmlElement* element);
+    /// Creates the user data of a "UserData" child, which becomes this element's (the last one
+    /// does); false for any other child.
+    bool readUserData(const TiXmlElement* child);
 
     /// An element read from a stream meets its user data among its other children; a whole read
     /// creates the user data first. Moves the user data children to the front, in their order,

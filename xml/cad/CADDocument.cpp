@@ -142,7 +142,8 @@ CADDocument::~CADDocument()
 void CADDocument::load(const std::string& fileName)
 {
     const Sizes before = sizes();
-    deferPlacement();
+    // The elements this load registers are filed in one go once all are read.
+    forEachRegistry([](auto& registry) { registry.deferPlacement(); });
     struct BudgetReset {
         std::size_t& budget;
         ~BudgetReset() { budget = SIZE_MAX; }
@@ -182,7 +183,7 @@ void CADDocument::load(const std::string& fileName)
         }
         if (!stream.finish())
             throw std::exception();
-        placeDeferred();
+        forEachRegistry([](auto& registry) { registry.placeDeferred(); });
         if (!productDef)
             return;
 
@@ -210,28 +211,17 @@ CADDocument::Sizes CADDocument::sizes() const
                  occurrences.size(), productViews.size(), productDefs.size()};
 }
 
-void CADDocument::deferPlacement()
+template <class Visit>
+void CADDocument::forEachRegistry(Visit visit)
 {
-    instances.deferPlacement();
-    parts.deferPlacement();
-    transforms.deferPlacement();
-    representations.deferPlacement();
-    userLists.deferPlacement();
-    materials.deferPlacement();
-    occurrences.deferPlacement();
-    productViews.deferPlacement();
-}
-
-void CADDocument::placeDeferred()
-{
-    instances.placeDeferred();
-    parts.placeDeferred();
-    transforms.placeDeferred();
-    representations.placeDeferred();
-    userLists.placeDeferred();
-    materials.placeDeferred();
-    occurrences.placeDeferred();
-    productViews.placeDeferred();
+    visit(instances);
+    visit(parts);
+    visit(transforms);
+    visit(representations);
+    visit(userLists);
+    visit(materials);
+    visit(occurrences);
+    visit(productViews);
 }
 
 void CADDocument::rollBack(const Sizes& before)

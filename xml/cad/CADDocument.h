@@ -79,9 +79,8 @@ private:
 
     struct Sizes;
     Sizes sizes() const;
-    // A load files the elements it registers in one go, once it has read them all.
-    void deferPlacement();
-    void placeDeferred();
+    template <class Visit>
+    void forEachRegistry(Visit visit);
     void rollBack(const Sizes& before);
     void indexOccurrences();
 

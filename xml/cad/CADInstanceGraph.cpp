@@ -21,8 +21,7 @@ CADInstanceGraph::~CADInstanceGraph() = default;
 // No base read: an instance graph takes id and name itself and never creates user data.
 void CADInstanceGraph::read(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    readBaseAttributes(startTag);
-    readAttributes(startTag);
+    readStartTag(startTag);
     while (const TiXmlElement* child = stream.nextChild()) {
         if (!createInstance(child) && !createPart(child))
             createTransform(child);

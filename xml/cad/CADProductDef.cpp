@@ -2,7 +2,6 @@
 
 #include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADOccurrence.h"
-#include "xml/cad/CADUserData.h"
 #include "xml/cad/CADXmlStream.h"
 
 #include <tinyxml.h>
@@ -22,8 +21,7 @@ CADProductDef::~CADProductDef() = default;
 
 void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    readBaseAttributes(startTag);
-    readAttributes(startTag);
+    readStartTag(startTag);
     for (;;) {
         const CADXmlStream::Step step = stream.next("InstanceGraph", "ProductView");
         if (step == CADXmlStream::Step::Closed)
@@ -41,8 +39,8 @@ void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
             continue;
         }
         const TiXmlElement* child = stream.element.get();
-        if (CADUserData* data = createUserData(child)) {
-            userData = data; // the last one
+        if (readUserData(child)) {
+            // the user data
         } else if (createRepresentation(child) || createPart(child) || createMaterial(child)) {
             // created and registered only
         } else if (CADOccurrence* occurrence = createOccurrence(child)) {

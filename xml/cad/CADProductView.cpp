@@ -2,7 +2,6 @@
 
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADReference.h"
-#include "xml/cad/CADUserData.h"
 #include "xml/cad/CADXmlStream.h"
 
 #include <tinyxml.h>
@@ -22,13 +21,12 @@ CADProductView::~CADProductView() = default;
 
 void CADProductView::read(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    readBaseAttributes(startTag);
-    readAttributes(startTag);
+    readStartTag(startTag);
     // A view naming exactly one root keeps it; otherwise its Occurrence children are roots too.
     const bool singleRoot = rootRefs.size() == 1;
     while (const TiXmlElement* child = stream.nextChild()) {
-        if (CADUserData* data = createUserData(child)) {
-            userData = data; // the last one
+        if (readUserData(child)) {
+            // the user data
         } else if (CADOccurrence* occurrence = createOccurrence(child)) {
             if (!singleRoot)
                 rootRefs.push_back(occurrence->getId());

@@ -62,6 +62,10 @@ public:
     {
         const std::size_t first = deferredFrom;
         const std::size_t count = elements.size() - first;
+        if (count == 0) {
+            deferring = false;
+            return;
+        }
         while ((filled + count) * 2 > table.size())
             grow();
         // Counted out by groups of nearby table places, each group in element order.

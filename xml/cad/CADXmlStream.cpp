@@ -79,22 +79,28 @@ const TiXmlElement* CADXmlStream::openRoot()
     const auto* bytes = reinterpret_cast<const unsigned char*>(at);
     if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         encoding = TIXML_ENCODING_UTF8;
+    if (!readDocumentNodes(true) || !openElement())
+        return nullptr;
+    return open.back().startTag.get();
+}
+
+// The nodes outside any element, read as the parser reads them: from white space on, each node
+// whole, a declaration deciding the encoding if nothing did before. Stops at the end, where the
+// parser stops, or (when `toElement`) before the first element; answers whether it reached one.
+bool CADXmlStream::readDocumentNodes(bool toElement)
+{
     at = Document::skip(at, asEncoding(encoding));
     while (at && *at) {
         std::unique_ptr<TiXmlNode> node(document->identify(at, asEncoding(encoding)));
         if (!node)
-            break;
-        if (node->ToElement()) {
-            node.reset();
-            if (!openElement())
-                return nullptr;
-            return open.back().startTag.get();
-        }
+            return false;
+        if (toElement && node->ToElement())
+            return true;
         at = node->Parse(at, nullptr, asEncoding(encoding));
         Document::takeEncoding(node.get(), encoding);
         at = Document::skip(at, asEncoding(encoding));
     }
-    return nullptr;
+    return false;
 }
 
 // The start tag of an element, read as the parser reads it: name, then attributes up to the
@@ -217,15 +223,7 @@ bool CADXmlStream::finish()
 {
     if (failed || !open.empty())
         return false;
-    at = Document::skip(at, asEncoding(encoding));
-    while (at && *at) {
-        std::unique_ptr<TiXmlNode> node(document->identify(at, asEncoding(encoding)));
-        if (!node)
-            break;
-        at = node->Parse(at, nullptr, asEncoding(encoding));
-        Document::takeEncoding(node.get(), encoding);
-        at = Document::skip(at, asEncoding(encoding));
-    }
+    readDocumentNodes(false);
     return !document->Error();
 }
 

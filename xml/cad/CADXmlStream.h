@@ -61,6 +61,7 @@ private:
     struct Open;
     class Document;
 
+    bool readDocumentNodes(bool toElement);
     bool openElement();
     Step fail();
 
