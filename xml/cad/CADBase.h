@@ -27,6 +27,9 @@ class CADUserValue;
 class CADUserList;
 class CADUserListItem;
 class CADXmlStream;
+class CADRevision;
+class CADDataSet;
+class CADExternalFile;
 
 /// One element object of a loaded document. It owns the element objects created while it was
 /// read (its children) and refers to other elements only by reference strings.
@@ -84,6 +87,10 @@ protected:
     /// The view the stream has just opened, read up to its end tag.
     CADProductView* createProductView(CADXmlStream& stream, const TiXmlElement* startTag);
     CADOccurrence* createOccurrence(const TiXmlElement* element);
+    /// Takes any element whose name ends in "Revision" ("ProductRevision", "DesignRevision" ...).
+    CADRevision* createRevision(const TiXmlElement* element);
+    CADDataSet* createDataSet(const TiXmlElement* element);
+    CADExternalFile* createExternalFile(const TiXmlElement* element);
 
     /// Reads "id" and "name" only, stopping once both were seen.
     void readBaseAttributes(const TiXmlElement* element);

@@ -1,5 +1,6 @@
 #include "xml/cad/CADDocument.h"
 
+#include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADInstance.h"
 #include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADParserLimits.h"
@@ -8,6 +9,8 @@
 #include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADProductView.h"
 #include "xml/cad/CADRepresentation.h"
+#include "xml/cad/CADRevision.h"
+#include "xml/cad/CADRootElement.h"
 #include "xml/cad/CADTransform.h"
 #include "xml/cad/CADUserData.h"
 #include "xml/cad/CADXmlStream.h"
@@ -128,7 +131,7 @@ void normaliseLineEnds(FileText& text)
 
 struct CADDocument::Sizes {
     std::size_t instances, parts, transforms, representations, userLists, materials, occurrences,
-        productViews, productDefs;
+        productViews, outsideOccurrences, revisions, dataSets, externalFiles, productDefs, rootElements;
 };
 
 CADDocument::CADDocument() = default;
@@ -137,6 +140,8 @@ CADDocument::~CADDocument()
 {
     for (CADProductDef* productDef : productDefs)
         delete productDef;
+    for (CADRootElement* rootElement : rootElements)
+        delete rootElement;
 }
 
 void CADDocument::load(const std::string& fileName)
@@ -170,20 +175,44 @@ void CADDocument::load(const std::string& fileName)
         if (!root || root->ValueStr() != "PLMXML")
             throw std::exception();
         std::unique_ptr<CADProductDef> productDef;
+        std::unique_ptr<CADRootElement> rootElement(new (this) CADRootElement(this));
+        // Instances and parts below the root count only in a document without product
+        // definition, which is known at the end: until then they wait, parsed.
+        std::vector<std::unique_ptr<TiXmlElement>> rootStructure;
         for (;;) {
-            const CADXmlStream::Step step = stream.next(productDef ? nullptr : "ProductDef");
+            const CADXmlStream::Step step = stream.next(productDef ? "ProductView" : "ProductDef",
+                                                        productDef ? nullptr : "ProductView");
             if (step == CADXmlStream::Step::Closed)
                 break;
             if (step == CADXmlStream::Step::Failed)
                 throw std::exception();
             if (step == CADXmlStream::Step::Opened) {
-                productDef.reset(new (this) CADProductDef(this));
-                productDef->read(stream, stream.opened);
+                if (stream.opened->ValueStr() == "ProductView") {
+                    rootElement->readProductView(stream, stream.opened);
+                } else {
+                    productDef.reset(new (this) CADProductDef(this));
+                    productDef->read(stream, stream.opened);
+                    rootStructure.clear();
+                }
+                continue;
+            }
+            const TiXmlElement* child = stream.element.get();
+            if (rootElement->readChild(child))
+                continue;
+            if (!productDef) {
+                const std::string& childName = child->ValueStr();
+                if (childName == "Instance" || childName == "ProductInstance" || childName == "Part"
+                    || childName == "ProductRevisionView")
+                    rootStructure.push_back(std::move(stream.element));
             }
         }
         if (!stream.finish())
             throw std::exception();
+        for (const std::unique_ptr<TiXmlElement>& child : rootStructure)
+            rootElement->readStructureChild(child.get());
         forEachRegistry([](auto& registry) { registry.placeDeferred(); });
+        rootElements.push_back(rootElement.get());
+        rootElement.release();
         if (!productDef)
             return;
 
@@ -206,9 +235,11 @@ void CADDocument::chargeGeneratedId(std::size_t length)
 
 CADDocument::Sizes CADDocument::sizes() const
 {
-    return Sizes{instances.size(),   parts.size(),       transforms.size(),
+    return Sizes{instances.size(),    parts.size(),       transforms.size(),
                  representations.size(), userLists.size(), materials.size(),
-                 occurrences.size(), productViews.size(), productDefs.size()};
+                 occurrences.size(),  productViews.size(), outsideOccurrences.size(),
+                 revisions.size(),    dataSets.size(),     externalFiles.size(),
+                 productDefs.size(),  rootElements.size()};
 }
 
 template <class Visit>
@@ -222,6 +253,10 @@ void CADDocument::forEachRegistry(Visit visit)
     visit(materials);
     visit(occurrences);
     visit(productViews);
+    visit(outsideOccurrences);
+    visit(revisions);
+    visit(dataSets);
+    visit(externalFiles);
 }
 
 void CADDocument::rollBack(const Sizes& before)
@@ -234,9 +269,17 @@ void CADDocument::rollBack(const Sizes& before)
     materials.truncate(before.materials);
     occurrences.truncate(before.occurrences);
     productViews.truncate(before.productViews);
+    outsideOccurrences.truncate(before.outsideOccurrences);
+    revisions.truncate(before.revisions);
+    dataSets.truncate(before.dataSets);
+    externalFiles.truncate(before.externalFiles);
     while (productDefs.size() > before.productDefs) {
         delete productDefs.back();
         productDefs.pop_back();
+    }
+    while (rootElements.size() > before.rootElements) {
+        delete rootElements.back();
+        rootElements.pop_back();
     }
 }
 
@@ -274,6 +317,11 @@ unsigned int CADDocument::getNumProductDefs() const
 CADProductDef* CADDocument::getProductDef(std::uint32_t index) const
 {
     return index < productDefs.size() ? productDefs[index] : nullptr;
+}
+
+CADRootElement* CADDocument::getRootElement() const
+{
+    return rootElements.empty() ? nullptr : rootElements.front();
 }
 
 namespace {
@@ -322,6 +370,21 @@ CADOccurrence* CADDocument::findOccurrence(const std::string& ref) const
     return findLocal(occurrences, ref);
 }
 
+CADRevision* CADDocument::findRevision(const std::string& ref) const
+{
+    return findLocal(revisions, ref);
+}
+
+CADDataSet* CADDocument::findDataSet(const std::string& ref) const
+{
+    return findLocal(dataSets, ref);
+}
+
+CADExternalFile* CADDocument::findExternalFile(const std::string& ref) const
+{
+    return findLocal(externalFiles, ref);
+}
+
 CADPart* CADDocument::findPartById(const std::string& id) const
 {
     return parts.find(id);
@@ -364,12 +427,30 @@ void CADDocument::registerMaterial(CADMaterial* element)
 
 void CADDocument::registerOccurrence(CADOccurrence* element)
 {
-    occurrences.add(element);
+    if (element && !element->getProductDef())
+        outsideOccurrences.add(element);
+    else
+        occurrences.add(element);
 }
 
 void CADDocument::registerProductView(CADProductView* element)
 {
     productViews.add(element);
+}
+
+void CADDocument::registerRevision(CADRevision* element)
+{
+    revisions.add(element);
+}
+
+void CADDocument::registerDataSet(CADDataSet* element)
+{
+    dataSets.add(element);
+}
+
+void CADDocument::registerExternalFile(CADExternalFile* element)
+{
+    externalFiles.add(element);
 }
 
 } // namespace CAD

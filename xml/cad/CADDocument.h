@@ -21,6 +21,10 @@ class CADUserList;
 class CADMaterial;
 class CADOccurrence;
 class CADProductView;
+class CADRootElement;
+class CADRevision;
+class CADDataSet;
+class CADExternalFile;
 
 /// One PLM XML file read into element objects, with an id registry per element kind that
 /// other elements refer to. Lookups answer null for anything they cannot resolve.
@@ -37,7 +41,9 @@ public:
     /// Deletes the product definitions, and with them every element object.
     virtual ~CADDocument();
 
-    /// Reads the first "ProductDef" below the root "PLMXML" of a regular file. Throws
+    /// Reads the first "ProductDef" below the root "PLMXML" of a regular file, and besides it the
+    /// root's product views, revisions, data sets and external files (and, when the root holds
+    /// no product definition, its instances and parts). Throws
     /// std::exception (and leaves the document as it was) when the file cannot be read, is
     /// not well-formed, is nested too deeply (or has an element with too many attributes), has another root, or memory runs out.
     void load(const std::string& fileName);
@@ -45,6 +51,8 @@ public:
     unsigned int getNumProductDefs() const;
     /// The product definition at `index`, or null when the index is out of range.
     CADProductDef* getProductDef(std::uint32_t index) const;
+    /// What the first load read directly below the root element; null before a load.
+    CADRootElement* getRootElement() const;
 
     // Look a reference up by its id part; a reference into another file finds nothing.
     CADInstance* findInstance(const std::string& ref) const;
@@ -56,11 +64,15 @@ public:
     CADOccurrence* findOccurrence(const std::string& ref) const;
     /// Looks the whole text up as a part id, without the '#' handling of `findPart`.
     CADPart* findPartById(const std::string& id) const;
-    /// The first active product view, else the first one, else null.
+    CADRevision* findRevision(const std::string& ref) const;
+    CADDataSet* findDataSet(const std::string& ref) const;
+    CADExternalFile* findExternalFile(const std::string& ref) const;
+    /// The first active product view of a product definition, else the first one, else null.
     CADProductView* getActiveProductView() const;
 
     // Called by the element factories; a null element is ignored. A later element with the
-    // same id hides an earlier one from the lookups.
+    // same id hides an earlier one from the lookups. Occurrences outside a product definition
+    // are filed apart and never hide one of a product definition's.
     void registerInstance(CADInstance* element);
     void registerPart(CADPart* element);
     void registerTransform(CADTransform* element);
@@ -69,6 +81,9 @@ public:
     void registerMaterial(CADMaterial* element);
     void registerOccurrence(CADOccurrence* element);
     void registerProductView(CADProductView* element);
+    void registerRevision(CADRevision* element);
+    void registerDataSet(CADDataSet* element);
+    void registerExternalFile(CADExternalFile* element);
 
 private:
     friend class CADBase;
@@ -92,7 +107,13 @@ private:
     CADRegistry<CADMaterial> materials;
     CADRegistry<CADOccurrence> occurrences;
     CADRegistry<CADProductView> productViews;
+    CADRegistry<CADOccurrence> outsideOccurrences;
+    CADRegistry<CADRevision> revisions;
+    CADRegistry<CADDataSet> dataSets;
+    CADRegistry<CADExternalFile> externalFiles;
     std::vector<CADProductDef*> productDefs;
+    /// One per load, beside the product definitions.
+    std::vector<CADRootElement*> rootElements;
     CADProductView* activeProductView = nullptr;
     std::size_t generatedIdBudget = SIZE_MAX;
     /// Where the element objects of this document live; it goes after them.

@@ -3,6 +3,7 @@
 #include "xml/cad/CADBase.h"
 
 #include "xml/cad/CADCompoundRef.h"
+#include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADDocument.h"
 #include "xml/cad/CADInstance.h"
 #include "xml/cad/CADMaterial.h"
@@ -10,6 +11,7 @@
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductView.h"
 #include "xml/cad/CADRepresentation.h"
+#include "xml/cad/CADRevision.h"
 #include "xml/cad/CADTransform.h"
 #include "xml/cad/CADUserData.h"
 
@@ -170,6 +172,44 @@ CADOccurrence* CADBase::createOccurrence(const TiXmlElement* element)
     giveId(object, "_o");
     if (document)
         document->registerOccurrence(object);
+    return object;
+}
+
+CADRevision* CADBase::createRevision(const TiXmlElement* element)
+{
+    static constexpr std::string_view suffix = "Revision";
+    const std::string_view elementName = element->ValueStr();
+    if (elementName.size() < suffix.size() || elementName.substr(elementName.size() - suffix.size()) != suffix)
+        return nullptr;
+    auto* object = new (document) CADRevision(this);
+    object->read(element);
+    giveId(object, "_rev");
+    if (document)
+        document->registerRevision(object);
+    return object;
+}
+
+CADDataSet* CADBase::createDataSet(const TiXmlElement* element)
+{
+    if (!named(element, "DataSet"))
+        return nullptr;
+    auto* object = new (document) CADDataSet(this);
+    object->read(element);
+    giveId(object, "_ds");
+    if (document)
+        document->registerDataSet(object);
+    return object;
+}
+
+CADExternalFile* CADBase::createExternalFile(const TiXmlElement* element)
+{
+    if (!named(element, "ExternalFile"))
+        return nullptr;
+    auto* object = new (document) CADExternalFile(this);
+    object->read(element);
+    giveId(object, "_ef");
+    if (document)
+        document->registerExternalFile(object);
     return object;
 }
 

@@ -47,6 +47,10 @@ void CADOccurrence::readAttributes(const TiXmlElement* element)
             readReferenceList(attribute->ValueStr(), instanceRefs);
         else if (attributeName == "occurrenceRefs")
             readReferenceList(attribute->ValueStr(), occurrenceRefs);
+        else if (attributeName == "instancedRef")
+            instancedRef = attribute->ValueStr();
+        else if (attributeName == "parentRef")
+            parentRef = attribute->ValueStr();
     }
 }
 

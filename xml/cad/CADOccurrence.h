@@ -23,6 +23,10 @@ public:
     const std::string& getMaterialRef() const { return materialRef; }
     const std::vector<std::string>& getInstanceRefs() const { return instanceRefs; }
     const std::vector<std::string>& getOccurrenceRefs() const { return occurrenceRefs; }
+    /// The revision (or other element) this occurrence shows; empty when none.
+    const std::string& getInstancedRef() const { return instancedRef; }
+    /// The occurrence above this one in its view; empty when none.
+    const std::string& getParentRef() const { return parentRef; }
 
 private:
     friend class CADOccurrenceIndex;
@@ -31,6 +35,8 @@ private:
     std::string materialRef;
     std::vector<std::string> occurrenceRefs;
     std::vector<std::string> instanceRefs;
+    std::string instancedRef;
+    std::string parentRef;
 };
 
 } // namespace CAD

@@ -70,6 +70,8 @@ void CADPart::readAttributes(const TiXmlElement* element)
             readReferenceList(attribute->ValueStr(), partRefs);
         } else if (attributeName == "materialRef") {
             materialRef = attribute->ValueStr();
+        } else if (attributeName == "revisionRef") {
+            revisionRef = attribute->ValueStr();
         }
     }
 }

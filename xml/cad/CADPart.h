@@ -29,6 +29,8 @@ public:
     const std::vector<std::string>& getInstanceRefs() const { return instanceRefs; }
     const std::vector<std::string>& getPartRefs() const { return partRefs; }
     const std::string& getMaterialRef() const { return materialRef; }
+    /// The revision this part is a view of; empty when none.
+    const std::string& getRevisionRef() const { return revisionRef; }
 
 private:
     PartType type = Assembly;
@@ -36,6 +38,7 @@ private:
     std::vector<std::string> instanceRefs;
     std::vector<std::string> partRefs;
     std::string materialRef;
+    std::string revisionRef;
 };
 
 using PartType = CADPart::PartType;

@@ -39,12 +39,16 @@ void CADProductView::readAttributes(const TiXmlElement* element)
 {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
-        if (attributeName == "rootRefs")
+        if (attributeName == "rootRefs") {
             readReferenceList(attribute->ValueStr(), rootRefs);
-        else if (attributeName == "primaryOccurrenceView")
+            readReferenceList(attribute->ValueStr(), namedRootRefs);
+        } else if (attributeName == "primaryOccurrenceRef") {
+            primaryOccurrenceRef = attribute->ValueStr();
+        } else if (attributeName == "primaryOccurrenceView") {
             rootRefs.assign(1, attribute->ValueStr());
-        else if (attributeName == "state" && attribute->ValueStr() == "active")
+        } else if (attributeName == "state" && attribute->ValueStr() == "active") {
             active = true;
+        }
     }
 }
 

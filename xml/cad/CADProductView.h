@@ -29,11 +29,17 @@ public:
     /// same length), in root order; roots that do not resolve are skipped.
     std::vector<CADOccurrence*> findOccurrences(const std::vector<std::string>& instanceRefs) const;
     const std::vector<std::string>& getRootRefs() const { return rootRefs; }
+    /// The references of the "rootRefs" attribute alone, as written.
+    const std::vector<std::string>& getNamedRootRefs() const { return namedRootRefs; }
+    /// The "primaryOccurrenceRef" attribute; empty when none.
+    const std::string& getPrimaryOccurrenceRef() const { return primaryOccurrenceRef; }
 
 private:
     friend class CADDocument;
 
     std::vector<std::string> rootRefs;
+    std::vector<std::string> namedRootRefs;
+    std::string primaryOccurrenceRef;
     bool active = false;
     CADOccurrenceIndex occurrenceIndex;
 };
