@@ -8,6 +8,7 @@
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADRevision.h"
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADTransform.h"
 
@@ -27,9 +28,6 @@ static_assert(std::is_reference_v<decltype(std::declval<const CADInstance&>().ge
               "transform references must be answered by reference");
 
 namespace {
-
-/// How much of the instance path the cycle test scans before it looks the instance up.
-constexpr std::size_t pathScanLength = 32;
 
 /// Millimetres per metre: translations are written in metres, geometry is imported in millimetres.
 constexpr float unitFactor = 1000.0f;
@@ -54,6 +52,16 @@ void PLMXMLProductStructure::addInstanceGraph(const osg::NodePtr& parent, CADIns
     for (const std::string& reference : graph->getRootRefs()) {
         currentName.clear();
         addInstance(graphNode, document.findInstance(reference), entry);
+    }
+}
+
+void PLMXMLProductStructure::addInstanceGraphRoots(const osg::NodePtr& parent, const std::vector<CADInstance*>& roots,
+                                                   StructureEntry* entry) {
+    osg::NodePtr graphNode = makeNode(osg::Transform::create());
+    addChild(parent, graphNode);
+    for (CADInstance* instance : roots) {
+        currentName.clear();
+        addInstance(graphNode, instance, entry);
     }
 }
 
@@ -271,6 +279,13 @@ void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, 
     for (CADRepresentation* representation : facts.representations) {
         currentName = partName;
         addRepresentation(partNode, representation, partEntry, part);
+    }
+    // A part that is neither shown by representations nor made of instances shows its revision's
+    // rendering files.
+    if (dataSetGeometry && facts.representations.empty() && facts.instances.empty() &&
+        !part->getRevisionRef().empty()) {
+        currentName = partName;
+        addDataSetGeometry(partNode, document.findRevision(part->getRevisionRef()), partEntry);
     }
 }
 

@@ -27,9 +27,10 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
                                              CADOccurrence* occurrence) {
     osg::NodePtr node = osg::Node::create();
 
-    const std::string& reference = occurrence && !occurrence->getMaterialRef().empty()
-                                      ? occurrence->getMaterialRef()
-                                      : instance->getMaterialRef();
+    static const std::string noReference;
+    const std::string& reference = occurrence && !occurrence->getMaterialRef().empty() ? occurrence->getMaterialRef()
+                                   : instance                                            ? instance->getMaterialRef()
+                                                                                         : noReference;
     const CADMaterial* material = document.findMaterial(reference);
 
     osg::MaterialGroupPtr group = osg::MaterialGroup::create();

@@ -2,14 +2,53 @@
 
 #include "platform/osg/Transform.h"
 #include "xml/cad/CADInstanceGraph.h"
+#include "xml/cad/CADInstance.h"
+#include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADProductView.h"
+#include "xml/cad/CADRootElement.h"
 
 #include <exception>
+#include <unordered_set>
 
 namespace Kelo {
 namespace Visualization {
 
 using namespace XML::CAD;
+
+namespace {
+
+/// True when an instance graph of the product definition has a root reference with a word in it.
+bool namesRoots(const CADProductDef& productDef) {
+    for (unsigned int i = 0; i < productDef.getNumInstanceGraphs(); ++i)
+        for (const std::string& reference : productDef.getInstanceGraph(i)->getRootRefs())
+            if (reference.find_first_not_of(" \t\n\r") != std::string::npos) return true;
+    return false;
+}
+
+/// The instances that none of the parts places, in their order.
+std::vector<CADInstance*> unplacedInstances(const CADDocument& document, const std::vector<CADInstance*>& instances,
+                                            const std::vector<CADPart*>& parts) {
+    std::unordered_set<const CADInstance*> placed;
+    for (const CADPart* part : parts)
+        for (const std::string& reference : part->getInstanceRefs())
+            if (const CADInstance* instance = document.findInstance(reference)) placed.insert(instance);
+    std::vector<CADInstance*> roots;
+    for (CADInstance* instance : instances)
+        if (!placed.count(instance)) roots.push_back(instance);
+    return roots;
+}
+
+/// The elements of one kind among the children, in their order.
+template <class Element>
+std::vector<Element*> childrenOfKind(const CADBase& parent) {
+    std::vector<Element*> found;
+    for (CADBase* child : parent.getChildren())
+        if (auto* element = dynamic_cast<Element*>(child)) found.push_back(element);
+    return found;
+}
+
+}  // namespace
 
 PLMXMLProductStructure::PLMXMLProductStructure() = default;
 
@@ -46,19 +85,66 @@ osg::NodePtr PLMXMLProductStructure::build() {
     osg::setName(root, fileNamePart(filePath));
     osg::endEditCP(root);
 
-    if (document.getNumProductDefs() == 0) return root;
-
     CADProductDef* productDef = document.getProductDef(0);
+    if (!productDef || !namesRoots(*productDef)) {
+        buildWithoutNamedRoots(root, productDef);
+        releaseWalkState();
+        return root;
+    }
+
     StructureEntry* entry = appendEntry(productDef);
     entry->setNode(root);
 
-    if (!productDef) return root;
     indexedDefinition = productDef;
     occurrencePaths.build(document, document.getActiveProductView(), productDef);
     for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i)
         addInstanceGraph(root, productDef->getInstanceGraph(i), entry);
     releaseWalkState();
     return root;
+}
+
+void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CADProductDef* productDef) {
+    CADRootElement* rootElement = document.getRootElement();
+    dataSetGeometry = true;
+    StructureEntry* entry = nullptr;
+    if (productDef) {
+        entry = appendEntry(productDef);
+        entry->setNode(root);
+    }
+
+    // The product view: the product definition's first, else the first below the document's root.
+    const CADProductView* view = nullptr;
+    if (productDef) {
+        const std::vector<CADProductView*> views = childrenOfKind<CADProductView>(*productDef);
+        if (!views.empty()) view = views.front();
+    }
+    if (!view && rootElement && !rootElement->getProductViews().empty()) view = rootElement->getProductViews().front();
+    if (view && addProductView(root, *view, entry, rootElement)) return;
+
+    // Each instance graph, from the instances that none of its parts places.
+    if (productDef) {
+        indexedDefinition = productDef;
+        occurrencePaths.build(document, document.getActiveProductView(), productDef);
+        for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i) {
+            const CADInstanceGraph& graph = *productDef->getInstanceGraph(i);
+            addInstanceGraphRoots(root,
+                                  unplacedInstances(document, childrenOfKind<CADInstance>(graph),
+                                                    childrenOfKind<CADPart>(graph)),
+                                  entry);
+        }
+        return;
+    }
+
+    // The instances and parts below the document's root, as one instance graph.
+    if (!rootElement) return;
+    const std::vector<CADInstance*> roots =
+        unplacedInstances(document, rootElement->getInstances(), rootElement->getParts());
+    if (roots.empty()) return;
+    entry = appendEntry(rootElement);
+    entry->setNode(root);
+    indexedDefinition = rootElement;
+    occurrencePaths.build(document, nullptr, nullptr);
+    addInstanceGraphRoots(root, roots, entry);
 }
 
 void PLMXMLProductStructure::releaseWalkState() {
@@ -69,6 +155,7 @@ void PLMXMLProductStructure::releaseWalkState() {
     std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>().swap(partFactsTable);
     occurrencePaths = OccurrencePathIndex();
     indexedDefinition = nullptr;
+    renderingFiles.clear();
 }
 
 std::string PLMXMLProductStructure::fileNamePart(const std::string& path) {

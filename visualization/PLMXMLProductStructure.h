@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,6 +27,10 @@ class CADPart;
 class CADRepresentation;
 class CADTransform;
 class CADMaterial;
+class CADProductDef;
+class CADProductView;
+class CADRevision;
+class CADExternalFile;
 }  // namespace CAD
 }  // namespace XML
 
@@ -72,6 +77,8 @@ protected:
 private:
     struct PartFacts;
     static constexpr std::uint32_t noCore = UINT32_MAX;
+    /// How much of a path the cycle test scans before it looks the instance or occurrence up.
+    static constexpr std::size_t pathScanLength = 32;
     /// What the walk resolves once per place that names an instance (a part's instance list, an
     /// instance graph's root list), however often that place is walked.
     struct InstanceFacts {
@@ -212,6 +219,60 @@ private:
     mutable bool fileDirectoryKnown = false;
     /// The resolved path of the relative location that loadGeometryFile works on.
     std::string resolvedPath;
+
+    // A document that names no instance graph roots: its structure comes from a product view,
+    // else from the instances that no part places; parts without representations of their own
+    // show the rendering files of their revisions' data sets.
+
+    /// Builds below the root from the product view, else from the unplaced instances of each
+    /// instance graph, else from the instances and parts below the document's root element.
+    void buildWithoutNamedRoots(const osg::NodePtr& root, XML::CAD::CADProductDef* productDef);
+    /// Walks one instance graph node whose top-level instances are `roots`, as the instance walk does.
+    void addInstanceGraphRoots(const osg::NodePtr& parent, const std::vector<XML::CAD::CADInstance*>& roots,
+                               StructureEntry* entry);
+
+    struct ViewOccurrences;
+    /// One occurrence on the way down from a root occurrence, its child occurrences still to walk.
+    struct OccurrenceVisit {
+        XML::CAD::CADOccurrence* occurrence;
+        osg::NodePtr parent;  ///< receives the part node once everything below it exists
+        osg::NodePtr partNode;
+        StructureEntry* partEntry;
+        std::string label;
+        osg::Matrix absolute;  ///< where the occurrence lies in the view, parents' transforms applied
+        std::vector<XML::CAD::CADOccurrence*> children;
+        std::size_t nextChild;
+        osg::NodePtr enclosingMaterialNode;
+    };
+    /// Walks the occurrence tree of `view` below a new node like an instance graph's, each root
+    /// occurrence and everything below it; false (and nothing added) when no root occurrence is found.
+    bool addProductView(const osg::NodePtr& parent, const XML::CAD::CADProductView& view, StructureEntry*& entry,
+                        XML::CAD::CADBase* rootElement);
+    /// Places one occurrence as an instance is placed: transform node, material node, then its
+    /// part node and entry with representations, its child occurrences left to the walk. An
+    /// occurrence already on the current path, nested too deep or placed past the bound is skipped.
+    void enterOccurrence(const ViewOccurrences& occurrences, const osg::NodePtr& parent,
+                         XML::CAD::CADOccurrence* occurrence, StructureEntry* entry, const osg::Matrix& above);
+    bool isOccurrenceOnPath(const XML::CAD::CADOccurrence* occurrence) const;
+    /// The name users know an occurrence by: its revision's, its part's, its instance's, else its id.
+    std::string occurrenceLabel(const XML::CAD::CADOccurrence& occurrence, const XML::CAD::CADInstance* instance,
+                                const XML::CAD::CADPart* part) const;
+    /// The loadable member files of the revision's rendering data sets, in order; resolved once per revision.
+    const std::vector<XML::CAD::CADExternalFile*>& renderingFilesOf(const XML::CAD::CADRevision* revision);
+    /// Gives each rendering file of the revision a representation node (named after the naming
+    /// context) and an entry below the part entry.
+    void addDataSetGeometry(const osg::NodePtr& parent, const XML::CAD::CADRevision* revision,
+                            StructureEntry* partEntry);
+
+    /// True while building a document that names no roots: data-set geometry is shown.
+    bool dataSetGeometry = false;
+    /// The occurrences from the root occurrence down to the one being walked.
+    std::vector<OccurrenceVisit> occurrencePath;
+    /// The occurrences of occurrencePath from position pathScanLength on, for the cycle test.
+    std::unordered_set<const XML::CAD::CADOccurrence*> deepOccurrencesOnPath;
+    std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
+    /// The decoded location of the data-set file being loaded.
+    std::string dataSetLocation;
 };
 
 }  // namespace Visualization

@@ -9,8 +9,10 @@
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/SceneFileHandler.h"
 #include "platform/osg/Transform.h"
+#include "visualization/DataSetLocation.h"
 #include "visualization/NodeEditing.h"
 #include "xml/cad/CADCompoundRef.h"
+#include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADRepresentation.h"
 
@@ -142,8 +144,12 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
     if (entry->getLoadState() != GeometryNotLoaded) return;
 
     osg::NodePtr result;
-    if (const auto* representation = dynamic_cast<const CADRepresentation*>(entry->getElement()))
+    if (const auto* representation = dynamic_cast<const CADRepresentation*>(entry->getElement())) {
         result = loadGeometryFile(representation->getLocation());
+    } else if (const auto* file = dynamic_cast<const CADExternalFile*>(entry->getElement())) {
+        dataSetLocation = dataSetFileLocation(file->getLocationRef());
+        result = loadGeometryFile(dataSetLocation);
+    }
 
     if (const osg::NodePtr& holder = entry->getGeometryHolder()) {
         if (result) addChild(holder, result);

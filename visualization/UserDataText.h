@@ -14,6 +14,8 @@ const char* userValueTypeWord(XML::CAD::UserValueType type);
 /// </UserValue>...</UserData> without the break; titles and values go out exactly as stored,
 /// quotes, ampersands and angle brackets included.
 std::string userDataText(const XML::CAD::CADUserData& userData);
+/// The values of both (either may be null) as one such line, those of `first` first.
+std::string userDataText(const XML::CAD::CADUserData* first, const XML::CAD::CADUserData* second);
 
 }  // namespace Visualization
 }  // namespace Kelo

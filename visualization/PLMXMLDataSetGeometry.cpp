@@ -1,0 +1,62 @@
+// Geometry named only through data sets: the rendering files of a revision, shown for a part
+// (or an occurrence) without representations of its own.
+#include "visualization/PLMXMLProductStructure.h"
+
+#include "platform/osg/Transform.h"
+#include "visualization/DataSetLocation.h"
+#include "visualization/NodeEditing.h"
+#include "xml/cad/CADDataSet.h"
+#include "xml/cad/CADRevision.h"
+
+namespace Kelo {
+namespace Visualization {
+
+using namespace XML::CAD;
+
+namespace {
+
+/// The role of the data sets whose files show a revision.
+const char* const renderingRole = "IMAN_Rendering";
+const char* const geometrySuffix = "-geom";
+
+}  // namespace
+
+const std::vector<CADExternalFile*>& PLMXMLProductStructure::renderingFilesOf(const CADRevision* revision) {
+    const auto found = renderingFiles.find(revision);
+    if (found != renderingFiles.end()) return found->second;
+    std::vector<CADExternalFile*> files;
+    for (const CADRevision::AssociatedDataSet& associated : revision->getAssociatedDataSets()) {
+        if (associated.role != renderingRole) continue;
+        const CADDataSet* dataSet = document.findDataSet(associated.dataSetRef);
+        if (!dataSet) continue;
+        for (const std::string& member : dataSet->getMemberRefs()) {
+            CADExternalFile* file = document.findExternalFile(member);
+            if (file && isRenderingFileFormat(file->getFormat()) && !dataSetFileLocation(file->getLocationRef()).empty())
+                files.push_back(file);
+        }
+    }
+    return renderingFiles.emplace(revision, std::move(files)).first->second;
+}
+
+void PLMXMLProductStructure::addDataSetGeometry(const osg::NodePtr& parent, const CADRevision* revision,
+                                                StructureEntry* partEntry) {
+    if (!revision) return;
+    for (CADExternalFile* file : renderingFilesOf(revision)) {
+        osg::NodePtr node = osg::Node::create();
+        const unsigned int id = static_cast<unsigned int>(entries.size());
+        StructureEntry* entry = appendEntry(file);
+        entry->setNode(node);
+        partEntry->addChildId(id);
+        entry->setLoadState(GeometryNotLoaded);
+        entry->setGeometryHolder(copyCurrentMaterialNode());
+
+        osg::beginEditCP(node);
+        node->setCore(osg::Transform::create());
+        osg::setName(node, currentName + geometrySuffix);
+        osg::endEditCP(node);
+        addChild(parent, node);
+    }
+}
+
+}  // namespace Visualization
+}  // namespace Kelo
