@@ -17,7 +17,7 @@ namespace {
 /// The one place the user is asked: Qt's multi-file open dialog, starting in `directory`.
 QStringList askForFiles(const QString& title, const QString& directory) {
     return QFileDialog::getOpenFileNames(nullptr, title, directory,
-                                         "All Supported Files (*.plmxml);;PLM XML (*.plmxml)");
+                                         "All Supported Files (*.plmxml *.xml);;PLM XML (*.plmxml *.xml)");
 }
 
 /// The first selected root node, or the scene root when nothing (or an empty handle) is selected.

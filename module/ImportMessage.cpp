@@ -1,5 +1,7 @@
 #include "module/znPLMXMLModule.h"
 
+#include "module/PLMXMLFileCheck.h"
+
 #include "platform/host/znFile.h"
 #include "platform/host/znFileIO.h"
 #include "platform/host/znLog.h"
@@ -18,7 +20,8 @@ bool znPLMXMLModule::receivedMessage(znMessage& message) {
         QString fileName;
         getFromMessage(message, "filename", fileName);
         const std::string path = znFileIO::toUtf8std(fileName);
-        if (!znFile::hasExtension(path, "plmxml")) return false;
+        // Any other file is left to the other modules without a word.
+        if (!isPLMXMLFile(path)) return false;
 
         osg::NodePtr node = importFile(path.c_str());
         if (!node) return false;

@@ -104,7 +104,7 @@ TEST_F(ImportCommandTest, ImportsChosenFilesUnderTheFirstSelectedNodeAndSkipsOne
     const DialogSeen seen = runCommand(module, choose({"simple.plmxml", "not-plmxml.plmxml", "plain.plmxml"}));
 
     EXPECT_EQ(seen.title, "Import PLM XML File");
-    EXPECT_EQ(seen.filters, QStringList({"All Supported Files (*.plmxml)", "PLM XML (*.plmxml)"}));
+    EXPECT_EQ(seen.filters, QStringList({"All Supported Files (*.plmxml *.xml)", "PLM XML (*.plmxml *.xml)"}));
     EXPECT_EQ(childNames(selected[0]), (std::vector<std::string>{"simple.plmxml", "plain.plmxml"}));
     EXPECT_EQ(selected[0]->getVolumeInvalidations(), 2u);
     EXPECT_EQ(selected[1]->getNChildren(), 0u);
