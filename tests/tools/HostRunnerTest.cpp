@@ -220,3 +220,16 @@ TEST(HostRunner, DeepAssemblyPrintsEveryNodeOnOneShortLine) {
     EXPECT_NE(tree.out.find("\n    \"two\\nlines\"  Transform3D\n"), std::string::npos) << tree.out.substr(0, 400);
     EXPECT_NE(tree.out.find("\n[401] " + std::string(64, ' ') + "P399  Transform3D\n"), std::string::npos);
 }
+
+TEST(HostRunner, BundledProductViewExportImportsWithItsEntries) {
+    // A ".xml" export: the scene follows its product view, geometry comes through data sets.
+    const RunnerResult scene = runHost(PLMXML_EXAMPLES, "import --summary trailer/trailer.xml");
+    EXPECT_EQ(scene.status, 0) << scene.err;
+    // The frame and the wheel are read, the wheel copied once; nothing else is asked for.
+    EXPECT_NE(scene.out.find("\ngeometry files read: 2\n"), std::string::npos) << scene.out;
+    EXPECT_NE(scene.out.find("\ncopies made: 1\n"), std::string::npos) << scene.out;
+    EXPECT_EQ(scene.err.find("Couldn't open"), std::string::npos) << scene.err;
+    const RunnerResult entries = runHost(PLMXML_EXAMPLES, "entries --json trailer/trailer.xml");
+    EXPECT_EQ(entries.status, 0) << entries.err;
+    expectGolden(entries, "trailer-example.entries.json");
+}
