@@ -127,9 +127,10 @@ TEST_F(ProductView, ViewWithoutProductDefinitionAndOccurrencesWithoutInstanceOrR
       <ProductView id="pv">
         <Occurrence id="oA" name="ignored"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 0 0 1 1</Transform></Occurrence>
         <Occurrence id="oB" parentRef="oA"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 3 0 1 1</Transform></Occurrence>
-        <Occurrence id="oC" parentRef="oA" instanceRefs="#nowhere" instancedRef="#nothing"/>
+        <Occurrence id="oC" parentRef="oA" instanceRefs="#nowhere" instancedRef="#nothing"><Material id="m" name="Red"/></Occurrence>
       </ProductView></PLMXML>)"), false);
-    EXPECT_EQ(outline(root), "view.xml\n  <none>\n    oA\n      oA\n        oB\n          oB\n        oC\n");
+    // oC's material node goes beside its part node, as an instance's does.
+    EXPECT_EQ(outline(root), "view.xml\n  <none>\n    oA\n      oA\n        oB\n          oB\n        Red\n        oC\n");
     EXPECT_EQ(entryOutline(structure), "0: view.xml [1]\n1: oA [2 3]\n2: oB []\n3: oC []\n");
     EXPECT_TRUE(dynamic_cast<Kelo::XML::CAD::CADRootElement*>(structure.entry(0)->getElement()));
     EXPECT_TRUE(near(matrixOf(at(root, {0, 0, 0, 0})), [] { osg::Matrix m; m.set(0, 3, 3000.f); return m; }()));
@@ -159,7 +160,7 @@ TEST_F(ProductView, AbsoluteTransformBelowRotatedAndScaledParentIsMadeLocal) {
     EXPECT_TRUE(near(matrixOf(child), local));
 }
 
-TEST_F(ProductView, CyclesAndTheNestingBoundEndTheWalk) {
+TEST_F(ProductView, CyclesAndTheBoundsEndTheWalk) {
     // oA lists oB, oB's children come by parentRef (oC), oC lists oA again and itself.
     Structure structure;
     const osg::NodePtr root = import(structure, write("cycle.xml", R"(<PLMXML><ProductView id="pv" rootRefs="oA">
@@ -188,6 +189,18 @@ TEST_F(ProductView, CyclesAndTheNestingBoundEndTheWalk) {
     EXPECT_EQ(deep.getEntryCount(), PLMXMLProductStructure::maxNestingDepth + 1);
     ASSERT_EQ(znLog::lines().size(), 1u);
     EXPECT_NE(znLog::lines()[0].find("Occurrence 'o1000'"), std::string::npos) << znLog::lines()[0];
+
+    // Occurrences count against the bound on placements as instances do.
+    struct BoundedStructure : Structure {
+        BoundedStructure() { placedInstanceLimit = 3; }
+    };
+    znHost::resetRecords();
+    BoundedStructure bounded;
+    import(bounded, write("five.xml", R"(<PLMXML><ProductView rootRefs="o1"><Occurrence id="o1" occurrenceRefs="o2 o3 o4 o5"/>
+        <Occurrence id="o2"/><Occurrence id="o3"/><Occurrence id="o4"/><Occurrence id="o5"/></ProductView></PLMXML>)"), false);
+    EXPECT_EQ(entryOutline(bounded), "0: five.xml [1]\n1: o1 [2 3]\n2: o2 []\n3: o3 []\n");
+    ASSERT_EQ(znLog::lines().size(), 1u);
+    EXPECT_NE(znLog::lines()[0].find("occurrence 'o4'"), std::string::npos) << znLog::lines()[0];
 }
 
 TEST_F(ProductView, DocumentNamingRootsImportsAsWithoutTheRootLevelView) {
