@@ -17,7 +17,6 @@ namespace {
 
 /// The role of the data sets whose files show a revision.
 const char* const renderingRole = "IMAN_Rendering";
-const char* const geometrySuffix = "-geom";
 
 }  // namespace
 

@@ -40,6 +40,9 @@ namespace Visualization {
 /// graph, transform, material, part and representation nodes for the instance walk, one entry per
 /// part and per assembly representation, and afterwards the geometry of each entry that names a
 /// loadable file ("WRL", "OSB", "JT"), each file read once per import and copied for further uses.
+/// A document whose instance graphs name no roots is built from its product view's occurrences in
+/// the same shape (else from the instances that no part places), with the rendering files of the
+/// revisions' data sets as geometry where a part has no representations.
 class PLMXMLProductStructure : public CADProductStructure {
 public:
     /// Instances nested deeper than this below the top of an instance graph are left out of the
@@ -79,6 +82,8 @@ private:
     static constexpr std::uint32_t noCore = UINT32_MAX;
     /// How much of a path the cycle test scans before it looks the instance or occurrence up.
     static constexpr std::size_t pathScanLength = 32;
+    /// Appended to the naming context to name a representation node.
+    static constexpr char geometrySuffix[] = "-geom";
     /// What the walk resolves once per place that names an instance (a part's instance list, an
     /// instance graph's root list), however often that place is walked.
     struct InstanceFacts {

@@ -23,7 +23,6 @@ using namespace XML::CAD;
 
 namespace {
 
-const char* const geometrySuffix = "-geom";
 const char* const unitsKey = "importunits=";
 const char* const millimetres = "importunits=Millimeter";
 
