@@ -12,7 +12,8 @@ class znMessage;
 
 /// The PLM XML importer as a host module: registers the "plmxml" file type and format, imports
 /// files picked in its dialog under the selection (or the scene root), and answers import
-/// requests (id 0x20000) naming a .plmxml file with the imported root in their "node" attribute.
+/// requests (id 0x20000) naming a .plmxml file, or a .xml file whose root element is "PLMXML", with
+/// the imported root in their "node" attribute.
 class znPLMXMLModule : public znModuleBase {
     Q_OBJECT
 public:
