@@ -1,0 +1,71 @@
+#include "visualization/GeometryFileCache.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace Kelo {
+namespace Visualization {
+
+void GeometryFileCache::normalisePath(const std::string& path, std::string& out) {
+    out.clear();
+    out.reserve(path.size());
+    const std::size_t last = path.find_last_of('/');
+    if (last == std::string::npos) {
+        out = path;
+        return;
+    }
+    std::size_t start = 0;
+    if (path[0] == '/') {
+        out += '/';
+        start = 1;
+    }
+    // Each directory component ends at a '/': an empty one or "." names no further directory.
+    while (start <= last) {
+        const std::size_t end = path.find('/', start);
+        const std::size_t length = end - start;
+        if (length != 0 && !(length == 1 && path[start] == '.')) {
+            out.append(path, start, length);
+            out += '/';
+        }
+        start = end + 1;
+    }
+    out.append(path, last + 1, std::string::npos);
+}
+
+GeometryFileCache::File& GeometryFileCache::fileFor(const std::string& path) {
+    normalisePath(path, spelling);
+    const auto known = bySpelling.find(spelling);
+    if (known != bySpelling.end()) return *known->second;
+
+    // A new spelling: the file itself decides whether it was met before.
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    const int error = exists ? 0 : (errno ? errno : ENOENT);
+    File* file = nullptr;
+    if (exists) {
+        const Identity identity{std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)};
+        const auto same = byIdentity.find(identity);
+        if (same != byIdentity.end()) {
+            file = same->second;
+        } else {
+            files.push_back(File{path, {}, 0, 0, false});
+            file = &files.back();
+            byIdentity.emplace(identity, file);
+        }
+    } else {
+        files.push_back(File{path, {}, 0, error, false});
+        file = &files.back();
+    }
+    bySpelling.emplace(spelling, file);
+    return *file;
+}
+
+void GeometryFileCache::clear() {
+    bySpelling.clear();
+    byIdentity.clear();
+    for (File& file : files) file.node = osg::RefPtr<osg::NodePtr>();
+    files.clear();
+}
+
+}  // namespace Visualization
+}  // namespace Kelo
