@@ -30,6 +30,7 @@ void GeometryFileCache::normalisePath(const std::string& path, std::string& out)
         start = end + 1;
     }
     out.append(path, last + 1, std::string::npos);
+    if (out.empty()) out = "./";  // "./" and ".//" name the current directory, "" names nothing
 }
 
 GeometryFileCache::File& GeometryFileCache::fileFor(const std::string& path) {
