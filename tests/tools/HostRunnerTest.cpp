@@ -89,6 +89,12 @@ TEST(HostRunner, HostOptionsReachTheImport) {
     }
 }
 
+/// Standard error without the leak checker's closing list of suppressions (sanitizer builds).
+std::string withoutSuppressions(const std::string& err) {
+    const std::size_t report = err.find("-----------------------------------------------------\nSuppressions used:");
+    return report == std::string::npos ? err : err.substr(0, report);
+}
+
 /// The files directly in `directory` whose names end in `suffix`, sorted.
 std::vector<std::string> filesIn(const std::string& directory, const std::string& suffix) {
     std::vector<std::string> names;
@@ -119,7 +125,7 @@ TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {
         const RunnerResult result = runHost(dataDir, "import --json '" + c.file + "'");
         const std::string logLine = "Couldn't open '" + c.file + "'!";
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.err, logLine + "\nplmxml-host: cannot import '" + c.file + "': " + c.why + "\n");
+        EXPECT_EQ(withoutSuppressions(result.err), logLine + "\nplmxml-host: cannot import '" + c.file + "': " + c.why + "\n");
         EXPECT_EQ(result.out, "{\n"
                               "  \"version\": \"11.1\",\n"
                               "  \"imports\": [\n"
@@ -140,7 +146,7 @@ TEST(HostRunner, FileThatNoModuleTakesIsReportedByTheRunner) {
     // The import request is answered for PLM XML files only; the host log stays empty.
     const RunnerResult result = runHost(dataDir, "import --json geometry/tetra.wrl");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "plmxml-host: cannot import 'geometry/tetra.wrl': not named .plmxml or .xml\n");
+    EXPECT_EQ(withoutSuppressions(result.err), "plmxml-host: cannot import 'geometry/tetra.wrl': not named .plmxml or .xml\n");
     EXPECT_NE(result.out.find("\"root\": null"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"log\": [],\n  \"notifications\": 0\n}"), std::string::npos) << result.out;
 }
@@ -153,7 +159,7 @@ TEST(HostRunner, MissingAndUnreadableGeometryIsCountedOncePerFile) {
     // Without referenced files nothing is looked for, so nothing is missing.
     const RunnerResult off = runHost(dataDir, "import --summary --no-referenced-files missing-geometry.plmxml");
     EXPECT_NE(off.out.find("\ngeometry files read: 0\n"), std::string::npos) << off.out;
-    EXPECT_TRUE(off.err.empty()) << off.err;
+    EXPECT_TRUE(withoutSuppressions(off.err).empty()) << off.err;
 }
 
 TEST(HostRunner, QtSaysNothingAboutTheRuntimeDirectory) {
@@ -169,7 +175,7 @@ TEST(HostRunner, QtSaysNothingAboutTheRuntimeDirectory) {
         else ::unsetenv("XDG_RUNTIME_DIR");
         const RunnerResult result = runHost(dataDir, "import --summary shared.plmxml");
         EXPECT_EQ(result.status, 0);
-        EXPECT_TRUE(result.err.empty()) << result.err;
+        EXPECT_TRUE(withoutSuppressions(result.err).empty()) << result.err;
     }
     if (saved) ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
     else ::unsetenv("XDG_RUNTIME_DIR");
