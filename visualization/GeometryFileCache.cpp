@@ -33,9 +33,26 @@ void GeometryFileCache::normalisePath(const std::string& path, std::string& out)
     if (out.empty()) out = "./";  // "./" and ".//" name the current directory, "" names nothing
 }
 
+namespace {
+
+/// True when normalisePath would change the path: a directory component is "." or empty.
+bool needsNormalising(const std::string& path) {
+    const char* p = path.data();
+    const std::size_t n = path.size();
+    if (n >= 2 && p[0] == '.' && p[1] == '/') return true;
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        if (p[i] == '/' && (p[i + 1] == '/' || (p[i + 1] == '.' && i + 2 < n && p[i + 2] == '/'))) return true;
+    return false;
+}
+
+}  // namespace
+
 GeometryFileCache::File& GeometryFileCache::fileFor(const std::string& path) {
-    normalisePath(path, spelling);
-    const auto known = bySpelling.find(spelling);
+    // Most paths are written plainly and are their own normalised spelling.
+    const bool plain = !needsNormalising(path);
+    if (!plain) normalisePath(path, spelling);
+    const std::string& key = plain ? path : spelling;
+    const auto known = bySpelling.find(key);
     if (known != bySpelling.end()) return *known->second;
 
     // A new spelling: the file itself decides whether it was met before.
@@ -57,7 +74,7 @@ GeometryFileCache::File& GeometryFileCache::fileFor(const std::string& path) {
         files.push_back(File{path, {}, 0, error, false});
         file = &files.back();
     }
-    bySpelling.emplace(spelling, file);
+    bySpelling.emplace(key, file);
     return *file;
 }
 
