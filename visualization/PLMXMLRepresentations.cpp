@@ -217,17 +217,19 @@ osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& locatio
         if (!withinGeometryBudget(file.copyBytes, path)) return makeFileReference(path);
         return osg::deepCloneTree(file.node.get(), std::vector<std::string>{"Material"});
     }
-    file.tried = true;
     osg::NodePtr result = makeFileReference(path);
     if (file.error != 0) {
+        file.tried = true;
         znLog::error("Geometry file '%s' named in '%s' is not loaded: %s", path.c_str(), filePath.c_str(),
                      std::strerror(file.error));
         return result;
     }
     if (!withinGeometryBudget(0, path)) return result;
 
-    // The loader says why when it refuses a file; the file is not tried again.
+    // The loader says why when it refuses a file, and the file is not tried again; an error
+    // raised by the loader leaves it untried.
     osg::NodePtr geometry = loadWithHostLoader(path);
+    file.tried = true;
     if (!geometry) return result;
     const GeometrySize size = sizeOf(geometry);
     if (!withinGeometryBudget(size.loadBytes, path)) return result;

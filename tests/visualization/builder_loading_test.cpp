@@ -221,6 +221,7 @@ TEST_F(Loading, AnErrorFromTheHostLoaderLeavesOptionsAndRecordsAsTheyWere) {
     znFastGeometryLoader::setLoadHook(nullptr);
     structure.loadEntry(2);
     EXPECT_EQ(structure.entry(2)->getLoadState(), GeometryLoaded);
+    EXPECT_EQ(at(structure.entry(2)->getNode(), {0})->getNChildren(), 1u);  // the error was not remembered
 }
 
 TEST_F(Loading, MaterialsGoToTheScenePoolAndAreConvertedWhenTheHostAsks) {
