@@ -11,15 +11,18 @@
 #include <boost/any.hpp>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <string>
 #include <typeinfo>
 
 bool znPLMXMLModule::receivedMessage(znMessage& message) {
+    std::string path;  // named in the log line of an error, once known
     try {
         if (message.id() != importRequestId) return false;
 
         QString fileName;
         getFromMessage(message, "filename", fileName);
-        const std::string path = znFileIO::toUtf8std(fileName);
+        path = znFileIO::toUtf8std(fileName);
         // Any other file is left to the other modules without a word.
         if (!isPLMXMLFile(path)) return false;
 
@@ -36,8 +39,11 @@ bool znPLMXMLModule::receivedMessage(znMessage& message) {
         znScenegraph::update(true);
         znMessage notification(sceneChangedId);
         sendMessage(notification, false);
+    } catch (const std::exception& error) {
+        znLog::error("znPLMXMLModule::receivedMessage : Import of '%s' failed: %s", path.c_str(), error.what());
     } catch (...) {
-        znLog::error("znPLMXMLModule::receivedMessage : An unknown exception occurred!");
+        znLog::error("znPLMXMLModule::receivedMessage : Import of '%s' failed: An unknown exception occurred!",
+                     path.c_str());
     }
     return false;
 }

@@ -1,6 +1,8 @@
 #include "tools/HostSession.h"
 
+#include "platform/host/ExtReference.h"
 #include "platform/host/znFastGeometryLoader.h"
+#include "platform/host/znFile.h"
 #include "platform/host/znFileIO.h"
 #include "platform/host/znImportOptions.h"
 #include "platform/host/znLog.h"
@@ -12,6 +14,7 @@
 #include <QString>
 #include <cstring>
 #include <typeinfo>
+#include <unordered_set>
 
 namespace PlmxmlHost {
 
@@ -43,6 +46,29 @@ QObject* findModule(const char* className) {
     for (znModuleBase* module : znModuleBase::modules())
         if (module && std::strcmp(module->metaObject()->className(), className) == 0) return module;
     return nullptr;
+}
+
+std::string whyNotImported(const std::string& path, std::size_t logStart) {
+    if (!znFile::exists(path, true, true)) return "no such file";
+    if (!znFile::hasExtension(path, "plmxml") && !znFile::hasExtension(path, "xml")) return "not named .plmxml or .xml";
+    const auto& lines = znLog::lines();
+    if (lines.size() <= logStart) return "no module imported it";
+    const std::string notOpened = "Couldn't open '" + path + "'!";
+    for (std::size_t i = logStart; i < lines.size(); ++i)
+        if (lines[i] == notOpened) return "not a PLM XML file";
+    return "the import failed (the host log says why)";
+}
+
+std::size_t missingGeometryFiles(const osg::NodePtr& root) {
+    std::unordered_set<std::string> paths;
+    osg::visitSubtree(root, [&paths](const osg::Node& node) {
+        const osg::ExtReferencePtr reference = osg::ExtReferencePtr::dcast(node.getCore());
+        if (reference && node.getNChildren() == 0) paths.insert(reference->getFilePath());
+    });
+    std::size_t missing = 0;
+    for (const std::string& path : paths)
+        if (!znFile::exists(path, true, true)) ++missing;
+    return missing;
 }
 
 HostRecordMark::HostRecordMark()

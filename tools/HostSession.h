@@ -22,6 +22,15 @@ osg::NodePtr requestImport(const std::string& path);
 /// from another library has a meta-object of its own); null when none does.
 QObject* findModule(const char* className);
 
+/// Why the import of `path` gave no node, in a few words: "no such file", "not named .plmxml
+/// or .xml", "not a PLM XML file" (the plug-in logged that it could not open it since the host
+/// log held `logStart` lines), or what else the log or the missing answer says.
+std::string whyNotImported(const std::string& path, std::size_t logStart);
+
+/// The geometry files that the subtree names but holds no geometry of because they do not
+/// exist: distinct paths of ExtReference nodes without children whose file is not there.
+std::size_t missingGeometryFiles(const osg::NodePtr& root);
+
 /// Marks where the host's records stood when a command began, so the command's own share of
 /// them (log lines, messages sent, geometry files read) can be told apart.
 class HostRecordMark {

@@ -34,6 +34,15 @@ void printJson(std::ostream& out, const ImportReport& report) {
     json.endArray();
     json.key("notifications");
     json.value(std::uint64_t(report.notifications));
+    // Written only when geometry is missing, so the dump of a complete import stays as it was.
+    if (report.geometryFilesFailed) {
+        json.key("geometryFilesUnreadable");
+        json.value(std::uint64_t(report.geometryFilesFailed));
+    }
+    if (report.geometryFilesMissing) {
+        json.key("geometryFilesMissing");
+        json.value(std::uint64_t(report.geometryFilesMissing));
+    }
     json.endObject();
 }
 
@@ -55,7 +64,13 @@ void printSummary(std::ostream& out, const ImportReport& report) {
         << " in " << time << '\n'
         << "nodes: " << stats.nodes << '\n'
         << "geometry files read: " << report.geometryFilesRead;
-    if (report.geometryFilesFailed) out << " (" << report.geometryFilesFailed << " could not be read)";
+    if (report.geometryFilesFailed || report.geometryFilesMissing) {
+        out << " (";
+        if (report.geometryFilesFailed) out << report.geometryFilesFailed << " could not be read";
+        if (report.geometryFilesFailed && report.geometryFilesMissing) out << ", ";
+        if (report.geometryFilesMissing) out << report.geometryFilesMissing << " missing";
+        out << ')';
+    }
     out << '\n'
         << "copies made: " << copies << '\n'
         << "materials: " << stats.materials.size() << '\n'

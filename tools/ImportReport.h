@@ -20,7 +20,8 @@ struct ImportReport {
     std::vector<std::string> log;
     std::size_t notifications = 0;
     std::size_t geometryFilesRead = 0;
-    std::size_t geometryFilesFailed = 0;
+    std::size_t geometryFilesFailed = 0;   ///< loads the host loader refused, one per file and import
+    std::size_t geometryFilesMissing = 0;  ///< named files that do not exist, counted per import
     double milliseconds = 0;
 };
 

@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QString>
+#include <QtGlobal>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -44,6 +46,17 @@ private:
     char buffer[1 << 16];
 };
 
+QtMessageHandler qtMessages = nullptr;
+
+/// Qt's start-up warnings about the session's runtime directory say nothing about an import:
+/// they are dropped, and everything else Qt says goes on as before.
+void withoutRuntimeDirectoryWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("QStandardPaths: ")) &&
+        (message.contains(QLatin1String("XDG_RUNTIME_DIR")) || message.contains(QLatin1String("runtime directory"))))
+        return;
+    if (qtMessages) qtMessages(type, context, message);
+}
+
 int usageError(const std::string& error) {
     std::cerr << "plmxml-host: " << error << '\n' << usageText();
     return 2;
@@ -63,12 +76,16 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// The host's records since `mark`: the log lines, the notifications and the geometry files read.
-void takeRecords(const HostRecordMark& mark, ImportReport& report) {
+/// The host's records since `mark`: the log lines, the notifications and the geometry files
+/// read, refused and missing (the last only when referenced files are read at all).
+void takeRecords(const HostRecordMark& mark, const RunnerOptions& options, ImportReport& report) {
     report.log = mark.logLines();
     report.notifications = mark.notifications();
     report.geometryFilesRead = mark.geometryFilesRead();
     report.geometryFilesFailed = mark.geometryFilesFailed();
+    if (!options.importReferencedFiles) return;
+    for (const ImportReport::Import& import : report.imports)
+        report.geometryFilesMissing += missingGeometryFiles(import.root);
 }
 
 int runImport(const RunnerOptions& options, std::ostream& out) {
@@ -85,14 +102,12 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
     for (const std::string& file : options.files) {
         const std::size_t logBefore = znLog::lines().size();
         osg::NodePtr root = requestImport(file);
-        // The handler answers only PLM XML files; say so when the host log says nothing.
-        if (!root && znLog::lines().size() == logBefore)
-            std::cerr << "plmxml-host: no module imported '" << file << "'\n";
+        if (!root) std::cerr << "plmxml-host: cannot import '" << file << "': " << whyNotImported(file, logBefore) << '\n';
         allImported = allImported && root;
         report.imports.push_back({file, root});
     }
     report.milliseconds = millisecondsSince(start);
-    takeRecords(mark, report);
+    takeRecords(mark, options, report);
     printReport(out, report, options.output);
     return allImported ? 0 : 1;
 }
@@ -123,7 +138,7 @@ int runDialog(const RunnerOptions& options, std::ostream& out) {
         const std::string* fileInfo = znNodeUtils::getFileInfo(root);
         report.imports.push_back({fileInfo ? *fileInfo : std::string(), root});
     }
-    takeRecords(mark, report);
+    takeRecords(mark, options, report);
     printReport(out, report, options.output);
     return 0;
 }
@@ -152,6 +167,7 @@ int main(int argc, char** argv) {
     // Only the dialog needs a display; everything else runs headless unless told otherwise.
     if (options->command != RunnerOptions::Command::Dialog && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtMessages = qInstallMessageHandler(withoutRuntimeDirectoryWarnings);
     // Qt reads no arguments of ours: a file name such as "-style" stays a file name.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};

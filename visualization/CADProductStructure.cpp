@@ -55,8 +55,7 @@ std::vector<float> components(const osg::Vec3f& v) { return {v.x(), v.y(), v.z()
 CADProductStructure::~CADProductStructure()
 {
     // Each cached node loses its counted reference before any entry goes.
-    while (!geometryCache.empty())
-        geometryCache.erase(geometryCache.begin());
+    geometryCache.clear();
     for (StructureEntry* entry : entries)
         delete entry;
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include "platform/osg/Node.h"
+#include "visualization/GeometryFileCache.h"
 #include "visualization/StructureEntry.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -63,8 +63,8 @@ public:
 protected:
     std::string filePath;
     std::vector<StructureEntry*> entries;
-    /// Node loaded from each geometry file, by resolved path; the references keep them alive.
-    std::map<std::string, osg::RefPtr<osg::NodePtr>> geometryCache;
+    /// Each geometry file met by this import, loaded or not; the references keep loaded nodes alive.
+    GeometryFileCache geometryCache;
     bool importReferencedFiles = true;
 
 private:

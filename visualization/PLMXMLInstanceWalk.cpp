@@ -13,6 +13,7 @@
 #include "xml/cad/CADTransform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 #include <utility>
 #include <unordered_set>
@@ -31,6 +32,14 @@ namespace {
 
 /// Millimetres per metre: translations are written in metres, geometry is imported in millimetres.
 constexpr float unitFactor = 1000.0f;
+
+/// True when the three translation values, in metres, are still finite in millimetres: a
+/// translation that overflows is malformed like one with a wrong count of values.
+bool millimetresAreFinite(const float* metres) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(metres[i] * unitFactor)) return false;
+    return true;
+}
 
 osg::TransformPtr makeTransformCore(const CADTransform* transform) {
     osg::Matrix matrix;
@@ -368,7 +377,7 @@ void PLMXMLProductStructure::fillMatrix(const CADTransform* transform, osg::Matr
         matrix.set(3, 3, 1.f);
         break;
     case CADTransform::Translate:
-        if (values.size() != 3) return;
+        if (values.size() != 3 || !millimetresAreFinite(values.data())) return;
         for (int i = 0; i < 3; ++i) m[12 + i] = values[i] * unitFactor;
         break;
     case CADTransform::Scale:
@@ -376,7 +385,7 @@ void PLMXMLProductStructure::fillMatrix(const CADTransform* transform, osg::Matr
         for (int i = 0; i < 3; ++i) matrix.set(i, i, values[0]);
         break;
     case CADTransform::General:
-        if (values.size() != 16) return;
+        if (values.size() != 16 || !millimetresAreFinite(values.data() + 12)) return;
         for (int k = 0; k < 16; ++k) m[k] = (k >= 12 && k <= 14) ? values[k] * unitFactor : values[k];
         break;
     default:

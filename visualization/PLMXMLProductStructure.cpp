@@ -55,7 +55,7 @@ PLMXMLProductStructure::PLMXMLProductStructure() = default;
 PLMXMLProductStructure::~PLMXMLProductStructure() {
     // The order of the base: each cached node loses its counted reference before any entry
     // goes; then the entries go in id order, from this builder's own store.
-    while (!geometryCache.empty()) geometryCache.erase(geometryCache.begin());
+    geometryCache.clear();
     std::size_t stored = 0;
     for (StructureEntry*& entry : entries) {
         if (stored < storedEntries && entry == &storedEntry(stored)) {

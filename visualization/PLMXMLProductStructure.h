@@ -76,6 +76,13 @@ protected:
     static constexpr unsigned int maxPlacedInstances = 1000000;
     /// The bound that the walk applies; maxPlacedInstances unless a derived class lowers it.
     unsigned int placedInstanceLimit = maxPlacedInstances;
+    /// Geometry is loaded into the scene, read or copied, up to this many bytes per import;
+    /// then loading stops and one host log line says where. The host's loader bounds each file
+    /// (20 million triangles), not their number, nor the copies of a file with many nodes; no
+    /// real assembly comes near this bound (about 150 million triangles read).
+    static constexpr std::uint64_t maxLoadedGeometryBytes = std::uint64_t(4) << 30;
+    /// The budget that loading applies; maxLoadedGeometryBytes unless a derived class lowers it.
+    std::uint64_t loadedGeometryLimit = maxLoadedGeometryBytes;
 
 private:
     struct PartFacts;
@@ -178,9 +185,15 @@ private:
     /// The directory of the PLM XML file followed by `location`, written into `path`, whose room
     /// is used again.
     void resolvePathInto(const std::string& location, std::string& path) const;
-    /// The geometry cached for a path that loadGeometryFile resolved; null when none is.
-    osg::NodePtr findLoadedGeometry(const std::string& path) const;
-    void rememberLoadedGeometry(const std::string& path, const osg::NodePtr& node);
+    /// The import's record of the file that a resolved path names, whatever its spelling.
+    GeometryFileCache::File& findLoadedGeometry(const std::string& path);
+    /// Keeps the file's ExtReference node with its loaded subtree for copies, and what a copy costs.
+    void rememberLoadedGeometry(GeometryFileCache::File& file, const osg::NodePtr& node, std::uint64_t copyBytes);
+    /// An ExtReference node recording the path, without children.
+    static osg::NodePtr makeFileReference(const std::string& path);
+    /// Counts `bytes` of geometry against the import's budget and answers true while they fit;
+    /// the first time they do not, one host log line names the file, and nothing loads after it.
+    bool withinGeometryBudget(std::uint64_t bytes, const std::string& path);
 
     XML::CAD::CADDocument document;
     /// Transform core per transform reference text ("#" included), shared by every instance node
@@ -278,6 +291,10 @@ private:
     std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
     /// The decoded location of the data-set file being loaded.
     std::string dataSetLocation;
+
+    /// Bytes of geometry loaded so far by this import, and whether its budget stopped loading.
+    std::uint64_t loadedGeometryBytes = 0;
+    bool geometryBudgetReached = false;
 };
 
 }  // namespace Visualization

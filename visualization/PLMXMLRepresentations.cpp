@@ -4,8 +4,10 @@
 #include "platform/host/znFastGeometryLoader.h"
 #include "platform/host/znFile.h"
 #include "platform/host/znFileIO.h"
+#include "platform/host/znLog.h"
 #include "platform/host/znMaterials.h"
 #include "platform/host/znOpenSGUtils.h"
+#include "platform/osg/Geometry.h"
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/SceneFileHandler.h"
 #include "platform/osg/Transform.h"
@@ -15,6 +17,8 @@
 #include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADRepresentation.h"
+
+#include <cstring>
 
 namespace Kelo {
 namespace Visualization {
@@ -77,6 +81,29 @@ private:
     std::string savedOptions;
     std::size_t recordsBefore;
 };
+
+/// What the scene holds of a loaded subtree: the nodes with their cores, and the vertex and
+/// index arrays of its geometry, which copies share with it.
+struct GeometrySize {
+    std::uint64_t loadBytes = 0;
+    std::uint64_t copyBytes = 0;
+};
+
+/// A node with its core and its share of the scene graph's bookkeeping.
+constexpr std::uint64_t nodeBytes = 256;
+
+GeometrySize sizeOf(const osg::NodePtr& root) {
+    GeometrySize size;
+    osg::visitSubtree(root, [&size](const osg::Node& node) {
+        size.copyBytes += nodeBytes;
+        if (const osg::GeometryPtr geometry = osg::GeometryPtr::dcast(node.getCore()))
+            size.loadBytes += geometry->getPositions().size() * sizeof(osg::Pnt3f) +
+                              geometry->getNormals().size() * sizeof(osg::Vec3f) +
+                              geometry->getIndices().size() * sizeof(osg::UInt32);
+    });
+    size.loadBytes += size.copyBytes;
+    return size;
+}
 
 }  // namespace
 
@@ -186,27 +213,56 @@ osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& locatio
     const bool relative = isRelativePath(location);
     if (relative) resolvePathInto(location, resolvedPath);
     const std::string& path = relative ? resolvedPath : location;
+    if (!importReferencedFiles) return makeFileReference(path);
 
-    if (osg::NodePtr loaded = findLoadedGeometry(path))
-        return osg::deepCloneTree(loaded, std::vector<std::string>{"Material"});
+    GeometryFileCache::File& file = findLoadedGeometry(path);
+    if (file.tried) {
+        // Every use of a file that did not load carries the path it was reported with.
+        if (!file.node.get()) return makeFileReference(file.path);
+        if (!withinGeometryBudget(file.copyBytes, path)) return makeFileReference(path);
+        return osg::deepCloneTree(file.node.get(), std::vector<std::string>{"Material"});
+    }
+    osg::NodePtr result = makeFileReference(path);
+    if (file.error != 0) {
+        file.tried = true;
+        znLog::error("Geometry file '%s' named in '%s' is not loaded: %s", path.c_str(), filePath.c_str(),
+                     std::strerror(file.error));
+        return result;
+    }
+    if (!withinGeometryBudget(0, path)) return result;
 
+    // The loader says why when it refuses a file, and the file is not tried again; an error
+    // raised by the loader leaves it untried.
+    osg::NodePtr geometry = loadWithHostLoader(path);
+    file.tried = true;
+    if (!geometry) return result;
+    const GeometrySize size = sizeOf(geometry);
+    if (!withinGeometryBudget(size.loadBytes, path)) return result;
+    addChild(result, geometry);
+    rememberLoadedGeometry(file, result, size.copyBytes);
+    return result;
+}
+
+bool PLMXMLProductStructure::withinGeometryBudget(std::uint64_t bytes, const std::string& path) {
+    if (!geometryBudgetReached && bytes <= loadedGeometryLimit - loadedGeometryBytes) {
+        loadedGeometryBytes += bytes;
+        return true;
+    }
+    if (!geometryBudgetReached) {
+        geometryBudgetReached = true;
+        znLog::error("The import of '%s' reaches its budget of %llu MB of loaded geometry at '%s'; "
+                     "that file and every geometry file after it are left unloaded.",
+                     filePath.c_str(), static_cast<unsigned long long>(loadedGeometryLimit >> 20), path.c_str());
+    }
+    return false;
+}
+
+osg::NodePtr PLMXMLProductStructure::makeFileReference(const std::string& path) {
     osg::ExtReferencePtr reference = osg::ExtReference::create();
     osg::beginEditCP(reference);
     reference->setFilePath(path);
     osg::endEditCP(reference);
-    osg::NodePtr result = osg::Node::create();
-    osg::beginEditCP(result);
-    result->setCore(reference);
-    osg::endEditCP(result);
-
-    if (!importReferencedFiles) return result;
-    if (!znFile::exists(path, false, false)) return result;
-
-    if (osg::NodePtr geometry = loadWithHostLoader(path)) {
-        addChild(result, geometry);
-        rememberLoadedGeometry(path, result);
-    }
-    return result;
+    return makeNode(reference);
 }
 
 osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path) {
@@ -228,14 +284,14 @@ void PLMXMLProductStructure::resolvePathInto(const std::string& location, std::s
     path += location;
 }
 
-osg::NodePtr PLMXMLProductStructure::findLoadedGeometry(const std::string& path) const {
-    if (geometryCache.empty()) return osg::NodePtr();
-    const auto found = geometryCache.find(path);
-    return found == geometryCache.end() ? osg::NodePtr() : found->second.get();
+GeometryFileCache::File& PLMXMLProductStructure::findLoadedGeometry(const std::string& path) {
+    return geometryCache.fileFor(path);
 }
 
-void PLMXMLProductStructure::rememberLoadedGeometry(const std::string& path, const osg::NodePtr& node) {
-    geometryCache.emplace(path, osg::RefPtr<osg::NodePtr>(node));
+void PLMXMLProductStructure::rememberLoadedGeometry(GeometryFileCache::File& file, const osg::NodePtr& node,
+                                                    std::uint64_t copyBytes) {
+    file.node = osg::RefPtr<osg::NodePtr>(node);
+    file.copyBytes = copyBytes;
 }
 
 }  // namespace Visualization

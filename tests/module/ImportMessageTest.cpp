@@ -77,10 +77,16 @@ TEST_F(ImportMessageTest, RequestsItCannotServeAreIgnored) {
          std::string("getFromMessage : Attribute 'filename' has wrong type (is:'") + typeid(std::string).name() +
              "' != req:'" + typeid(QString).name() + "')!\n"},
         {"file that fails to import", [&] { return requestFor(broken); }, {}, {"Couldn't open '" + broken + "'!"}, ""},
+        // an error is logged with the file and its text, as the dialog logs it
         {"error raised by the import",
          [] { return requestFor(dataPath("simple.plmxml")); },
          [] { znFastGeometryLoader::setLoadHook([](const std::string&) { throw std::runtime_error("disk gone"); }); },
-         {"znPLMXMLModule::receivedMessage : An unknown exception occurred!"}, ""},
+         {"znPLMXMLModule::receivedMessage : Import of '" + dataPath("simple.plmxml") + "' failed: disk gone"}, ""},
+        {"error of no standard kind raised by the import",
+         [] { return requestFor(dataPath("simple.plmxml")); },
+         [] { znFastGeometryLoader::setLoadHook([](const std::string&) { throw 42; }); },
+         {"znPLMXMLModule::receivedMessage : Import of '" + dataPath("simple.plmxml") +
+          "' failed: An unknown exception occurred!"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -88,22 +89,48 @@ TEST(HostRunner, HostOptionsReachTheImport) {
     }
 }
 
+/// Standard error without the leak checker's closing list of suppressions (sanitizer builds).
+std::string withoutSuppressions(const std::string& err) {
+    const std::size_t report = err.find("-----------------------------------------------------\nSuppressions used:");
+    return report == std::string::npos ? err : err.substr(0, report);
+}
+
+/// The files directly in `directory` whose names end in `suffix`, sorted.
+std::vector<std::string> filesIn(const std::string& directory, const std::string& suffix) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(directory.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {
     struct Case {
-        const char* file;
+        std::string file;
+        std::string why;  // the runner's own line
     };
-    const Case cases[] = {{"missing.plmxml"}, {"bad/malformed.plmxml"}, {"bad/wrong-root.plmxml"}};
+    std::vector<Case> cases = {{"missing.plmxml", "no such file"}};
+    // Every file of the folder of bad input: adding a file adds a case.
+    for (const std::string& name : filesIn(PLMXML_BAD_INPUT, ".plmxml"))
+        cases.push_back({std::string(PLMXML_BAD_INPUT) + "/" + name, "not a PLM XML file"});
+    ASSERT_GT(cases.size(), 1u) << "no bad input in " << PLMXML_BAD_INPUT;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const RunnerResult result = runHost(dataDir, std::string("import --json ") + c.file);
-        const std::string logLine = std::string("Couldn't open '") + c.file + "'!";
+        const RunnerResult result = runHost(dataDir, "import --json '" + c.file + "'");
+        const std::string logLine = "Couldn't open '" + c.file + "'!";
         EXPECT_EQ(result.status, 1);
-        EXPECT_NE(result.err.find(logLine + "\n"), std::string::npos) << result.err;
+        EXPECT_EQ(withoutSuppressions(result.err), logLine + "\nplmxml-host: cannot import '" + c.file + "': " + c.why + "\n");
         EXPECT_EQ(result.out, "{\n"
                               "  \"version\": \"11.1\",\n"
                               "  \"imports\": [\n"
                               "    {\n"
-                              "      \"file\": \"" + std::string(c.file) + "\",\n"
+                              "      \"file\": \"" + c.file + "\",\n"
                               "      \"root\": null\n"
                               "    }\n"
                               "  ],\n"
@@ -119,9 +146,39 @@ TEST(HostRunner, FileThatNoModuleTakesIsReportedByTheRunner) {
     // The import request is answered for PLM XML files only; the host log stays empty.
     const RunnerResult result = runHost(dataDir, "import --json geometry/tetra.wrl");
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("plmxml-host: no module imported 'geometry/tetra.wrl'\n"), std::string::npos) << result.err;
+    EXPECT_EQ(withoutSuppressions(result.err), "plmxml-host: cannot import 'geometry/tetra.wrl': not named .plmxml or .xml\n");
     EXPECT_NE(result.out.find("\"root\": null"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"log\": [],\n  \"notifications\": 0\n}"), std::string::npos) << result.out;
+}
+
+TEST(HostRunner, MissingAndUnreadableGeometryIsCountedOncePerFile) {
+    const RunnerResult result = runHost(dataDir, "import --summary missing-geometry.plmxml");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("\ngeometry files read: 1 (1 could not be read, 1 missing)\n"), std::string::npos)
+        << result.out;
+    // Without referenced files nothing is looked for, so nothing is missing.
+    const RunnerResult off = runHost(dataDir, "import --summary --no-referenced-files missing-geometry.plmxml");
+    EXPECT_NE(off.out.find("\ngeometry files read: 0\n"), std::string::npos) << off.out;
+    EXPECT_TRUE(withoutSuppressions(off.err).empty()) << off.err;
+}
+
+TEST(HostRunner, QtSaysNothingAboutTheRuntimeDirectory) {
+    const std::string badDirectory = std::string(PLMXML_ACTUAL_DIR) + "/runtime-0755";
+    ::mkdir(badDirectory.c_str(), 0755);
+    ::chmod(badDirectory.c_str(), 0755);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedValue = saved ? saved : "";
+    // none set, and one whose permissions Qt finds wrong
+    for (const char* value : {static_cast<const char*>(nullptr), badDirectory.c_str()}) {
+        SCOPED_TRACE(value ? value : "unset");
+        if (value) ::setenv("XDG_RUNTIME_DIR", value, 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
+        const RunnerResult result = runHost(dataDir, "import --summary shared.plmxml");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(withoutSuppressions(result.err).empty()) << result.err;
+    }
+    if (saved) ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(HostRunner, OneFailingFileAmongOthersStillImportsTheRest) {

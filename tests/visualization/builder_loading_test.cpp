@@ -70,8 +70,8 @@ TEST_F(Loading, ReadsEachFileOnceAndCopiesItForLaterUses) {
     EXPECT_EQ(znFastGeometryLoader::loadCount(wheel), 1);
     EXPECT_EQ(znFastGeometryLoader::loadCount(block), 1);
     EXPECT_EQ(znFastGeometryLoader::loadCount(dataPath("geometry/missing.wrl")), 0);  // no such file: not tried
-    EXPECT_EQ(znFastGeometryLoader::loadCount(broken), 2);  // a failed load is not remembered
-    EXPECT_EQ(structure.cachedFiles(), 2u);
+    EXPECT_EQ(znFastGeometryLoader::loadCount(broken), 1);  // a failed load is not tried again
+    EXPECT_EQ(structure.cachedFiles(), 4u);
 
     // Assembly parts: representation node, then the file reference, then the loaded subtree.
     const osg::NodePtr bolt = at(graph, {0, 0}), p7 = at(graph, {1, 0});
@@ -95,7 +95,12 @@ TEST_F(Loading, ReadsEachFileOnceAndCopiesItForLaterUses) {
     EXPECT_EQ(at(graph, {5, 0, 0})->getNChildren(), 0u);
     EXPECT_EQ(filePathOf(at(graph, {6, 1, 0})), broken);
     EXPECT_EQ(at(graph, {6, 1, 0})->getNChildren(), 0u);
-    EXPECT_EQ(znLog::lines().size(), 2u);  // the loader's two complaints, nothing of ours
+    // One line per file that did not load: the loader says why it refused one, the import names
+    // the one that does not exist.
+    ASSERT_EQ(znLog::lines().size(), 2u);
+    EXPECT_EQ(znLog::lines()[0], "Geometry file '" + dataPath("geometry/missing.wrl") + "' named in '" +
+                                     dataPath("loading.plmxml") + "' is not loaded: No such file or directory");
+    EXPECT_NE(znLog::lines()[1].find(broken), std::string::npos) << znLog::lines()[1];
 
     const EntryLoadState expected[] = {Loaded,         Loaded, GeometryLoaded, Loaded, GeometryLoaded,
                                        GeometryLoaded, Loaded, Loaded,         Loaded, GeometryLoaded,
@@ -216,6 +221,7 @@ TEST_F(Loading, AnErrorFromTheHostLoaderLeavesOptionsAndRecordsAsTheyWere) {
     znFastGeometryLoader::setLoadHook(nullptr);
     structure.loadEntry(2);
     EXPECT_EQ(structure.entry(2)->getLoadState(), GeometryLoaded);
+    EXPECT_EQ(at(structure.entry(2)->getNode(), {0})->getNChildren(), 1u);  // the error was not remembered
 }
 
 TEST_F(Loading, MaterialsGoToTheScenePoolAndAreConvertedWhenTheHostAsks) {

@@ -235,6 +235,9 @@ TEST_F(Walk, FillsMatricesByKindAndCount) {
         {R"(<Transform id="t" type="translate">1 2 3</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1000, 2000, 3000, 1}},
         {R"(<Transform id="t" type="translate">-0.5 0.25 0</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -500, 250, 0, 1}},
         {R"(<Transform id="t" type="translate">1 2 3 4</Transform>)", identity},
+        // a translation that overflows in millimetres is not applied; one just below is
+        {R"(<Transform id="t" type="translate">0 1e36 0</Transform>)", identity},
+        {R"(<Transform id="t" type="translate">3e35 0 -3e35</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3e38f, 0, -3e38f, 1}},
         // scale: one factor on the diagonal
         {R"(<Transform id="t" type="scale">2.5</Transform>)", {2.5, 0, 0, 0, 0, 2.5, 0, 0, 0, 0, 2.5, 0, 0, 0, 0, 1}},
         {R"(<Transform id="t" type="scale">2 3</Transform>)", identity},
@@ -243,6 +246,7 @@ TEST_F(Walk, FillsMatricesByKindAndCount) {
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13000, 14000, 15000, 16}},
         {R"(<Transform id="t">1 0 0 0 0 1 0 0 0 0 1 0 0.001 0 0 1</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}},
         {R"(<Transform id="t">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0</Transform>)", identity},
+        {R"(<Transform id="t">1 0 0 0 0 1 0 0 0 0 1 0 0 0 -1e36 1</Transform>)", identity},
         // an unknown kind stays general
         {R"(<Transform id="t" type="shear">1 2 3</Transform>)", identity},
     };

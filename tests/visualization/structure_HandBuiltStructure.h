@@ -62,7 +62,9 @@ public:
     StructureEntry& entry(unsigned int id) { return *entries[id]; }
     void cacheGeometry(const std::string& path, const osg::NodePtr& node)
     {
-        geometryCache[path] = osg::RefPtr<osg::NodePtr>(node);
+        auto& file = geometryCache.fileFor(path);
+        file.tried = true;
+        file.node = osg::RefPtr<osg::NodePtr>(node);
     }
 
     static constexpr unsigned int noParent = ~0u;
