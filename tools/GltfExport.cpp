@@ -101,6 +101,12 @@ public:
     }
 
     void finish() {
+        // A node without any property would be written as null, which no reader takes; the
+        // identity matrix, written out, keeps it an object.
+        for (tinygltf::Node& node : model.nodes)
+            if (node.name.empty() && node.matrix.empty() && node.children.empty() && node.mesh < 0 &&
+                !node.extras.IsObject())
+                node.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         counts.meshes = model.meshes.size();
         counts.materials = model.materials.size();
         if (model.buffers.front().data.empty()) model.buffers.clear();
