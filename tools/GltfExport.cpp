@@ -9,7 +9,11 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <unistd.h>
 #include <map>
 #include <tuple>
 
@@ -26,6 +30,56 @@ bool endsWith(const std::string& text, const char* suffix) {
     for (std::size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
     return true;
+}
+
+/// `text` as a URI path segment: every byte but the unreserved ones as %XX.
+std::string percentEncoded(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+/// Writes `model` as JSON to `path` with its buffer in a ".bin" file of the same name beside it,
+/// named in the JSON by a relative URI. A name that a URI must spell otherwise (a space, a "#")
+/// is written under its spelt name into a folder of its own beside the target first, then both
+/// files are moved to their places, so nothing beside them is overwritten by the spelt name.
+bool writeJsonWithData(tinygltf::Model& model, const std::string& path, std::string& error) {
+    tinygltf::TinyGLTF writer;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string binName = base.substr(0, base.find_last_of('.')) + ".bin";
+    if (model.buffers.empty() || percentEncoded(binName) == binName) {
+        if (!model.buffers.empty()) model.buffers.front().uri = binName;
+        if (writer.WriteGltfSceneToFile(&model, path, false, false, true, false)) return true;
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    const std::string uri = percentEncoded(binName);
+    model.buffers.front().uri = uri;
+    std::string folder = directory + "/.plmxml-gltf-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        error = "cannot write into '" + directory + "'";
+        return false;
+    }
+    const std::string staged = folder + "/" + base, stagedBin = folder + "/" + uri;
+    const bool written = writer.WriteGltfSceneToFile(&model, staged, false, false, true, false) &&
+                         std::rename(stagedBin.c_str(), (directory + "/" + binName).c_str()) == 0 &&
+                         std::rename(staged.c_str(), path.c_str()) == 0;
+    std::remove(staged.c_str());
+    std::remove(stagedBin.c_str());
+    ::rmdir(folder.c_str());
+    if (!written) error = "cannot write '" + path + "'";
+    return written;
 }
 
 double unit(float value) { return std::isfinite(value) ? std::clamp(double(value), 0.0, 1.0) : 0.0; }
@@ -250,10 +304,17 @@ bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::st
         [&](const osg::Node&) { open.pop_back(); });
     builder.finish();
 
-    const bool binary = endsWith(path, ".glb");
-    tinygltf::TinyGLTF writer;
-    if (!writer.WriteGltfSceneToFile(&builder.model, path, false, binary, !binary, binary)) {
-        error = "cannot write '" + path + "'";
+    if (endsWith(path, ".glb")) {
+        // Written through a stream of ours, whose state tells whether every byte reached the file.
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        tinygltf::TinyGLTF writer;
+        const bool written = out && writer.WriteGltfSceneToStream(&builder.model, out, false, true) && out.flush();
+        out.close();
+        if (!written || out.fail()) {
+            error = "cannot write '" + path + "'";
+            return false;
+        }
+    } else if (!writeJsonWithData(builder.model, path, error)) {
         return false;
     }
     counts = builder.counts;

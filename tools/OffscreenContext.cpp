@@ -8,6 +8,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PLMXML_SANITIZED_DRAWING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLMXML_SANITIZED_DRAWING 1
+#endif
+#endif
 
 namespace PlmxmlHost {
 
@@ -21,6 +30,11 @@ std::string eglFailure(const char* step) {
 
 /// The surfaceless display, initialised once; EGL_NO_DISPLAY with `error` set when there is none.
 EGLDisplay surfacelessDisplay(std::string& error) {
+#ifdef PLMXML_SANITIZED_DRAWING
+    // Mesa's llvmpipe deadlocks on its first draw under the sanitizer's slow unwinding; its plain
+    // software renderer does not. A driver chosen by the caller stays.
+    ::setenv("GALLIUM_DRIVER", "softpipe", 0);
+#endif
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {

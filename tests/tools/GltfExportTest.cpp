@@ -233,6 +233,7 @@ TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
         {viewData, "empty.plmxml", "valid-empty"},
         {PLMXML_TEST_DATA, "shared.plmxml", "valid-shared"},
         {PLMXML_TEST_DATA, "override.plmxml", "valid-override"},
+        {viewData, "placed.plmxml", "valid placed #2"},  // its .bin named by an escaped URI
     };
     std::string files;
     for (const Case& c : cases)

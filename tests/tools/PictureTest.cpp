@@ -149,4 +149,16 @@ TEST(Picture, AFileThatDoesNotImportWritesNothing) {
     }
 }
 
+TEST(Picture, AFileThatCannotBeWrittenIsAFailure) {
+    const std::string nowhere = outputPath("no-such-folder");
+    for (const std::string& arguments :
+         {"render --png '" + nowhere + "/car.png' car.plmxml", "export --gltf '" + nowhere + "/car.glb' car.plmxml",
+          "export --gltf '" + nowhere + "/car.gltf' car.plmxml", "export --gltf '" + nowhere + "/my car.gltf' car.plmxml"}) {
+        SCOPED_TRACE(arguments);
+        const RunnerResult result = runHost(examples + "/car", arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+    }
+}
+
 }  // namespace
