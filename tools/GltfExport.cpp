@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <unistd.h>
 #include <map>
@@ -30,6 +31,51 @@ bool endsWith(const std::string& text, const char* suffix) {
     for (std::size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
     return true;
+}
+
+/// The length of the well-formed UTF-8 sequence at `text[i]`, or 0 when none starts there.
+std::size_t utf8SequenceAt(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else
+        return 0;
+    if (i + length > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return length;
+}
+
+/// `text` as glTF needs it, in UTF-8: each byte that starts no well-formed sequence (names from a
+/// file in another encoding) becomes U+FFFD.
+std::string utf8(const std::string& text) {
+    std::string out;
+    bool replaced = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceAt(text, i);
+        if (length == 0) {
+            if (!replaced) out.assign(text, 0, i);
+            replaced = true;
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (replaced) out.append(text, i, length);
+        i += length;
+    }
+    return replaced ? out : text;
 }
 
 /// `text` as a URI path segment: every byte but the unreserved ones as %XX.
@@ -113,7 +159,7 @@ public:
 
     int addNode(const osg::Node& node, const NodeExtras& extras) {
         tinygltf::Node out;
-        if (const std::string* name = node.findName()) out.name = *name;
+        if (const std::string* name = node.findName()) out.name = utf8(*name);
         if (const auto* transform = as<osg::Transform>(node.getCore().get())) {
             const osg::Matrix& matrix = transform->getMatrix();
             if (!(matrix == osg::Matrix())) out.matrix.assign(matrix.getValues(), matrix.getValues() + 16);
@@ -121,7 +167,7 @@ public:
         const auto found = extras.find(&node);
         if (found != extras.end() && !found->second.empty()) {
             tinygltf::Value::Object values;
-            for (const auto& [title, value] : found->second) values[title] = tinygltf::Value(value);
+            for (const auto& [title, value] : found->second) values[utf8(title)] = tinygltf::Value(utf8(value));
             out.extras = tinygltf::Value(std::move(values));
         }
         model.nodes.push_back(std::move(out));
@@ -179,7 +225,7 @@ private:
         if (found != materials.end()) return found->second;
         tinygltf::Material out;
         if (const auto* simple = as<osg::SimpleMaterial>(material))
-            if (const std::string* name = simple->getName()) out.name = *name;
+            if (const std::string* name = simple->getName()) out.name = utf8(*name);
         out.pbrMetallicRoughness.baseColorFactor.assign(value.values.begin(), value.values.begin() + 4);
         out.pbrMetallicRoughness.metallicFactor = 0.0;
         out.emissiveFactor.assign(value.values.begin() + 4, value.values.end());
@@ -304,17 +350,29 @@ bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::st
         [&](const osg::Node&) { open.pop_back(); });
     builder.finish();
 
-    if (endsWith(path, ".glb")) {
-        // Written through a stream of ours, whose state tells whether every byte reached the file.
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        tinygltf::TinyGLTF writer;
-        const bool written = out && writer.WriteGltfSceneToStream(&builder.model, out, false, true) && out.flush();
-        out.close();
-        if (!written || out.fail()) {
-            error = "cannot write '" + path + "'";
+    try {
+        if (endsWith(path, ".glb")) {
+            // Written through a stream of ours, whose state tells whether every byte reached the file.
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (!out) {
+                error = "cannot write '" + path + "'";
+                return false;
+            }
+            tinygltf::TinyGLTF writer;
+            const bool written = writer.WriteGltfSceneToStream(&builder.model, out, false, true) && out.flush();
+            out.close();
+            if (!written || out.fail()) {
+                std::remove(path.c_str());  // no part of a file is left
+                error = "cannot write '" + path + "'";
+                return false;
+            }
+        } else if (!writeJsonWithData(builder.model, path, error)) {
             return false;
         }
-    } else if (!writeJsonWithData(builder.model, path, error)) {
+    } catch (const std::exception& e) {
+        // The serialisation refused something; no part of a file is left.
+        std::remove(path.c_str());
+        error = "cannot write '" + path + "': " + e.what();
         return false;
     }
     counts = builder.counts;

@@ -218,6 +218,23 @@ TEST(GltfExport, MeshesAccessorsAndMaterials) {
     EXPECT_TRUE(blended);
 }
 
+TEST(GltfExport, TextsInAnotherEncodingBecomeUtf8) {
+    Exported exported;
+    exportAndRead(viewData + "/latin1.plmxml", "latin1.glb", exported);
+    if (HasFatalFailure()) return;
+    const std::string replacement = "\xEF\xBF\xBD";
+    bool named = false, valued = false;
+    for (const tinygltf::Node& node : exported.model.nodes) {
+        named = named || node.name == "T" + replacement + "il";
+        if (node.extras.IsObject())
+            valued = node.extras.Get("Ma" + replacement).Get<std::string>() == "12 " + replacement + "m";
+    }
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(valued);
+    ASSERT_EQ(exported.model.materials.size(), 1u);
+    EXPECT_EQ(exported.model.materials[0].name, "Gr" + replacement + "n");
+}
+
 TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
     const std::string validator = PLMXML_GLTF_VALIDATOR_DIR;
     if (readFile(validator + "/node_modules/gltf-validator/package.json").empty())
@@ -234,6 +251,7 @@ TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
         {PLMXML_TEST_DATA, "shared.plmxml", "valid-shared"},
         {PLMXML_TEST_DATA, "override.plmxml", "valid-override"},
         {viewData, "placed.plmxml", "valid placed #2"},  // its .bin named by an escaped URI
+        {viewData, "latin1.plmxml", "valid-latin1"},
     };
     std::string files;
     for (const Case& c : cases)
