@@ -260,8 +260,9 @@ TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
             std::remove(path.c_str());
             const RunnerResult result = runHost(c.directory, "export --gltf '" + path + "' " + c.file);
             ASSERT_EQ(result.status, 0) << c.file << "\n" << result.err;
-            if (c.name == "valid-car")
+            if (c.name == "valid-car") {
                 EXPECT_EQ(result.out, "exported car.plmxml: 55 nodes, 4 meshes, 4 materials, 128 triangles -> " + path + "\n");
+            }
             files += " '" + path + "'";
         }
     const std::string command = std::string("node '") + PLMXML_GLTF_VALIDATE_SCRIPT + "' '" + validator + "'" + files +
