@@ -4,6 +4,7 @@
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "tools/JsonWriter.h"
+#include "xml/cad/CADUserData.h"
 
 #include <limits>
 #include <vector>
@@ -88,6 +89,17 @@ void printText(std::ostream& out, ListedStructure& structure) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> ListedStructure::getUserValues(unsigned int id) const {
+    checkId(id);
+    std::vector<std::pair<std::string, std::string>> values;
+    const Kelo::XML::CAD::CADBase* element = entries[id]->getElement();
+    const Kelo::XML::CAD::CADUserData* userData = element ? element->getUserData() : nullptr;
+    if (!userData) return values;
+    for (const Kelo::XML::CAD::CADUserValue* value : userData->getValues())
+        if (value) values.emplace_back(value->getName(), value->getValue());
+    return values;
+}
 
 osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path) {
     {

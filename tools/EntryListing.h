@@ -4,6 +4,8 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace PlmxmlHost {
 
@@ -15,6 +17,14 @@ public:
         checkId(id);
         return entries[id]->getLoadState();
     }
+    /// The scene node the entry stands for.
+    const osg::NodePtr& getNode(unsigned int id) const {
+        checkId(id);
+        return entries[id]->getNode();
+    }
+    /// The user values of the entry's element as (title, value) pairs in document order; none
+    /// without an element or user data.
+    std::vector<std::pair<std::string, std::string>> getUserValues(unsigned int id) const;
 };
 
 /// Builds `structure` from `path` as an import does: the host's "import referenced files" option,

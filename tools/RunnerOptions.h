@@ -1,4 +1,6 @@
 #pragma once
+#include "tools/ViewSide.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,7 +9,7 @@ namespace PlmxmlHost {
 
 /// What the command line asks of the runner.
 struct RunnerOptions {
-    enum class Command { Import, Dialog, Entries, Help };
+    enum class Command { Import, Dialog, Entries, Render, Export, Help };
     enum class Output { Tree, Summary, Json };
 
     Command command = Command::Help;
@@ -17,6 +19,11 @@ struct RunnerOptions {
     bool uberMaterials = false;
     std::optional<std::string> mbOptions;
     std::vector<std::string> files;
+    std::string pngPath;   ///< render: the picture to write
+    std::string gltfPath;  ///< export: the glTF file to write (".glb" or ".gltf")
+    int width = 1024;      ///< render: the picture's size in pixels
+    int height = 768;
+    ViewSide view = ViewSide::Iso;
 };
 
 /// Reads the arguments after the program name; on a usage error answers nothing and sets `error`.

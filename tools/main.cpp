@@ -8,6 +8,7 @@
 #include "tools/ImportReport.h"
 #include "tools/PluginLibrary.h"
 #include "tools/RunnerOptions.h"
+#include "tools/SceneCommands.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -180,6 +181,8 @@ int main(int argc, char** argv) {
         case RunnerOptions::Command::Import: return runImport(*options, out);
         case RunnerOptions::Command::Dialog: return runDialog(*options, out);
         case RunnerOptions::Command::Entries: return runEntries(*options, out);
+        case RunnerOptions::Command::Render: return runRender(*options, out);
+        case RunnerOptions::Command::Export: return runExport(*options, out);
         case RunnerOptions::Command::Help: break;
         }
     } catch (const std::exception& e) {

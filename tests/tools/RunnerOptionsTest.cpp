@@ -73,3 +73,52 @@ TEST(RunnerOptions, RefusesUsageErrors) {
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(RunnerOptions, ReadsPictureAndGltfOptions) {
+    std::string error;
+    auto options = parseArguments(words("render --size 320x200 --view left --no-referenced-files --png o.png a.plmxml"),
+                                  error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->command, RunnerOptions::Command::Render);
+    EXPECT_EQ(options->pngPath, "o.png");
+    EXPECT_EQ(options->width, 320);
+    EXPECT_EQ(options->height, 200);
+    EXPECT_EQ(options->view, PlmxmlHost::ViewSide::Left);
+    EXPECT_FALSE(options->importReferencedFiles);
+
+    options = parseArguments(words("render --png o.png a.plmxml"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->width, 1024);
+    EXPECT_EQ(options->height, 768);
+    EXPECT_EQ(options->view, PlmxmlHost::ViewSide::Iso);
+
+    options = parseArguments(words("export --uber-materials --gltf OUT.GLB a.plmxml"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->command, RunnerOptions::Command::Export);
+    EXPECT_EQ(options->gltfPath, "OUT.GLB");
+    EXPECT_TRUE(options->uberMaterials);
+
+    const char* const refused[] = {
+        "render a.plmxml",                            // no picture named
+        "render --png o.png",                         // no file
+        "render --png o.png a.plmxml b.plmxml",       // one file only
+        "render --png o.png --size 0x10 a.plmxml",    // sizes from 1
+        "render --png o.png --size 100000x10 a.plmxml",
+        "render --png o.png --size 10x a.plmxml",
+        "render --png o.png --size -5x10 a.plmxml",
+        "render --png o.png --size 10x10x10 a.plmxml",
+        "render --png o.png --view diagonal a.plmxml",
+        "render --png o.png --json a.plmxml",
+        "render --png o.png --gltf o.glb a.plmxml",   // export's option
+        "export a.plmxml",                            // no glTF named
+        "export --gltf o.obj a.plmxml",               // neither .glb nor .gltf
+        "export --gltf o.glb --view top a.plmxml",    // render's option
+        "export --gltf o.glb --summary a.plmxml",
+        "import --png o.png a.plmxml",
+    };
+    for (const char* line : refused) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(parseArguments(words(line), error));
+        EXPECT_FALSE(error.empty());
+    }
+}

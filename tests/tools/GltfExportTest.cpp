@@ -1,0 +1,279 @@
+// The glTF export read back with tinygltf: the hierarchy with the scene's names, world matrices
+// equal to the scene's, triangle counts, shared meshes and accessors, deduplicated materials,
+// the user values as extras; and every exported file passed through the Khronos validator.
+#include "RunnerProcess.h"
+
+#include "platform/osg/Geometry.h"
+#include "platform/osg/Transform.h"
+#include "tools/EntryListing.h"
+#include "tools/GltfExport.h"
+
+#include <gtest/gtest.h>
+#include <tiny_gltf.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <set>
+
+using namespace PlmxmlHost;
+
+namespace {
+
+const std::string viewData = std::string(PLMXML_TEST_DATA) + "/view";
+const std::string examples = PLMXML_EXAMPLES;
+
+using Matrix4 = std::array<double, 16>;  // column by column, as glTF stores it
+
+Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
+    Matrix4 out{};
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) out[4 * c + r] += a[4 * k + r] * b[4 * c + k];
+    return out;
+}
+
+Matrix4 identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+Matrix4 matrixOf(const tinygltf::Node& node) {
+    if (node.matrix.empty()) return identity();
+    Matrix4 m;
+    std::copy(node.matrix.begin(), node.matrix.end(), m.begin());
+    return m;
+}
+
+/// One shown scene node, depth first: its name, its world matrix, its triangles and geometry arrays.
+struct SceneNode {
+    std::string name;
+    Matrix4 world;
+    std::size_t children = 0;
+    const osg::Geometry* geometry = nullptr;
+};
+
+void collect(const osg::NodePtr& node, const Matrix4& above, std::vector<SceneNode>& out) {
+    if (!node->getActive()) return;
+    SceneNode entry;
+    entry.name = osg::getName(node) ? osg::getName(node) : "";
+    entry.world = above;
+    if (const auto transform = osg::TransformPtr::dcast(node->getCore())) {
+        Matrix4 local;
+        std::copy(transform->getMatrix().getValues(), transform->getMatrix().getValues() + 16, local.begin());
+        entry.world = multiply(above, local);
+    }
+    entry.geometry = osg::GeometryPtr::dcast(node->getCore()).get();
+    entry.children = node->getNChildren();
+    const Matrix4 world = entry.world;
+    out.push_back(entry);
+    for (osg::UInt32 i = 0; i < node->getNChildren(); ++i) collect(node->getChild(i), world, out);
+}
+
+/// The glTF nodes below `index`, depth first, with their world matrices (the unit root left out).
+void flatten(const tinygltf::Model& model, int index, const Matrix4& above, std::vector<std::pair<int, Matrix4>>& out) {
+    const Matrix4 world = multiply(above, matrixOf(model.nodes[std::size_t(index)]));
+    out.emplace_back(index, world);
+    for (int child : model.nodes[std::size_t(index)].children) flatten(model, child, world, out);
+}
+
+struct Exported {
+    ListedStructure structure;
+    osg::NodePtr root;
+    tinygltf::Model model;
+    GltfCounts counts;
+};
+
+/// Imports `file` as the runner does, exports it with the entries' user values and reads it back.
+void exportAndRead(const std::string& file, const std::string& name, Exported& out) {
+    out.root = buildLikeImport(out.structure, file);
+    ASSERT_TRUE(out.root);
+    NodeExtras extras;
+    for (unsigned id = 0; id < out.structure.getEntryCount(); ++id)
+        for (const auto& value : out.structure.getUserValues(id))
+            extras[out.structure.getNode(id).get()].push_back(value);
+    const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/" + name;
+    std::string error, warning;
+    ASSERT_TRUE(writeGltf(out.root, extras, path, out.counts, error)) << error;
+    tinygltf::TinyGLTF reader;
+    const bool binary = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
+    ASSERT_TRUE(binary ? reader.LoadBinaryFromFile(&out.model, &error, &warning, path)
+                       : reader.LoadASCIIFromFile(&out.model, &error, &warning, path))
+        << error;
+}
+
+TEST(GltfExport, TheSceneReadsBackNodeForNode) {
+    for (const char* name : {"car.glb", "car.gltf"}) {
+        SCOPED_TRACE(name);
+        Exported exported;
+        exportAndRead(examples + "/car/car.plmxml", name, exported);
+        if (HasFatalFailure()) return;
+        const tinygltf::Model& model = exported.model;
+
+        // The unit root: millimetres with Z up to metres with Y up, holding the scene's root.
+        ASSERT_EQ(model.scenes.size(), 1u);
+        ASSERT_EQ(model.scenes[0].nodes, std::vector<int>{0});
+        const Matrix4 units = matrixOf(model.nodes[0]);
+        const Matrix4 expectedUnits{0.001, 0, 0, 0, 0, 0, -0.001, 0, 0, 0.001, 0, 0, 0, 0, 0, 1};
+        EXPECT_EQ(units, expectedUnits);
+        ASSERT_EQ(model.nodes[0].children.size(), 1u);
+
+        std::vector<SceneNode> scene;
+        collect(exported.root, identity(), scene);
+        std::vector<std::pair<int, Matrix4>> nodes;
+        flatten(model, model.nodes[0].children[0], identity(), nodes);
+        ASSERT_EQ(nodes.size(), scene.size());
+        EXPECT_EQ(exported.counts.nodes, scene.size());
+        EXPECT_EQ(model.nodes.size(), scene.size() + 1);
+
+        std::size_t triangles = 0, sceneTriangles = 0;
+        std::map<const void*, std::set<int>> meshesByArrays;
+        for (std::size_t i = 0; i < scene.size(); ++i) {
+            const tinygltf::Node& node = model.nodes[std::size_t(nodes[i].first)];
+            EXPECT_EQ(node.name, scene[i].name) << "node " << i;
+            EXPECT_EQ(node.children.size(), scene[i].children) << "node " << i;
+            EXPECT_TRUE(node.matrix.empty() || (node.translation.empty() && node.rotation.empty() && node.scale.empty()));
+            for (int k = 0; k < 16; ++k)
+                EXPECT_NEAR(nodes[i].second[std::size_t(k)], scene[i].world[std::size_t(k)], 1e-3) << "node " << i;
+            EXPECT_EQ(node.mesh >= 0, scene[i].geometry != nullptr) << "node " << i;
+            if (!scene[i].geometry || node.mesh < 0) continue;
+            sceneTriangles += scene[i].geometry->getTriangleCount();
+            const tinygltf::Primitive& primitive = model.meshes[std::size_t(node.mesh)].primitives.at(0);
+            triangles += model.accessors[std::size_t(primitive.indices)].count / 3;
+            meshesByArrays[&scene[i].geometry->getPositions()].insert(node.mesh);
+        }
+        EXPECT_EQ(triangles, 128u);  // what the import's summary counts
+        EXPECT_EQ(sceneTriangles, 128u);
+        EXPECT_EQ(exported.counts.triangles, 128u);
+        // Four files read; the four wheels share one file's arrays, and so one mesh.
+        EXPECT_EQ(model.meshes.size(), 4u);
+        EXPECT_EQ(meshesByArrays.size(), 4u);
+        for (const auto& [arrays, meshes] : meshesByArrays) EXPECT_EQ(meshes.size(), 1u);
+
+        // The entries' user values on the nodes they stand for, by title.
+        // The instance and the part share a name; the part's entry holds the values.
+        std::map<std::string, const tinygltf::Node*> byName;
+        std::size_t withValues = 0;
+        for (const tinygltf::Node& node : model.nodes)
+            if (node.extras.IsObject()) {
+                byName.emplace(node.name, &node);
+                ++withValues;
+            }
+        EXPECT_EQ(withValues, 6u);  // Car, Body and the four wheels
+        ASSERT_TRUE(byName.count("Car"));
+        const tinygltf::Value& car = byName["Car"]->extras;
+        ASSERT_TRUE(car.IsObject());
+        EXPECT_EQ(car.Get("Model").Get<std::string>(), "Demo");
+        EXPECT_EQ(car.Get("Doors").Get<std::string>(), "4");
+        EXPECT_EQ(car.Get("Convertible").Get<std::string>(), "false");
+        ASSERT_TRUE(byName.count("Body"));
+        EXPECT_EQ(byName["Body"]->extras.Get("Paint").Get<std::string>(), "RAL 5010 \"gentian blue\"");
+    }
+}
+
+TEST(GltfExport, MeshesAccessorsAndMaterials) {
+    Exported exported;
+    exportAndRead(viewData + "/placed.plmxml", "placed.gltf", exported);
+    if (HasFatalFailure()) return;
+    const tinygltf::Model& model = exported.model;
+    // Two SimpleMaterials hold the same blue: one glTF material, and one mesh for both boxes.
+    ASSERT_EQ(model.materials.size(), 2u);
+    ASSERT_EQ(model.meshes.size(), 2u);
+    std::map<std::string, int> materialByName;
+    for (std::size_t i = 0; i < model.materials.size(); ++i) {
+        const tinygltf::Material& material = model.materials[i];
+        materialByName[material.name] = int(i);
+        EXPECT_EQ(material.pbrMetallicRoughness.metallicFactor, 0.0);
+        EXPECT_EQ(material.alphaMode, "OPAQUE");
+    }
+    EXPECT_EQ(model.materials[std::size_t(materialByName.at("Red"))].pbrMetallicRoughness.baseColorFactor,
+              (std::vector<double>{1, 0, 0, 1}));
+    std::map<std::string, int> meshByName;
+    for (const tinygltf::Node& node : model.nodes)
+        if (node.mesh >= 0) meshByName[std::to_string(node.mesh)]++;
+    EXPECT_EQ(meshByName.size(), 2u);
+    // Both meshes read the same positions and indices: the copies of one file share them.
+    const tinygltf::Primitive& first = model.meshes[0].primitives.at(0);
+    const tinygltf::Primitive& second = model.meshes[1].primitives.at(0);
+    EXPECT_EQ(first.attributes.at("POSITION"), second.attributes.at("POSITION"));
+    EXPECT_EQ(first.indices, second.indices);
+    EXPECT_NE(first.material, second.material);
+    const tinygltf::Accessor& positions = model.accessors[std::size_t(first.attributes.at("POSITION"))];
+    EXPECT_EQ(positions.count, 8u);
+    EXPECT_EQ(positions.minValues, (std::vector<double>{-100, -100, -100}));
+    EXPECT_EQ(positions.maxValues, (std::vector<double>{100, 100, 100}));
+    EXPECT_EQ(model.accessors[std::size_t(first.indices)].count, 36u);
+    // JSON with the data beside it, named after the file.
+    ASSERT_EQ(model.buffers.size(), 1u);
+    EXPECT_EQ(model.buffers[0].uri, "placed.bin");
+
+    Exported clear;
+    exportAndRead(viewData + "/transparent.plmxml", "transparent.glb", clear);
+    if (HasFatalFailure()) return;
+    bool blended = false;
+    for (const tinygltf::Material& material : clear.model.materials)
+        if (material.name == "Glass") {
+            blended = true;
+            EXPECT_EQ(material.alphaMode, "BLEND");
+            EXPECT_NEAR(material.pbrMetallicRoughness.baseColorFactor.at(3), 0.4, 1e-6);
+        }
+    EXPECT_TRUE(blended);
+}
+
+TEST(GltfExport, TextsInAnotherEncodingBecomeUtf8) {
+    Exported exported;
+    exportAndRead(viewData + "/latin1.plmxml", "latin1.glb", exported);
+    if (HasFatalFailure()) return;
+    const std::string replacement = "\xEF\xBF\xBD";
+    bool named = false, valued = false;
+    for (const tinygltf::Node& node : exported.model.nodes) {
+        named = named || node.name == "T" + replacement + "il";
+        if (node.extras.IsObject())
+            valued = node.extras.Get("Ma" + replacement).Get<std::string>() == "12 " + replacement + "m";
+    }
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(valued);
+    ASSERT_EQ(exported.model.materials.size(), 1u);
+    EXPECT_EQ(exported.model.materials[0].name, "Gr" + replacement + "n");
+}
+
+TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
+    const std::string validator = PLMXML_GLTF_VALIDATOR_DIR;
+    if (readFile(validator + "/node_modules/gltf-validator/package.json").empty())
+        GTEST_SKIP() << "no glTF validator in " << validator << "; scripts/install-gltf-validator installs it";
+    struct Case {
+        std::string directory, file, name;
+    };
+    const Case cases[] = {
+        {examples + "/car", "car.plmxml", "valid-car"},
+        {examples + "/car", "--uber-materials --no-referenced-files car.plmxml", "valid-car-unloaded"},
+        {viewData, "placed.plmxml", "valid-placed"},
+        {viewData, "transparent.plmxml", "valid-transparent"},
+        {viewData, "empty.plmxml", "valid-empty"},
+        {PLMXML_TEST_DATA, "shared.plmxml", "valid-shared"},
+        {PLMXML_TEST_DATA, "override.plmxml", "valid-override"},
+        {viewData, "placed.plmxml", "valid placed #2"},  // its .bin named by an escaped URI
+        {viewData, "latin1.plmxml", "valid-latin1"},
+    };
+    std::string files;
+    for (const Case& c : cases)
+        for (const char* suffix : {".glb", ".gltf"}) {
+            const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/" + c.name + suffix;
+            std::remove(path.c_str());
+            const RunnerResult result = runHost(c.directory, "export --gltf '" + path + "' " + c.file);
+            ASSERT_EQ(result.status, 0) << c.file << "\n" << result.err;
+            if (c.name == "valid-car") {
+                EXPECT_EQ(result.out, "exported car.plmxml: 55 nodes, 4 meshes, 4 materials, 128 triangles -> " + path + "\n");
+            }
+            files += " '" + path + "'";
+        }
+    const std::string command = std::string("node '") + PLMXML_GLTF_VALIDATE_SCRIPT + "' '" + validator + "'" + files +
+                                " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+#include "tools/DrawList.h"
+
+#include "tools/VisibleScene.h"
+
+#include <map>
+#include <unordered_map>
+#include <utility>
+
+namespace PlmxmlHost {
+
+namespace {
+
+/// The box of a position array in its own coordinates; the copies of one file share theirs.
+Bounds localBounds(const std::vector<osg::Pnt3f>& positions) {
+    Bounds bounds;
+    for (const osg::Pnt3f& p : positions) bounds.add(p[0], p[1], p[2]);
+    return bounds;
+}
+
+void transformPoint(const osg::Matrix& m, const double in[3], double out[3]) {
+    for (int r = 0; r < 3; ++r)
+        out[r] = m.get(r, 0) * in[0] + m.get(r, 1) * in[1] + m.get(r, 2) * in[2] + m.get(r, 3);
+}
+
+}  // namespace
+
+DrawList collectDrawList(const osg::NodePtr& root) {
+    DrawList list;
+    std::unordered_map<const void*, Bounds> boxes;  // by position array
+    std::map<std::pair<const void*, const void*>, bool> drawable;  // by index and position array
+    walkShownNodes(
+        root,
+        [&](const osg::Node& node, const ShownState& state, std::size_t) {
+            const auto* geometry = as<osg::Geometry>(node.getCore().get());
+            if (!geometry) return;
+            const std::pair<const void*, const void*> arrays(&geometry->getIndices(), &geometry->getPositions());
+            auto known = drawable.find(arrays);
+            if (known == drawable.end()) known = drawable.emplace(arrays, isDrawable(*geometry)).first;
+            if (!known->second) return;
+            const std::vector<osg::Pnt3f>& positions = geometry->getPositions();
+            auto box = boxes.find(&positions);
+            if (box == boxes.end()) box = boxes.emplace(&positions, localBounds(positions)).first;
+            DrawItem item{geometry, state.world, materialOf(*geometry, state), {0, 0, 0}};
+            const Bounds& local = box->second;
+            Bounds world;
+            for (int corner = 0; corner < 8; ++corner) {
+                const double point[3] = {(corner & 1) ? local.max[0] : local.min[0],
+                                         (corner & 2) ? local.max[1] : local.min[1],
+                                         (corner & 4) ? local.max[2] : local.min[2]};
+                double placed[3];
+                transformPoint(state.world, point, placed);
+                world.add(placed[0], placed[1], placed[2]);
+                list.bounds.add(placed[0], placed[1], placed[2]);
+            }
+            for (int i = 0; i < 3; ++i) item.centre[i] = (world.min[i] + world.max[i]) / 2;
+            list.triangles += geometry->getTriangleCount();
+            list.items.push_back(item);
+        },
+        [](const osg::Node&) {});
+    return list;
+}
+
+}  // namespace PlmxmlHost

@@ -1,0 +1,382 @@
+#include "tools/GltfExport.h"
+
+#include "platform/osg/Material.h"
+#include "tools/VisibleScene.h"
+
+#include <tiny_gltf.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <unistd.h>
+#include <map>
+#include <tuple>
+
+namespace PlmxmlHost {
+
+namespace {
+
+constexpr int arrayBuffer = 34962;  // glTF buffer view targets
+constexpr int elementArrayBuffer = 34963;
+
+bool endsWith(const std::string& text, const char* suffix) {
+    const std::size_t n = std::strlen(suffix);
+    if (text.size() < n) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != suffix[i]) return false;
+    return true;
+}
+
+/// The length of the well-formed UTF-8 sequence at `text[i]`, or 0 when none starts there.
+std::size_t utf8SequenceAt(const std::string& text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else
+        return 0;
+    if (i + length > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return length;
+}
+
+/// `text` as glTF needs it, in UTF-8: each byte that starts no well-formed sequence (names from a
+/// file in another encoding) becomes U+FFFD.
+std::string utf8(const std::string& text) {
+    std::string out;
+    bool replaced = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = utf8SequenceAt(text, i);
+        if (length == 0) {
+            if (!replaced) out.assign(text, 0, i);
+            replaced = true;
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        if (replaced) out.append(text, i, length);
+        i += length;
+    }
+    return replaced ? out : text;
+}
+
+/// `text` as a URI path segment: every byte but the unreserved ones as %XX.
+std::string percentEncoded(const std::string& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+/// Writes `model` as JSON to `path` with its buffer in a ".bin" file of the same name beside it,
+/// named in the JSON by a relative URI. A name that a URI must spell otherwise (a space, a "#")
+/// is written under its spelt name into a folder of its own beside the target first, then both
+/// files are moved to their places, so nothing beside them is overwritten by the spelt name.
+bool writeJsonWithData(tinygltf::Model& model, const std::string& path, std::string& error) {
+    tinygltf::TinyGLTF writer;
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string binName = base.substr(0, base.find_last_of('.')) + ".bin";
+    if (model.buffers.empty() || percentEncoded(binName) == binName) {
+        if (!model.buffers.empty()) model.buffers.front().uri = binName;
+        if (writer.WriteGltfSceneToFile(&model, path, false, false, true, false)) return true;
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    const std::string uri = percentEncoded(binName);
+    model.buffers.front().uri = uri;
+    std::string folder = directory + "/.plmxml-gltf-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        error = "cannot write into '" + directory + "'";
+        return false;
+    }
+    const std::string staged = folder + "/" + base, stagedBin = folder + "/" + uri;
+    const bool written = writer.WriteGltfSceneToFile(&model, staged, false, false, true, false) &&
+                         std::rename(stagedBin.c_str(), (directory + "/" + binName).c_str()) == 0 &&
+                         std::rename(staged.c_str(), path.c_str()) == 0;
+    std::remove(staged.c_str());
+    std::remove(stagedBin.c_str());
+    ::rmdir(folder.c_str());
+    if (!written) error = "cannot write '" + path + "'";
+    return written;
+}
+
+double unit(float value) { return std::isfinite(value) ? std::clamp(double(value), 0.0, 1.0) : 0.0; }
+
+/// A material as it is written: base colour with alpha, emission; equal values share one glTF material.
+struct MaterialValue {
+    std::array<double, 7> values;  // red, green, blue, alpha, emissive red, green, blue
+    bool operator<(const MaterialValue& other) const { return values < other.values; }
+};
+
+MaterialValue valueOf(const osg::Material* material) {
+    const auto* simple = as<osg::SimpleMaterial>(material);
+    // Geometry with no material at all is shown in a plain grey.
+    if (!simple) return {{0.8, 0.8, 0.8, 1.0, 0.0, 0.0, 0.0}};
+    const osg::Color3f& d = simple->getDiffuse();
+    const osg::Color3f& e = simple->getEmission();
+    return {{unit(d[0]), unit(d[1]), unit(d[2]), 1.0 - unit(simple->getTransparency()), unit(e[0]), unit(e[1]),
+             unit(e[2])}};
+}
+
+class GltfBuilder {
+public:
+    GltfBuilder() {
+        model.asset.version = "2.0";
+        model.asset.generator = "plmxml-host";
+        model.buffers.emplace_back();
+    }
+
+    tinygltf::Model model;
+    GltfCounts counts;
+
+    int addNode(const osg::Node& node, const NodeExtras& extras) {
+        tinygltf::Node out;
+        if (const std::string* name = node.findName()) out.name = utf8(*name);
+        if (const auto* transform = as<osg::Transform>(node.getCore().get())) {
+            const osg::Matrix& matrix = transform->getMatrix();
+            if (!(matrix == osg::Matrix())) out.matrix.assign(matrix.getValues(), matrix.getValues() + 16);
+        }
+        const auto found = extras.find(&node);
+        if (found != extras.end() && !found->second.empty()) {
+            tinygltf::Value::Object values;
+            for (const auto& [title, value] : found->second) values[utf8(title)] = tinygltf::Value(utf8(value));
+            out.extras = tinygltf::Value(std::move(values));
+        }
+        model.nodes.push_back(std::move(out));
+        ++counts.nodes;
+        return int(model.nodes.size() - 1);
+    }
+
+    /// The mesh of `geometry` drawn with `material`; -1 when it has nothing to show.
+    int meshFor(const osg::Geometry& geometry, const osg::Material* material) {
+        const MeshKey key{&geometry.getPositions(), &geometry.getNormals(), &geometry.getIndices(), valueOf(material)};
+        const auto found = meshes.find(key);
+        if (found != meshes.end()) return found->second;
+        int mesh = -1;
+        if (isDrawable(geometry)) {
+            tinygltf::Primitive primitive;
+            primitive.mode = TINYGLTF_MODE_TRIANGLES;
+            primitive.attributes["POSITION"] = positionsFor(geometry.getPositions());
+            if (geometry.getNormals().size() == geometry.getPositions().size()) {
+                const int normals = normalsFor(geometry.getNormals());
+                if (normals >= 0) primitive.attributes["NORMAL"] = normals;
+            }
+            primitive.indices = indicesFor(geometry);
+            primitive.material = materialFor(std::get<3>(key), material);
+            tinygltf::Mesh out;
+            out.primitives.push_back(std::move(primitive));
+            model.meshes.push_back(std::move(out));
+            mesh = int(model.meshes.size() - 1);
+        }
+        meshes.emplace(key, mesh);
+        return mesh;
+    }
+
+    void finish() {
+        // A node without any property would be written as null, which no reader takes; the
+        // identity matrix, written out, keeps it an object.
+        for (tinygltf::Node& node : model.nodes)
+            if (node.name.empty() && node.matrix.empty() && node.children.empty() && node.mesh < 0 &&
+                !node.extras.IsObject())
+                node.matrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        counts.meshes = model.meshes.size();
+        counts.materials = model.materials.size();
+        if (model.buffers.front().data.empty()) model.buffers.clear();
+    }
+
+private:
+    using MeshKey = std::tuple<const void*, const void*, const void*, MaterialValue>;
+    std::map<MeshKey, int> meshes;
+    std::map<MaterialValue, int> materials;
+    std::unordered_map<const void*, int> positionAccessors, normalAccessors;
+    std::map<std::pair<const void*, std::size_t>, int> indexAccessors;
+
+    /// The glTF material of `value`, named after the first material met with it.
+    int materialFor(const MaterialValue& value, const osg::Material* material) {
+        const auto found = materials.find(value);
+        if (found != materials.end()) return found->second;
+        tinygltf::Material out;
+        if (const auto* simple = as<osg::SimpleMaterial>(material))
+            if (const std::string* name = simple->getName()) out.name = utf8(*name);
+        out.pbrMetallicRoughness.baseColorFactor.assign(value.values.begin(), value.values.begin() + 4);
+        out.pbrMetallicRoughness.metallicFactor = 0.0;
+        out.emissiveFactor.assign(value.values.begin() + 4, value.values.end());
+        if (value.values[3] < 1.0) out.alphaMode = "BLEND";
+        out.doubleSided = true;  // the host lights both sides of a surface
+        model.materials.push_back(std::move(out));
+        const int index = int(model.materials.size() - 1);
+        materials.emplace(value, index);
+        return index;
+    }
+
+    /// Appends `bytes` to the buffer as a view of its own, aligned to four bytes.
+    int addView(const void* bytes, std::size_t size, int target) {
+        std::vector<unsigned char>& data = model.buffers.front().data;
+        data.resize((data.size() + 3) & ~std::size_t(3), 0);
+        tinygltf::BufferView view;
+        view.buffer = 0;
+        view.byteOffset = data.size();
+        view.byteLength = size;
+        view.target = target;
+        const auto* first = static_cast<const unsigned char*>(bytes);
+        data.insert(data.end(), first, first + size);
+        model.bufferViews.push_back(view);
+        return int(model.bufferViews.size() - 1);
+    }
+
+    int addAccessor(int view, int componentType, int type, std::size_t count) {
+        tinygltf::Accessor accessor;
+        accessor.bufferView = view;
+        accessor.componentType = componentType;
+        accessor.type = type;
+        accessor.count = count;
+        model.accessors.push_back(std::move(accessor));
+        return int(model.accessors.size() - 1);
+    }
+
+    int positionsFor(const std::vector<osg::Pnt3f>& positions) {
+        const auto found = positionAccessors.find(&positions);
+        if (found != positionAccessors.end()) return found->second;
+        std::vector<float> packed;
+        packed.reserve(positions.size() * 3);
+        double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const osg::Pnt3f& p : positions)
+            for (int i = 0; i < 3; ++i) {
+                packed.push_back(p[i]);
+                low[i] = std::min(low[i], double(p[i]));
+                high[i] = std::max(high[i], double(p[i]));
+            }
+        const int view = addView(packed.data(), packed.size() * sizeof(float), arrayBuffer);
+        const int accessor = addAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, positions.size());
+        model.accessors[std::size_t(accessor)].minValues.assign(low, low + 3);
+        model.accessors[std::size_t(accessor)].maxValues.assign(high, high + 3);
+        positionAccessors.emplace(&positions, accessor);
+        return accessor;
+    }
+
+    /// Unit normals; -1 when one of them has no direction, so the geometry goes without.
+    int normalsFor(const std::vector<osg::Vec3f>& normals) {
+        const auto found = normalAccessors.find(&normals);
+        if (found != normalAccessors.end()) return found->second;
+        std::vector<float> packed;
+        packed.reserve(normals.size() * 3);
+        int accessor = -1;
+        bool usable = true;
+        for (const osg::Vec3f& n : normals) {
+            const double length = std::sqrt(double(n[0]) * n[0] + double(n[1]) * n[1] + double(n[2]) * n[2]);
+            if (!(length > 1e-12) || !std::isfinite(length)) {
+                usable = false;
+                break;
+            }
+            for (int i = 0; i < 3; ++i) packed.push_back(float(n[i] / length));
+        }
+        if (usable) {
+            const int view = addView(packed.data(), packed.size() * sizeof(float), arrayBuffer);
+            accessor = addAccessor(view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, normals.size());
+        }
+        normalAccessors.emplace(&normals, accessor);
+        return accessor;
+    }
+
+    int indicesFor(const osg::Geometry& geometry) {
+        const std::size_t count = std::size_t(geometry.getTriangleCount()) * 3;
+        const std::pair<const void*, std::size_t> key(&geometry.getIndices(), count);
+        const auto found = indexAccessors.find(key);
+        if (found != indexAccessors.end()) return found->second;
+        const int view = addView(geometry.getIndices().data(), count * sizeof(osg::UInt32), elementArrayBuffer);
+        const int accessor = addAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, count);
+        indexAccessors.emplace(key, accessor);
+        return accessor;
+    }
+};
+
+}  // namespace
+
+bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::string& path, GltfCounts& counts,
+               std::string& error) {
+    GltfBuilder builder;
+    // Millimetres with Z up to metres with Y up: x stays, y := z, z := -y, all scaled by 1/1000.
+    tinygltf::Node units;
+    units.matrix = {0.001, 0, 0, 0, 0, 0, -0.001, 0, 0, 0.001, 0, 0, 0, 0, 0, 1};
+    builder.model.nodes.push_back(units);
+    tinygltf::Scene scene;
+    scene.nodes.push_back(0);
+    builder.model.scenes.push_back(scene);
+    builder.model.defaultScene = 0;
+
+    std::vector<int> open{0};  // the glTF node of each open scene node, the unit root first
+    walkShownNodes(
+        root,
+        [&](const osg::Node& node, const ShownState& state, std::size_t) {
+            const int index = builder.addNode(node, extras);
+            builder.model.nodes[std::size_t(open.back())].children.push_back(index);
+            open.push_back(index);
+            if (const auto* geometry = as<osg::Geometry>(node.getCore().get())) {
+                const int mesh = builder.meshFor(*geometry, materialOf(*geometry, state));
+                if (mesh >= 0) {
+                    builder.model.nodes[std::size_t(index)].mesh = mesh;
+                    builder.counts.triangles += geometry->getTriangleCount();
+                }
+            }
+        },
+        [&](const osg::Node&) { open.pop_back(); });
+    builder.finish();
+
+    try {
+        if (endsWith(path, ".glb")) {
+            // Written through a stream of ours, whose state tells whether every byte reached the file.
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            if (!out) {
+                error = "cannot write '" + path + "'";
+                return false;
+            }
+            tinygltf::TinyGLTF writer;
+            const bool written = writer.WriteGltfSceneToStream(&builder.model, out, false, true) && out.flush();
+            out.close();
+            if (!written || out.fail()) {
+                std::remove(path.c_str());  // no part of a file is left
+                error = "cannot write '" + path + "'";
+                return false;
+            }
+        } else if (!writeJsonWithData(builder.model, path, error)) {
+            return false;
+        }
+    } catch (const std::exception& e) {
+        // The serialisation refused something; no part of a file is left.
+        std::remove(path.c_str());
+        error = "cannot write '" + path + "': " + e.what();
+        return false;
+    }
+    counts = builder.counts;
+    return true;
+}
+
+}  // namespace PlmxmlHost

@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/osg/Node.h"
+
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace PlmxmlHost {
+
+/// Values a node carries into the file as its "extras": (title, value) pairs, a later title
+/// replacing an earlier equal one.
+using NodeExtras = std::unordered_map<const osg::Node*, std::vector<std::pair<std::string, std::string>>>;
+
+/// What an export wrote.
+struct GltfCounts {
+    std::size_t nodes = 0;  ///< the scene's shown nodes (the unit root not counted)
+    std::size_t meshes = 0;
+    std::size_t materials = 0;
+    std::size_t triangles = 0;  ///< over every node that shows a mesh
+};
+
+/// Writes the nodes shown below `root` (inactive ones left out with their subtrees) as glTF 2.0
+/// to `path`: binary when it ends in ".glb", else JSON with the data in a ".bin" file of the
+/// same name beside it. One glTF node per scene node with its name and its transform's matrix;
+/// one mesh per distinct geometry arrays and material, shared by every node that shows them;
+/// one material per distinct material value. A root node turns the scene's millimetres with Z up
+/// into glTF's metres with Y up. False with `error` set when the file cannot be written.
+bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::string& path, GltfCounts& counts,
+               std::string& error);
+
+}  // namespace PlmxmlHost

@@ -1,0 +1,153 @@
+#include "tools/SceneDrawing.h"
+
+#include "platform/osg/Material.h"
+#include "tools/ContainerCast.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace PlmxmlHost {
+
+const float backgroundColour[3] = {0.94f, 0.95f, 0.97f};
+
+namespace {
+
+float transparencyOf(const osg::Material* material) {
+    const auto* simple = as<osg::SimpleMaterial>(material);
+    if (!simple || !std::isfinite(simple->getTransparency())) return 0.f;
+    return std::clamp(simple->getTransparency(), 0.f, 1.f);
+}
+
+void applyMaterial(const osg::Material* material) {
+    const auto* simple = as<osg::SimpleMaterial>(material);
+    if (!simple) {
+        // A geometry with no material at all: a plain grey.
+        const float ambient[4] = {0.2f, 0.2f, 0.2f, 1.f}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1.f},
+                    black[4] = {0.f, 0.f, 0.f, 1.f};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, black);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, black);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0.f);
+        return;
+    }
+    const float alpha = 1.f - transparencyOf(material);
+    auto colour = [alpha](const osg::Color3f& c, float out[4]) {
+        for (int i = 0; i < 3; ++i) out[i] = std::isfinite(c[i]) ? c[i] : 0.f;
+        out[3] = alpha;
+    };
+    float value[4];
+    colour(simple->getAmbient(), value);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, value);
+    colour(simple->getDiffuse(), value);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, value);
+    colour(simple->getSpecular(), value);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, value);
+    colour(simple->getEmission(), value);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, value);
+    // OpenGL takes exponents from 0 to 128 and ignores any other value.
+    const float shininess = simple->getShininess();
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::isfinite(shininess) ? std::clamp(shininess, 0.f, 128.f) : 0.f);
+}
+
+void drawGeometry(const osg::Geometry& geometry) {
+    const std::vector<osg::Pnt3f>& positions = geometry.getPositions();
+    const std::vector<osg::Vec3f>& normals = geometry.getNormals();
+    const osg::UInt32* indices = geometry.getIndices().data();
+    const GLsizei count = GLsizei(geometry.getTriangleCount() * 3);
+    if (normals.size() == positions.size()) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(osg::Pnt3f), positions.data());
+        glNormalPointer(GL_FLOAT, sizeof(osg::Vec3f), normals.data());
+        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, indices);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+        return;
+    }
+    glBegin(GL_TRIANGLES);
+    for (GLsizei i = 0; i + 2 < count; i += 3) {
+        const osg::Pnt3f& a = positions[indices[i]];
+        const osg::Pnt3f& b = positions[indices[i + 1]];
+        const osg::Pnt3f& c = positions[indices[i + 2]];
+        const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+        const float v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+        glNormal3f(u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]);
+        glVertex3fv(a.getValues());
+        glVertex3fv(b.getValues());
+        glVertex3fv(c.getValues());
+    }
+    glEnd();
+}
+
+void drawItem(const DrawItem& item, const Camera& camera) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(camera.view.getValues());
+    glMultMatrixf(item.world.getValues());
+    applyMaterial(item.material);
+    drawGeometry(*item.geometry);
+}
+
+double eyeDepth(const DrawItem& item, const Camera& camera) {
+    const osg::Matrix& v = camera.view;
+    return v.get(2, 0) * item.centre[0] + v.get(2, 1) * item.centre[1] + v.get(2, 2) * item.centre[2] + v.get(2, 3);
+}
+
+}  // namespace
+
+void drawScene(const DrawList& list, const Camera& camera) {
+    glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_NORMALIZE);
+    glShadeModel(GL_SMOOTH);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    double left, right, bottom, top;
+    camera.frustum(left, right, bottom, top);
+    glFrustum(left, right, bottom, top, camera.nearPlane, camera.farPlane);
+
+    // The head light: set with no transform, so it moves with the camera. It comes from a little
+    // above and left of the eye, so faces seen at equal angles (the three of a box seen in iso)
+    // still differ.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const float lightDirection[4] = {-0.25f, 0.35f, 1.f, 0.f}, white[4] = {1.f, 1.f, 1.f, 1.f},
+                none[4] = {0.f, 0.f, 0.f, 1.f}, sceneAmbient[4] = {0.25f, 0.25f, 0.25f, 1.f};
+    glLightfv(GL_LIGHT0, GL_POSITION, lightDirection);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, none);
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, sceneAmbient);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_FALSE);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+
+    std::vector<const DrawItem*> transparent;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    for (const DrawItem& item : list.items) {
+        if (transparencyOf(item.material) > 0.f) transparent.push_back(&item);
+        else drawItem(item, camera);
+    }
+    if (transparent.empty()) return;
+    // Farthest first; eye coordinates look along -z, so the farthest has the lowest depth.
+    std::stable_sort(transparent.begin(), transparent.end(), [&](const DrawItem* a, const DrawItem* b) {
+        return eyeDepth(*a, camera) < eyeDepth(*b, camera);
+    });
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const DrawItem* item : transparent) drawItem(*item, camera);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace PlmxmlHost
