@@ -1,6 +1,7 @@
 #include "platform/host/znFastGeometryLoader.h"
 
 #include "platform/host/HostState.h"
+#include "platform/host/JtNodes.h"
 #include "platform/host/VrmlReader.h"
 #include "platform/host/znFile.h"
 #include "platform/host/znFileIO.h"
@@ -33,8 +34,10 @@ osg::NodePtr znFastGeometryLoader::load(const std::string& path) {
     const auto separator = path.find_last_of("/\\");
     const std::string fileName = separator == std::string::npos ? path : path.substr(separator + 1);
     osg::NodePtr root;
-    if (znFile::hasExtension(path, "osb") || znFile::hasExtension(path, "jt"))
-        why = "this loader reads VRML files only";
+    if (znFile::hasExtension(path, "osb"))
+        why = "this loader reads VRML and JT files only";
+    else if (znFile::hasExtension(path, "jt"))
+        root = znHostState::readJtFile(path, fileName, why);
     else
         root = znHostState::readVrmlFile(path, fileName, why);
     if (!root) {

@@ -196,8 +196,8 @@ TEST_F(GeometryLoader, RefusesFilesItCannotReadSafely) {
         {"missing.wrl", "no such file"},
         {"", "not a regular file"},  // the data directory itself
         // other formats
-        {"part.osb", "VRML files only"},
-        {"part.jt", "VRML files only"},
+        {"part.osb", "VRML and JT files only"},
+        {"part.jt", "no JT version string"},
         {"empty.wrl", "not a VRML file"},
         {"not_vrml.wrl", "not a VRML file"},
         // broken VRML

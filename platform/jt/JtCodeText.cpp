@@ -1,0 +1,18 @@
+#include "platform/jt/JtCodeText.h"
+
+namespace jt {
+
+bool CodeText::read(ByteReader& in, std::uint64_t bitCount) {
+    words.clear();
+    total = 0;
+    position = 0;
+    const std::int32_t count = in.i32();
+    if (!in.ok() || count < 0 || !in.fits(std::uint64_t(count), 4)) return in.fail(), false;
+    if (bitCount > std::uint64_t(count) * 32) return in.fail(), false;
+    words.resize(std::size_t(count));
+    for (std::uint32_t& word : words) word = in.u32();
+    total = bitCount;
+    return in.ok();
+}
+
+}  // namespace jt

@@ -1,0 +1,56 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/jt/JtByteReader.h"
+
+namespace jt {
+
+/// The code text of a packet: 32-bit words in the file's byte order whose bits are read from
+/// the most significant down, of which only the first `bitCount` count.
+class CodeText {
+public:
+    /// Reads the VecU32 (I32 count, then the words); fails for a count the bytes cannot hold or
+    /// words too few for `bitCount` bits.
+    bool read(ByteReader& in, std::uint64_t bitCount);
+
+    std::uint64_t bitCount() const { return total; }
+    std::uint64_t bitsLeft() const { return total - position; }
+
+    /// The next `count` bits (0..32) as an unsigned number, first bit highest; false, reading
+    /// nothing, when fewer are left.
+    bool take(unsigned count, std::uint32_t& value) {
+        if (count > bitsLeft()) return false;
+        value = peek(count);
+        position += count;
+        return true;
+    }
+    /// The next `count` bits (1..32) without taking them; only when that many are left.
+    std::uint32_t peekBits(unsigned count) const { return peek(count); }
+    void skipBits(unsigned count) { position += count; }
+
+    /// The next bit, or 0 past the end (the arithmetic decoder reads on beyond its last bit).
+    std::uint32_t bitOrZero() {
+        if (position >= total) return 0;
+        const std::uint32_t bit = (words[position >> 5] >> (31 - (position & 31))) & 1u;
+        ++position;
+        return bit;
+    }
+
+private:
+    std::uint32_t peek(unsigned count) const {
+        if (count == 0) return 0;
+        const std::size_t index = position >> 5;
+        const unsigned offset = position & 31;
+        std::uint64_t pair = std::uint64_t(words[index]) << 32;
+        if (index + 1 < words.size()) pair |= words[index + 1];
+        return std::uint32_t((pair << offset) >> (64 - count));
+    }
+
+    std::vector<std::uint32_t> words;
+    std::uint64_t total = 0;
+    std::uint64_t position = 0;
+};
+
+}  // namespace jt

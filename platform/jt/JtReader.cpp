@@ -1,0 +1,330 @@
+#include "platform/jt/JtReader.h"
+
+#include "platform/jt/JtFile.h"
+#include "platform/jt/JtSceneGraph.h"
+#include "platform/jt/JtShapeLod.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace jt {
+
+std::size_t Model::triangleCount() const {
+    std::size_t count = 0;
+    for (const Node& node : nodes)
+        if (node.mesh >= 0) count += meshes[std::size_t(node.mesh)].triangleCount();
+    return count;
+}
+
+double millimetresPer(const std::string& units) {
+    std::string key;
+    for (char c : units)
+        if (!std::isspace(static_cast<unsigned char>(c))) key += char(std::tolower(static_cast<unsigned char>(c)));
+    static const std::map<std::string, double> table = {
+        {"micrometers", 0.001}, {"millimeters", 1.0}, {"centimeters", 10.0}, {"decimeters", 100.0},
+        {"meters", 1000.0},     {"kilometers", 1e6},  {"mils", 0.0254},      {"inches", 25.4},
+        {"feet", 304.8},        {"yards", 914.4},     {"miles", 1609344.0},
+    };
+    auto found = table.find(key);
+    if (found == table.end() && !key.empty() && key.back() != 's') found = table.find(key + "s");
+    return found == table.end() ? 0.0 : found->second;
+}
+
+namespace {
+
+/// The most attribute and child references followed in one read, however often a node is shared.
+constexpr std::size_t maxWork = std::size_t(1) << 25;
+
+/// One JT file held for the read: its bytes, frame, scene graph and decoded shapes.
+struct LoadedFile {
+    std::string path;
+    std::string folder;
+    std::vector<std::uint8_t> bytes;  ///< the file's bytes when read here
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    File file;
+    SceneGraph graph;
+    std::map<std::pair<std::uint32_t, double>, int> meshes;  ///< (segment offset, scale) -> mesh
+    std::unordered_map<std::int32_t, int> materials;         ///< attribute id -> material
+};
+
+/// A partition's file name as a path below `folder`: separators made "/", and refused when it
+/// is absolute or climbs out with "..".
+bool partitionPath(const std::string& folder, const std::string& name, std::string& path) {
+    std::string relative = name;
+    for (char& c : relative)
+        if (c == '\\') c = '/';
+    if (relative.empty() || relative[0] == '/' || relative.find(':') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find('/', start), relative.size());
+        if (relative.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    path = folder + relative;
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+class Reader {
+public:
+    Reader(const ReadOptions& options, const FileSource& source, Model& model)
+        : options(options), source(source), model(model) {}
+
+    bool readRoot(std::unique_ptr<LoadedFile> root, std::string& version) {
+        LoadedFile* file = root.get();
+        if (!open(*file, version)) return false;
+        files.push_back(std::move(root));
+        model.nodes.emplace_back();
+        onPath.insert(file->path);
+        return visit(*file, file->graph.root, 0, Inherited{-1, 1.0}, 0, 0);
+    }
+
+    std::string why;
+
+private:
+    struct Inherited {
+        int material;
+        double scale;
+    };
+
+    bool open(LoadedFile& f, std::string& version) {
+        if (!f.file.open(f.data, f.size, why)) {
+            version = f.file.version();
+            return false;
+        }
+        version = f.file.version();
+        const Segment* lsg = f.file.find(f.file.sceneGraphSegment());
+        if (!lsg) return why = "the file names a scene graph segment that its table of contents lacks", false;
+        std::vector<std::uint8_t> storage;
+        ByteReader elements;
+        if (!f.file.elements(*lsg, storage, elements, why)) return false;
+        return readSceneGraph(elements, f.graph, why);
+    }
+
+    bool newNode(std::uint32_t parent, std::uint32_t& index) {
+        if (model.nodes.size() >= options.maxNodes)
+            return why = "the scene has more than " + std::to_string(options.maxNodes) + " nodes", false;
+        index = std::uint32_t(model.nodes.size());
+        model.nodes.emplace_back();
+        model.nodes[parent].children.push_back(index);
+        return true;
+    }
+
+    bool visit(LoadedFile& f, std::int32_t id, std::uint32_t out, Inherited state, int depth, int fileDepth) {
+        if (++visits > options.maxNodes)
+            return why = "the scene graph unfolds to more than " + std::to_string(options.maxNodes) + " nodes", false;
+        if (depth > options.maxDepth)
+            return why = "the scene graph is nested deeper than " + std::to_string(options.maxDepth), false;
+        const auto found = f.graph.nodes.find(id);
+        if (found == f.graph.nodes.end()) return true;  // a reference to nothing is skipped
+        const SceneGraph::GraphNode& node = found->second;
+        if (node.flags & 0x1) return true;  // ignored subgraph
+        work += node.attributes.size() + node.children.size();
+        if (work > maxWork)
+            return why = "the scene graph takes more than " + std::to_string(maxWork) + " steps to follow", false;
+        const auto key = std::make_pair(&f, id);
+        if (!stack.insert(key).second) return why = "the scene graph refers back to an ancestor", false;
+        const bool done = visitNode(f, id, node, out, state, depth, fileDepth);
+        stack.erase(key);
+        return done;
+    }
+
+    bool visitNode(LoadedFile& f, std::int32_t id, const SceneGraph::GraphNode& node, std::uint32_t out,
+                   Inherited state, int depth, int fileDepth) {
+        const SceneGraph::NodeProperties& properties = f.graph.propertiesOf(id);
+        if (!properties.units.empty()) {
+            const double scale = millimetresPer(properties.units);
+            if (scale > 0) state.scale = scale;
+        }
+        const float* matrix = nullptr;
+        for (std::int32_t attributeId : node.attributes) {
+            const auto a = f.graph.attributes.find(attributeId);
+            if (a == f.graph.attributes.end() || (a->second.stateFlags & 0x04)) continue;
+            if (a->second.kind == SceneGraph::AttributeKind::material) state.material = material(f, attributeId);
+            if (a->second.kind == SceneGraph::AttributeKind::transform) matrix = a->second.matrix;
+        }
+        const bool isShape = node.kind == SceneGraph::NodeKind::shape || node.kind == SceneGraph::NodeKind::triStripShape;
+        std::string name = properties.name;
+        // A node that adds nothing (no name, no matrix, no shape) lends its children to its parent.
+        std::uint32_t here = out;
+        if ((depth > 0 && (!name.empty() || matrix)) || isShape) {
+            if (!newNode(out, here)) return false;
+        }
+        Node& made = model.nodes[here];
+        if (here != out || depth == 0) made.name = std::move(name);
+        if (matrix) {
+            made.hasMatrix = true;
+            for (int i = 0; i < 16; ++i) made.matrix[i] = matrix[i];
+            for (int i = 12; i < 15; ++i) made.matrix[i] = float(made.matrix[i] * state.scale);
+        }
+        if (isShape) return shape(f, properties, here, state);
+
+        if (node.kind == SceneGraph::NodeKind::partition && id != f.graph.root && !node.fileName.empty())
+            return partition(f, node.fileName, here, state, depth, fileDepth);
+        const std::size_t count = node.kind == SceneGraph::NodeKind::lod ? std::min<std::size_t>(1, node.children.size())
+                                                                          : node.children.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (!visit(f, node.children[i], here, state, depth + 1, fileDepth)) return false;
+        return true;
+    }
+
+    int material(LoadedFile& f, std::int32_t attributeId) {
+        const auto known = f.materials.find(attributeId);
+        if (known != f.materials.end()) return known->second;
+        const int index = int(model.materials.size());
+        model.materials.push_back(f.graph.attributes[attributeId].material);
+        f.materials.emplace(attributeId, index);
+        return index;
+    }
+
+    bool shape(LoadedFile& f, const SceneGraph::NodeProperties& properties, std::uint32_t out, const Inherited& state) {
+        if (!properties.hasShape) return true;
+        const Segment* segment = f.file.find(properties.shape);
+        if (!segment) return why = "a shape names a segment that the table of contents lacks", false;
+        const auto key = std::make_pair(segment->offset, state.scale);
+        auto cached = f.meshes.find(key);
+        if (cached == f.meshes.end()) {
+            Mesh mesh;
+            std::vector<std::uint8_t> storage;
+            ByteReader elements;
+            if (!f.file.elements(*segment, storage, elements, why) || !readShapeLod(elements, mesh, why)) return false;
+            triangles += mesh.triangleCount();
+            vertices += mesh.vertexCount();
+            if (triangles > options.maxTriangles || vertices > options.maxTriangles)
+                return why = "the shapes hold more than " + std::to_string(options.maxTriangles) +
+                             " triangles or vertices",
+                       false;
+            if (state.scale != 1.0)
+                for (float& p : mesh.positions) p = float(p * state.scale);
+            const int index = mesh.indices.empty() ? -1 : int(model.meshes.size());
+            if (index >= 0) model.meshes.push_back(std::move(mesh));
+            cached = f.meshes.emplace(key, index).first;
+        }
+        model.nodes[out].mesh = cached->second;
+        model.nodes[out].material = state.material;
+        return true;
+    }
+
+    bool partition(LoadedFile& f, const std::string& name, std::uint32_t out, Inherited state, int depth,
+                   int fileDepth) {
+        if (!source || !options.readPartitions) return true;
+        std::string path;
+        if (!partitionPath(f.folder, name, path))
+            return why = "a partition names '" + name + "', which is not a path below the file's folder", false;
+        if (onPath.count(path)) return why = "the file '" + path + "' names itself through its partitions", false;
+        if (fileDepth + 1 > options.maxFileDepth)
+            return why = "partitions nest deeper than " + std::to_string(options.maxFileDepth) + " files", false;
+        LoadedFile*& child = byPath[path];
+        if (!child) {
+            if (files.size() >= options.maxFiles)
+                return why = "partitions name more than " + std::to_string(options.maxFiles) + " files", false;
+            auto next = std::make_unique<LoadedFile>();
+            next->path = path;
+            next->folder = folderOf(path);
+            std::string reason;
+            if (!source(path, next->bytes, reason)) return why = "'" + path + "': " + reason, false;
+            next->data = next->bytes.data();
+            next->size = next->bytes.size();
+            std::string version;
+            if (!open(*next, version)) return why = "'" + path + "': " + why, false;
+            child = next.get();
+            files.push_back(std::move(next));
+        }
+        onPath.insert(path);
+        // The children of the named file's root stand for the partition's children.
+        const auto root = child->graph.nodes.find(child->graph.root);
+        bool done = true;
+        if (root != child->graph.nodes.end()) {
+            const std::vector<std::int32_t>& children = root->second.children;
+            work += children.size();
+            if (work > maxWork)
+                return why = "the scene graph takes more than " + std::to_string(maxWork) + " steps to follow", false;
+            const std::string& units = child->graph.propertiesOf(child->graph.root).units;
+            if (!units.empty() && millimetresPer(units) > 0) state.scale = millimetresPer(units);
+            for (std::size_t i = 0; done && i < children.size(); ++i)
+                done = visit(*child, children[i], out, state, depth + 1, fileDepth + 1);
+        }
+        onPath.erase(path);
+        return done;
+    }
+
+    const ReadOptions& options;
+    const FileSource& source;
+    Model& model;
+    std::vector<std::unique_ptr<LoadedFile>> files;
+    std::map<std::string, LoadedFile*> byPath;
+    std::set<std::pair<const LoadedFile*, std::int32_t>> stack;
+    std::set<std::string> onPath;
+    std::size_t triangles = 0;
+    std::size_t vertices = 0;
+    std::size_t visits = 0;
+    std::size_t work = 0;
+};
+
+bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& why) {
+    // Only a regular file: a pipe or a device could block or never end.
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return why = "no such file", false;
+    if (!S_ISREG(status.st_mode)) return why = "not a regular file", false;
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return why = "the file cannot be opened", false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return why = "the file cannot be read", false;
+    if (std::uint64_t(size) > limit) return why = "the file is larger than " + std::to_string(limit) + " bytes", false;
+    bytes.resize(std::size_t(size));
+    in.seekg(0);
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return why = "the file cannot be read", false;
+    return true;
+}
+
+ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& options, const FileSource& source) {
+    ReadResult result;
+    Reader reader(options, source, result.model);
+    result.ok = reader.readRoot(std::move(file), result.version);
+    if (!result.ok) {
+        result.error = reader.why;
+        result.model = Model();
+    }
+    return result;
+}
+
+}  // namespace
+
+ReadResult readBytes(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options, const FileSource& source,
+                     const std::string& folder) {
+    auto file = std::make_unique<LoadedFile>();
+    file->data = bytes;
+    file->size = size;
+    file->folder = folder;
+    file->path = folder + "\n";  // the root file is never named by a partition path
+    return readLoaded(std::move(file), options, source);
+}
+
+ReadResult readFile(const std::string& path, const ReadOptions& options) {
+    auto file = std::make_unique<LoadedFile>();
+    file->path = path;
+    file->folder = folderOf(path);
+    ReadResult result;
+    if (!readWholeFile(path, options.maxFileBytes, file->bytes, result.error)) return result;
+    file->data = file->bytes.data();
+    file->size = file->bytes.size();
+    const std::size_t limit = options.maxFileBytes;
+    FileSource source = [limit](const std::string& p, std::vector<std::uint8_t>& bytes, std::string& why) {
+        return readWholeFile(p, limit, bytes, why);
+    };
+    return readLoaded(std::move(file), options, source);
+}
+
+}  // namespace jt

@@ -1,0 +1,48 @@
+#pragma once
+#include "platform/jt/JtModel.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace jt {
+
+/// Bounds of one read; a file that needs more is refused.
+struct ReadOptions {
+    bool readPartitions = true;            ///< follow partition nodes into the files they name
+    std::size_t maxFileBytes = std::size_t(1) << 30;
+    int maxDepth = 128;                    ///< nesting of scene graph nodes, over all files
+    int maxFileDepth = 16;                 ///< nesting of files named by partitions
+    std::size_t maxFiles = 4096;           ///< distinct files read
+    std::size_t maxNodes = std::size_t(1) << 20;  ///< nodes of the result
+    std::size_t maxTriangles = std::size_t(1) << 27;  ///< and as many vertices, over all shapes read
+};
+
+/// Gives the bytes of the file at `path` (a folder of an earlier file joined with a partition's
+/// relative name); false with `why` set when it cannot be read.
+using FileSource = std::function<bool(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why)>;
+
+struct ReadResult {
+    bool ok = false;
+    std::string error;    ///< why the file was refused
+    std::string version;  ///< "8.0", "9.5" ... when the header was read
+    Model model;
+};
+
+/// Reads a JT 8 file from `bytes`: the logical scene graph, the finest level of detail of every
+/// tri-strip shape, materials, transforms, names, and the measurement units (converted to
+/// millimetres). Partition nodes naming other files are followed through `source`, relative to
+/// `folder`, when a source is given and the options allow it. Any fault gives ok false and
+/// an empty model.
+ReadResult readBytes(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options = ReadOptions(),
+                     const FileSource& source = FileSource(), const std::string& folder = std::string());
+
+/// Reads the JT file at `path` from disk, with the files its partitions name.
+ReadResult readFile(const std::string& path, const ReadOptions& options = ReadOptions());
+
+/// Millimetres per unit of a JT measurement units text ("Inches", "Millimeters" ...); 0 when
+/// the text is not known.
+double millimetresPer(const std::string& units);
+
+}  // namespace jt

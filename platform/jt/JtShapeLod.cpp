@@ -1,0 +1,173 @@
+#include "platform/jt/JtShapeLod.h"
+
+#include "platform/jt/JtFile.h"
+#include "platform/jt/JtInt32Packet.h"
+#include "platform/jt/JtQuantizedVertexData.h"
+#include "platform/jt/JtTypes.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace jt {
+namespace {
+
+/// The most strip vertices one shape LOD may have (and so strip starts, plus one).
+constexpr std::size_t maxShapeVertices = std::size_t(1) << 24;
+
+/// Lossless Compressed Raw Vertex Data (8.1.3.2): interleaved F32 records, plain or deflated.
+/// Records that are equal bit for bit become one vertex, so that a repeated strip corner is seen.
+bool readLosslessVertices(ByteReader& in, const VertexBindings& bindings, Mesh& mesh,
+                          std::vector<std::int32_t>& vertexIndex, bool& hasNormals, std::string& why) {
+    const std::int32_t uncompressed = in.i32();
+    const std::int32_t compressed = in.i32();
+    if (!in.ok() || uncompressed < 0) return why = "raw vertex data is cut short", false;
+    std::vector<std::uint8_t> storage;
+    ByteReader records;
+    if (compressed > 0) {
+        if (std::size_t(compressed) > in.remaining())
+            return why = "raw vertex data claims " + std::to_string(compressed) + " bytes, " +
+                         std::to_string(in.remaining()) + " remain",
+                   false;
+        const std::uint8_t* start = in.begin() + in.position();
+        in.skip(std::size_t(compressed));
+        if (!inflateZlib(start, std::size_t(compressed),
+                         std::min<std::size_t>(std::size_t(uncompressed), maxInflatedBytes), storage, why))
+            return false;
+        records = ByteReader(storage.data(), storage.size(), in.isBigEndian());
+    } else {
+        const std::uint64_t length = compressed == INT32_MIN ? 0 : std::uint64_t(-std::int64_t(compressed));
+        if (length > in.remaining()) return why = "raw vertex data is cut short", false;
+        records = in.sub(std::size_t(length));
+    }
+    const std::size_t skipped = (bindings.textureCoord ? 2 : 0) + (bindings.color ? 3 : 0);
+    hasNormals = bindings.normal == 1;
+    const std::size_t kept = hasNormals ? 6 : 3;
+    const std::size_t count = records.remaining() / ((skipped + kept) * 4);
+    vertexIndex.resize(count);
+    std::unordered_map<std::string, std::int32_t> unique;
+    std::string key(kept * 4, '\0');
+    for (std::size_t v = 0; v < count; ++v) {
+        records.skip(skipped * 4);
+        float values[6];
+        for (std::size_t i = 0; i < kept; ++i) values[i] = records.f32();
+        std::memcpy(&key[0], values, kept * 4);
+        const auto found = unique.emplace(key, std::int32_t(unique.size()));
+        vertexIndex[v] = found.first->second;
+        if (!found.second) continue;
+        const float* position = values + (hasNormals ? 3 : 0);
+        mesh.positions.insert(mesh.positions.end(), position, position + 3);
+        if (hasNormals) mesh.normals.insert(mesh.normals.end(), values, values + 3);
+    }
+    return records.ok() || (why = "raw vertex data is cut short", false);
+}
+
+bool finite(const std::vector<float>& values) {
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool triangulateStrips(const std::vector<std::int32_t>& strips, const std::vector<std::int32_t>& vertexIndex,
+                       std::size_t positionCount, std::vector<std::uint32_t>& triangles) {
+    triangles.clear();
+    if (strips.empty()) return true;
+    if (strips.front() < 0 || std::size_t(strips.back()) > vertexIndex.size()) return false;
+    std::size_t room = 0;
+    for (std::size_t s = 0; s + 1 < strips.size(); ++s) {
+        if (strips[s + 1] < strips[s]) return false;
+        room += std::size_t(strips[s + 1] - strips[s] > 2 ? strips[s + 1] - strips[s] - 2 : 0);
+    }
+    for (int index : vertexIndex)
+        if (index < 0 || std::size_t(index) >= positionCount) return false;
+    triangles.reserve(room * 3);
+    for (std::size_t s = 0; s + 1 < strips.size(); ++s) {
+        for (int v = strips[s]; v + 2 < strips[s + 1]; ++v) {
+            std::uint32_t a = std::uint32_t(vertexIndex[std::size_t(v)]);
+            std::uint32_t b = std::uint32_t(vertexIndex[std::size_t(v) + 1]);
+            const std::uint32_t c = std::uint32_t(vertexIndex[std::size_t(v) + 2]);
+            if (a == b || b == c || a == c) continue;
+            if ((v - strips[s]) & 1) std::swap(a, b);
+            triangles.push_back(a);
+            triangles.push_back(b);
+            triangles.push_back(c);
+        }
+    }
+    return true;
+}
+
+void computeNormals(Mesh& mesh) {
+    mesh.normals.assign(mesh.positions.size(), 0.f);
+    const float* p = mesh.positions.data();
+    float* n = mesh.normals.data();
+    for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+        const std::uint32_t i[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
+        const float u[3] = {p[i[1] * 3] - p[i[0] * 3], p[i[1] * 3 + 1] - p[i[0] * 3 + 1], p[i[1] * 3 + 2] - p[i[0] * 3 + 2]};
+        const float w[3] = {p[i[2] * 3] - p[i[0] * 3], p[i[2] * 3 + 1] - p[i[0] * 3 + 1], p[i[2] * 3 + 2] - p[i[0] * 3 + 2]};
+        const float face[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+        for (std::uint32_t corner : i)
+            for (int k = 0; k < 3; ++k) n[corner * 3 + k] += face[k];
+    }
+    for (std::size_t v = 0; v + 2 < mesh.normals.size(); v += 3) {
+        const float length = std::sqrt(n[v] * n[v] + n[v + 1] * n[v + 1] + n[v + 2] * n[v + 2]);
+        if (length > 0.f && std::isfinite(length))
+            for (int k = 0; k < 3; ++k) n[v + k] /= length;
+    }
+}
+
+bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why) {
+    mesh = Mesh();
+    const std::int32_t length = in.i32();
+    if (!in.ok() || length < 17 || std::size_t(length) > in.remaining())
+        return why = "a shape element claims " + std::to_string(length) + " bytes, " +
+                     std::to_string(in.remaining()) + " remain",
+               false;
+    ByteReader element = in.sub(std::size_t(length));
+    const Guid type = readGuid(element);
+    element.u8();  // base type
+    if (type != type::triStripSetShapeLod) return true;
+
+    // Vertex Shape LOD Data, the tri-strip set's version, then Vertex Based Shape Compressed Rep Data.
+    element.i16();
+    element.i32();  // binding attributes, repeated below
+    element.skip(4);
+    element.i16();
+    element.i16();
+    VertexBindings bindings;
+    bindings.normal = element.u8();
+    bindings.textureCoord = element.u8();
+    bindings.color = element.u8();
+    const std::uint8_t bitsPerVertex = element.u8();
+    element.skip(3);
+    if (!element.ok()) return why = "a shape element is cut short", false;
+
+    std::vector<std::int32_t> strips;
+    if (!readInt32Packet(element, Predictor::Stride1, strips, maxShapeVertices + 1))
+        return why = "the primitive list of a shape cannot be decoded", false;
+
+    std::vector<std::int32_t> vertexIndex;
+    std::size_t vertexCount = 0;
+    bool fileNormals = false;
+    if (bitsPerVertex == 0) {
+        if (!readLosslessVertices(element, bindings, mesh, vertexIndex, fileNormals, why)) return false;
+        vertexCount = mesh.positions.size() / 3;
+    } else {
+        QuantizedVertexData data;
+        if (!readQuantizedVertexData(element, bindings, data))
+            return why = "the quantized vertices of a shape cannot be decoded", false;
+        vertexCount = data.positions.size() / 3;
+        mesh.positions = std::move(data.positions);
+        fileNormals = bindings.normal == 1 && data.normals.size() == mesh.positions.size();
+        if (fileNormals) mesh.normals = std::move(data.normals);
+        vertexIndex = std::move(data.indices);
+    }
+    if (!finite(mesh.positions)) return why = "a shape has a coordinate that is not a number", false;
+    if (!triangulateStrips(strips, vertexIndex, vertexCount, mesh.indices))
+        return why = "the strips of a shape do not fit its " + std::to_string(vertexIndex.size()) + " vertices", false;
+    if (!fileNormals || !finite(mesh.normals)) computeNormals(mesh);
+    return true;
+}
+
+}  // namespace jt

@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/jt/JtByteReader.h"
+#include "platform/jt/JtModel.h"
+
+#include <string>
+
+namespace jt {
+
+/// Reads the element of a shape LOD segment. A Tri-Strip Set Shape LOD element becomes indexed
+/// triangles in the file's units: strips are cut into triangles of alternating winding,
+/// triangles with a repeated corner are dropped, and normals come from the file when it has
+/// one per vertex, else from the faces. Other shape kinds give an empty mesh. False with `why`
+/// set when the element is cut short or its counts or indices do not fit together.
+bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why);
+
+/// Indexed triangles from strips: `strips` holds the start of each strip and, last, the end;
+/// `vertexIndex` maps each strip vertex to a position. False when the strips or indices do not
+/// fit `vertexIndex` or `positionCount`.
+bool triangulateStrips(const std::vector<std::int32_t>& strips, const std::vector<std::int32_t>& vertexIndex,
+                       std::size_t positionCount, std::vector<std::uint32_t>& triangles);
+
+/// Per-position normals: the sum of the normals of the triangles meeting there, normalised.
+void computeNormals(Mesh& mesh);
+
+}  // namespace jt

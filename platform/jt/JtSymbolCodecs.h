@@ -1,0 +1,70 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/jt/JtCodeText.h"
+#include "platform/jt/JtProbabilityContext.h"
+
+namespace jt {
+
+/// Where decoded symbols become values: each symbol, an entry of the table it was decoded with,
+/// emits its value, the next out-of-band value, or nothing, onto `out`, which grows as values
+/// come (so that a count the code text cannot back costs no memory) up to `capacity` values.
+class ValueSink {
+public:
+    ValueSink(const ProbabilityContexts& contexts, const std::int32_t* outOfBand, std::size_t outOfBandCount,
+              std::vector<std::int32_t>& out, std::size_t capacity)
+        : contexts(contexts), outOfBand(outOfBand), outOfBandCount(outOfBandCount), out(out), capacity(capacity) {}
+
+    /// Emits for entry `index` of table `table` and sets `table` to the one the next symbol uses;
+    /// false for more values than there is room for, out-of-band values run out, or a symbol of
+    /// table 1 that table 0 does not know.
+    bool symbol(unsigned& table, std::size_t index) {
+        const ContextEntry& entry = contexts.tables[table][index];
+        table = entry.next;
+        switch (entry.action) {
+        case ContextEntry::Value:
+            if (out.size() == capacity) return false;
+            out.push_back(entry.value);
+            return true;
+        case ContextEntry::OutOfBand:
+            if (out.size() == capacity || outOfBandUsed == outOfBandCount) return false;
+            out.push_back(outOfBand[outOfBandUsed++]);
+            return true;
+        case ContextEntry::Nothing:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    std::size_t size() const { return out.size(); }
+    std::size_t outOfBandLeft() const { return outOfBandCount - outOfBandUsed; }
+
+private:
+    const ProbabilityContexts& contexts;
+    const std::int32_t* outOfBand;
+    std::size_t outOfBandCount;
+    std::size_t outOfBandUsed = 0;
+    std::vector<std::int32_t>& out;
+    std::size_t capacity;
+};
+
+/// Bitlength codec (8.2.2, C.2): `count` values, each a prefix that keeps the field width or
+/// steps it by 2 bits, then the value in that many bits, sign-extended. False when the code text
+/// ends early or the width leaves 0..32.
+bool decodeBitlength(CodeText& code, std::size_t count, std::int32_t* out);
+
+/// Huffman codec (8.2.3, C.3): `symbolCount` symbols, each walked down the tree of its table,
+/// bit 1 to the left; the trees are built as the encoder built them. False when the code text
+/// ends inside a code or the sink refuses a symbol.
+bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink);
+
+/// Arithmetic codec (8.2.4, C.4): `symbolCount` symbols decoded with 16-bit registers against
+/// the cumulative counts of their tables. False for a table whose counts do not fit 16 bits or a
+/// code outside the current range.
+bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount,
+                      ValueSink& sink);
+
+}  // namespace jt

@@ -1,0 +1,301 @@
+#include "JtTestFiles.h"
+
+#include "platform/jt/JtReader.h"
+#include "platform/jt/JtShapeLod.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+
+using namespace jt;
+using namespace jt::test;
+
+namespace {
+
+/// What the small part file holds; a case changes a field to make one fault.
+struct PartSpec {
+    bool bigEndian = false;
+    bool compress = true;
+    std::string version = "Version 8.1 JT";
+    std::string units = "Inches";
+    StripShape fine{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}},
+                    {0, 4, 8}};
+    StripShape coarse{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 3}};
+    std::vector<std::int32_t> groupChildren{4};
+    bool shapeSegmentListed = true;
+};
+
+/// partition 0 -> part 1 (name, units) -> range LOD 2 -> {group 3 (material, translation) -> shape 4,
+/// shape 5 (the coarser level, never shown)}.
+std::vector<std::uint8_t> partFile(const PartSpec& spec) {
+    SceneGraphWriter g(spec.bigEndian);
+    g.group(type::partitionNode, 0, {1}, {}, "part.jt");
+    g.group(partNode, 1, {2});
+    g.group(type::rangeLodNode, 2, {3, 5});
+    g.group(groupNode, 3, spec.groupChildren, {10, 11});
+    g.triStripShape(4);
+    g.triStripShape(5);
+    g.material(10, {0.2f, 0.4f, 0.6f});
+    g.translation(11, 1, 2, 3);
+    g.stringProperty(1, "JT_PROP_NAME", "Bracket");
+    if (!spec.units.empty()) g.stringProperty(1, "JT_PROP_MEASUREMENT_UNITS", spec.units);
+    g.stringProperty(4, "JT_PROP_NAME", "Bracket shape");
+    g.shapeSegment(4, segmentId(1));
+    g.shapeSegment(5, segmentId(2));
+    FileWriter file(spec.bigEndian, spec.version);
+    file.addSegment(segmentId(0), 1, g.finish(), spec.compress);
+    if (spec.shapeSegmentListed) file.addSegment(segmentId(1), 7, triStripLod(spec.fine, spec.bigEndian));
+    file.addSegment(segmentId(2), 8, triStripLod(spec.coarse, spec.bigEndian));
+    return file.build(segmentId(0));
+}
+
+ReadResult read(const std::vector<std::uint8_t>& bytes, const ReadOptions& options = ReadOptions()) {
+    return readBytes(bytes.data(), bytes.size(), options);
+}
+
+const Node* named(const Model& model, const std::string& name) {
+    for (const Node& node : model.nodes)
+        if (node.name == name) return &node;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(JtReader, ReadsFinestLevelWithUnitsMaterialAndTransformInEitherByteOrder) {
+    for (bool bigEndian : {false, true})
+        for (bool compress : {false, true}) {
+            SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (compress ? ", deflated" : ", plain"));
+            PartSpec spec;
+            spec.bigEndian = bigEndian;
+            spec.compress = compress;
+            const ReadResult result = read(partFile(spec));
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(result.version, "8.1");
+            const Model& model = result.model;
+            // Two triangles of the quad, one of the strip with a repeated corner; the coarse level is not read.
+            ASSERT_EQ(model.meshes.size(), 1u);
+            EXPECT_EQ(model.triangleCount(), 3u);
+            const Mesh& mesh = model.meshes[0];
+            EXPECT_EQ(mesh.vertexCount(), 7u);
+            EXPECT_FLOAT_EQ(mesh.positions[3], 25.4f);  // inches to millimetres
+            ASSERT_EQ(mesh.normals.size(), mesh.positions.size());
+            EXPECT_FLOAT_EQ(mesh.normals[2], 1.f);  // computed: both quad triangles face +z
+            EXPECT_EQ(std::vector<std::uint32_t>(mesh.indices.begin(), mesh.indices.begin() + 6),
+                      (std::vector<std::uint32_t>{0, 1, 2, 2, 1, 3}));
+
+            const Node* part = named(model, "Bracket");
+            ASSERT_NE(part, nullptr);
+            const Node* shape = named(model, "Bracket shape");
+            ASSERT_NE(shape, nullptr);
+            EXPECT_EQ(shape->mesh, 0);
+            ASSERT_GE(shape->material, 0);
+            const Material& material = model.materials[std::size_t(shape->material)];
+            EXPECT_FLOAT_EQ(material.diffuse[1], 0.4f);
+            EXPECT_FLOAT_EQ(material.ambient[2], 0.1f);
+            EXPECT_FLOAT_EQ(material.transparency, 0.25f);
+            int moved = 0;
+            for (const Node& node : model.nodes)
+                if (node.hasMatrix) {
+                    ++moved;
+                    EXPECT_FLOAT_EQ(node.matrix[12], 25.4f);
+                    EXPECT_FLOAT_EQ(node.matrix[14], 76.2f);
+                    EXPECT_FLOAT_EQ(node.matrix[0], 1.f);
+                }
+            EXPECT_EQ(moved, 1);
+        }
+}
+
+TEST(JtReader, KnowsTheCommonUnits) {
+    EXPECT_DOUBLE_EQ(millimetresPer("Inches"), 25.4);
+    EXPECT_DOUBLE_EQ(millimetresPer("Millimeters"), 1.0);
+    EXPECT_DOUBLE_EQ(millimetresPer("meter"), 1000.0);
+    EXPECT_DOUBLE_EQ(millimetresPer("Feet"), 304.8);
+    EXPECT_DOUBLE_EQ(millimetresPer("furlongs"), 0.0);
+    PartSpec spec;
+    spec.units = "furlongs";  // unknown units leave the coordinates as they are
+    const ReadResult result = read(partFile(spec));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_FLOAT_EQ(result.model.meshes[0].positions[3], 1.f);
+}
+
+TEST(JtReader, CutsStripsIntoTrianglesOfOneWinding) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> strips, vertices;
+        std::size_t positions;
+        bool ok;
+        std::vector<std::uint32_t> triangles;
+    };
+    const Case cases[] = {
+        {"one strip of five", {0, 5}, {0, 1, 2, 3, 4}, 5, true, {0, 1, 2, 2, 1, 3, 2, 3, 4}},
+        {"two strips, the second too short", {0, 3, 5}, {0, 1, 2, 3, 4}, 5, true, {0, 1, 2}},
+        {"a repeated corner joins strips", {0, 6}, {0, 1, 2, 2, 3, 4}, 5, true, {0, 1, 2, 3, 2, 4}},
+        {"no strips", {}, {}, 0, true, {}},
+        {"an end past the vertices", {0, 6}, {0, 1, 2}, 3, false, {}},
+        {"strips going backwards", {3, 0}, {0, 1, 2}, 3, false, {}},
+        {"a negative start", {-1, 2}, {0, 1, 2}, 3, false, {}},
+        {"an index past the positions", {0, 3}, {0, 1, 7}, 3, false, {}},
+        {"a negative index", {0, 3}, {0, -1, 2}, 3, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint32_t> triangles;
+        EXPECT_EQ(triangulateStrips(c.strips, c.vertices, c.positions, triangles), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(triangles, c.triangles);
+        }
+    }
+}
+
+TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* what;
+        std::function<void(PartSpec&)> spec;
+        std::function<void(Bytes&)> bytes;
+        const char* why;  ///< part of the reason
+    };
+    auto setI32 = [](Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    auto tocAt = [](const Bytes& b) {
+        std::uint32_t at;
+        std::memcpy(&at, &b[85], 4);
+        return std::size_t(at);
+    };
+    const Case cases[] = {
+        // versions and header
+        {"version 9", [](PartSpec& s) { s.version = "Version 9.5 JT"; }, nullptr, "JT version 9.5 is not read"},
+        {"version 10", [](PartSpec& s) { s.version = "Version 10.0 JT"; }, nullptr, "JT version 10.0"},
+        {"no version", [](PartSpec& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, "no JT version string"},
+        {"byte order 7", nullptr, [](Bytes& b) { b[80] = 7; }, "byte order 7"},
+        {"header cut", nullptr, [](Bytes& b) { b.resize(90); }, "too short"},
+        // table of contents
+        {"toc past the end", nullptr, [&](Bytes& b) { setI32(b, 85, 0x7fffff00u); }, "table of contents"},
+        {"toc count too large", nullptr, [&](Bytes& b) { setI32(b, tocAt(b), 0x10000000u); }, "entries"},
+        {"segment past the end", nullptr, [&](Bytes& b) { setI32(b, tocAt(b) + 24, 0x00ffffffu); }, "claims"},
+        {"file cut before the toc ends", nullptr, [](Bytes& b) { b.pop_back(); }, "entries"},
+        // scene graph
+        {"damaged deflate stream", nullptr, [](Bytes& b) { for (int i = 140; i < 150; ++i) b[i] ^= 0x5a; }, "damaged"},
+        {"a group that holds itself", [](PartSpec& s) { s.groupChildren = {3}; }, nullptr, "ancestor"},
+        {"shape segment not listed", [](PartSpec& s) { s.shapeSegmentListed = false; }, nullptr, "lacks"},
+        // shapes
+        {"strip end past the vertices", [](PartSpec& s) { s.fine.strips = {0, 9}; }, nullptr, "do not fit"},
+        {"strips going backwards", [](PartSpec& s) { s.fine.strips = {4, 0}; }, nullptr, "do not fit"},
+        {"not a number", [](PartSpec& s) { s.fine.vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); },
+         nullptr, "not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PartSpec spec;
+        spec.compress = true;
+        if (c.spec) c.spec(spec);
+        Bytes bytes = partFile(spec);
+        if (c.bytes) c.bytes(bytes);
+        const ReadResult result = read(bytes);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_TRUE(result.model.nodes.empty());
+        EXPECT_TRUE(result.model.meshes.empty());
+    }
+}
+
+TEST(JtReader, BoundsDepthAndTheNodesThatSharingMultiplies) {
+    struct Case {
+        const char* what;
+        int levels;
+        bool twoChildren;  ///< every level names the next twice: 2^levels paths
+        int leafAttributes;  ///< references the last level holds, followed on every path
+        const char* why;
+    };
+    const Case cases[] = {
+        {"a chain deeper than the bound", 300, false, 0, "nested deeper than 128"},
+        {"a shared chain of 2^40 paths", 40, true, 0, "more than 1048576 nodes"},
+        {"2^18 paths to a node of 200 attributes", 18, true, 200, "steps to follow"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneGraphWriter g;
+        g.group(type::partitionNode, 0, {1});
+        for (int i = 1; i <= c.levels; ++i)
+            g.group(groupNode, i, c.twoChildren ? std::vector<std::int32_t>{i + 1, i + 1} : std::vector<std::int32_t>{i + 1});
+        g.group(groupNode, c.levels + 1, {}, std::vector<std::int32_t>(std::size_t(c.leafAttributes), 7));
+        FileWriter file;
+        file.addSegment(segmentId(0), 1, g.finish(), true);
+        const std::vector<std::uint8_t> bytes = file.build(segmentId(0));
+        const ReadResult result = read(bytes);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+    }
+}
+
+TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
+    // An assembly of two instances of one part file, each moved; the part is read once.
+    std::map<std::string, std::vector<std::uint8_t>> disk;
+    disk["dir/parts/part.jt"] = partFile(PartSpec());
+    auto assembly = [](const std::string& name) {
+        SceneGraphWriter g;
+        g.group(type::partitionNode, 0, {1});
+        g.group(groupNode, 1, {2, 3});
+        g.instance(2, 4, {20});
+        g.instance(3, 4, {21});
+        g.group(type::partitionNode, 4, {}, {}, name);
+        g.translation(20, 0, 0, 0);
+        g.translation(21, 10, 0, 0);
+        g.stringProperty(0, "JT_PROP_MEASUREMENT_UNITS", "Millimeters");
+        FileWriter file;
+        file.addSegment(segmentId(0), 1, g.finish(), true);
+        return file.build(segmentId(0));
+    };
+    std::vector<std::string> asked;
+    FileSource source = [&](const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+        asked.push_back(path);
+        const auto found = disk.find(path);
+        if (found == disk.end()) return why = "no such file", false;
+        bytes = found->second;
+        return true;
+    };
+
+    const std::vector<std::uint8_t> good = assembly("parts/part.jt");
+    ReadResult result = readBytes(good.data(), good.size(), ReadOptions(), source, "dir/");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(asked, std::vector<std::string>{"dir/parts/part.jt"});
+    EXPECT_EQ(result.model.meshes.size(), 1u);
+    EXPECT_EQ(result.model.triangleCount(), 6u);
+
+    ReadOptions noPartitions;
+    noPartitions.readPartitions = false;
+    result = readBytes(good.data(), good.size(), noPartitions, source, "dir/");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.model.triangleCount(), 0u);
+
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    const Case refused[] = {
+        {"../outside.jt", "not a path below"},
+        {"/etc/part.jt", "not a path below"},
+        {"C:\\part.jt", "not a path below"},
+        {"parts/missing.jt", "no such file"},
+        {"self.jt", "names itself"},
+    };
+    disk["dir/self.jt"] = assembly("self.jt");
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::uint8_t> bytes = assembly(c.name);
+        result = readBytes(bytes.data(), bytes.size(), ReadOptions(), source, "dir/");
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+    }
+}
+
+TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
+    ReadOptions options;
+    options.maxTriangles = 2;
+    const ReadResult result = read(partFile(PartSpec()), options);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("more than 2 triangles"), std::string::npos) << result.error;
+    EXPECT_TRUE(result.model.meshes.empty());
+}

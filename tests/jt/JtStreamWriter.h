@@ -1,0 +1,161 @@
+#pragma once
+// Writes the few JT structures a test needs, in either byte order.
+#include "platform/jt/JtByteReader.h"
+#include "platform/jt/JtTypes.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace jt {
+namespace test {
+
+/// Appends values in a chosen byte order.
+class StreamWriter {
+public:
+    explicit StreamWriter(bool bigEndian = false) : bigEndian(bigEndian) {}
+
+    void u8(std::uint8_t v) { bytes.push_back(v); }
+    void u16(std::uint16_t v) { put(v); }
+    void i16(std::int16_t v) { put(v); }
+    void u32(std::uint32_t v) { put(v); }
+    void i32(std::int32_t v) { put(v); }
+    void u64(std::uint64_t v) { put(v); }
+    void f32(float v) { put(v); }
+    void f64(double v) { put(v); }
+    void bytesOf(const void* data, std::size_t count) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), p, p + count);
+    }
+    void bytesOf(const std::vector<std::uint8_t>& data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+    void guid(const Guid& g) {
+        u32(g.a);
+        u16(g.b);
+        u16(g.c);
+        bytesOf(g.d, 8);
+    }
+    void mbString(const std::string& text) {
+        i32(std::int32_t(text.size()));
+        for (char c : text) u16(static_cast<unsigned char>(c));
+    }
+    void vecI32(const std::vector<std::int32_t>& values) {
+        i32(std::int32_t(values.size()));
+        for (std::int32_t v : values) i32(v);
+    }
+
+    std::size_t size() const { return bytes.size(); }
+    /// Overwrites four bytes at `at` with `v` (for a length known only later).
+    void patchI32(std::size_t at, std::int32_t v) {
+        StreamWriter w(bigEndian);
+        w.i32(v);
+        std::memcpy(bytes.data() + at, w.bytes.data(), 4);
+    }
+    const std::vector<std::uint8_t>& data() const { return bytes; }
+    bool isBigEndian() const { return bigEndian; }
+    ByteReader reader() const { return ByteReader(bytes.data(), bytes.size(), bigEndian); }
+
+    /// Starts an element: its length (filled in by endElement), type id and, unless it is the
+    /// end marker, base type.
+    std::size_t beginElement(const Guid& type, std::uint8_t baseType) {
+        const std::size_t at = size();
+        i32(0);
+        guid(type);
+        if (type != type::endOfElements) u8(baseType);
+        return at;
+    }
+    void endElement(std::size_t at) { patchI32(at, std::int32_t(size() - at - 4)); }
+    void endOfElements() { endElement(beginElement(type::endOfElements, 0)); }
+
+private:
+    template <class T>
+    void put(T v) {
+        std::uint8_t b[sizeof(T)];
+        std::memcpy(b, &v, sizeof(T));
+        if (bigEndian)
+            for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(b[i], b[sizeof(T) - 1 - i]);
+        bytes.insert(bytes.end(), b, b + sizeof(T));
+    }
+
+    bool bigEndian;
+    std::vector<std::uint8_t> bytes;
+};
+
+/// zlib-deflated `data`.
+inline std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    std::vector<std::uint8_t> out(size);
+    compress(out.data(), &size, data.data(), uLong(data.size()));
+    out.resize(size);
+    return out;
+}
+
+/// A segment id that differs by `n`.
+inline Guid segmentId(std::uint32_t n) { return Guid{0x5e600000u + n, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}; }
+
+/// Builds a whole JT file: header, the segments in order, and the table of contents at the end.
+class FileWriter {
+public:
+    explicit FileWriter(bool bigEndian = false, std::string version = "Version 8.1 JT")
+        : bigEndian(bigEndian), version(std::move(version)) {}
+
+    /// Adds a segment whose data (after the segment header) is `body`. A segment of a type that
+    /// may be compressed gets the compression fields first, and its body deflated when asked.
+    void addSegment(const Guid& id, int type, const std::vector<std::uint8_t>& body, bool compress = false) {
+        StreamWriter data(bigEndian);
+        if (type >= 1 && type <= 4) {
+            const std::vector<std::uint8_t> packed = compress ? deflated(body) : body;
+            data.u32(compress ? 2 : 0);
+            data.i32(std::int32_t(packed.size() + 1));
+            data.u8(compress ? 2 : 1);
+            data.bytesOf(packed);
+        } else {
+            data.bytesOf(body);
+        }
+        segments.push_back(Entry{id, type, data.data()});
+    }
+
+    std::vector<std::uint8_t> build(const Guid& sceneGraph) const {
+        StreamWriter out(bigEndian);
+        std::string text = version;
+        text.resize(80, ' ');
+        out.bytesOf(text.data(), 80);
+        out.u8(bigEndian ? 1 : 0);
+        out.i32(0);
+        const std::size_t tocAt = out.size();
+        out.i32(0);
+        out.guid(sceneGraph);
+        std::vector<std::uint32_t> offsets;
+        for (const Entry& s : segments) {
+            offsets.push_back(std::uint32_t(out.size()));
+            out.guid(s.id);
+            out.i32(s.type);
+            out.i32(std::int32_t(s.data.size() + 24));
+            out.bytesOf(s.data);
+        }
+        out.patchI32(tocAt, std::int32_t(out.size()));
+        out.i32(std::int32_t(segments.size()));
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            out.guid(segments[i].id);
+            out.u32(offsets[i]);
+            out.u32(std::uint32_t(segments[i].data.size() + 24));
+            out.u32(std::uint32_t(segments[i].type) << 24);
+        }
+        return out.data();
+    }
+
+private:
+    struct Entry {
+        Guid id;
+        int type;
+        std::vector<std::uint8_t> data;
+    };
+    bool bigEndian;
+    std::string version;
+    std::vector<Entry> segments;
+};
+
+}  // namespace test
+}  // namespace jt
