@@ -48,9 +48,14 @@ void applyMaterial(const osg::Material* material) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, value);
     colour(simple->getEmission(), value);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, value);
-    // OpenGL takes exponents from 0 to 128 and ignores any other value.
-    const float shininess = simple->getShininess();
-    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::isfinite(shininess) ? std::clamp(shininess, 0.f, 128.f) : 0.f);
+    // OpenGL takes exponents from 0 to 128. Geometry files and PLM XML materials mostly give
+    // shininess as a fraction of that range (0.6, from VRML's convention), a few as the exponent
+    // itself (96): a value up to 1 is read as a fraction, so that a shiny part gets a highlight
+    // rather than a surface washed out by an exponent near 0.
+    float shininess = simple->getShininess();
+    if (!std::isfinite(shininess)) shininess = 0.f;
+    if (shininess <= 1.f) shininess *= 128.f;
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(shininess, 0.f, 128.f));
 }
 
 void drawGeometry(const osg::Geometry& geometry) {
