@@ -20,31 +20,39 @@ bool readGeometryText(const std::string& path, const VrmlLimits& limits, std::st
         return false;
     }
     // gzread reads gzip-compressed and plain files alike.
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) {
+    struct Input {
+        gzFile file;
+        ~Input() {  // closed on every way out, running out of memory included
+            if (file) gzclose(file);
+        }
+        int close() {
+            const int closed = gzclose(file);
+            file = nullptr;
+            return closed;
+        }
+    } input{gzopen(path.c_str(), "rb")};
+    if (!input.file) {
         why = "cannot open the file";
         return false;
     }
     text.clear();
     char buffer[1 << 16];
     for (;;) {
-        const int got = gzread(file, buffer, sizeof buffer);
+        const int got = gzread(input.file, buffer, sizeof buffer);
         if (got < 0) {
             int code = 0;
-            const char* message = gzerror(file, &code);
+            const char* message = gzerror(input.file, &code);
             why = std::string("cannot read the file: ") + (message ? message : "read error");
-            gzclose(file);
             return false;
         }
         if (got == 0) break;
         if (text.size() + std::size_t(got) > limits.maxTextBytes) {
             why = "the file is too large";
-            gzclose(file);
             return false;
         }
         text.append(buffer, std::size_t(got));
     }
-    const int closed = gzclose(file);
+    const int closed = input.close();
     if (closed == Z_BUF_ERROR) {
         why = "the compressed data is truncated";
         return false;
