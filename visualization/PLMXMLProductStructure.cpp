@@ -43,7 +43,7 @@ osg::NodePtr PLMXMLProductStructure::build() {
     osg::NodePtr root = osg::Node::create();
     osg::beginEditCP(root);
     root->setCore(osg::Transform::create());
-    osg::setName(root, fileNamePart(filePath));
+    nameTable.setName(root, fileNamePart(filePath));
     osg::endEditCP(root);
 
     if (document.getNumProductDefs() == 0) return root;
