@@ -38,6 +38,7 @@ void warmUp() {
 extern "C" const char* __asan_default_options() {
     return "fast_unwind_on_malloc=0:malloc_context_size=40:leak_check_at_exit=0";
 }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:SoProto::readInterface\n"
            "leak:SoProto::createProtoInstance\n"
