@@ -14,6 +14,13 @@
 #include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
+#define PLMXML_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PLMXML_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef PLMXML_LEAK_CHECKED
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -48,7 +55,7 @@ const std::string data = PLMXML_TEST_DATA;
 
 /// What a parser abandoned half way holds stays allocated; the leak check is not to count it.
 void keepWhatTheParserHolds() {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef PLMXML_LEAK_CHECKED
     __lsan_disable();
 #endif
 }
