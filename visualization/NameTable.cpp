@@ -6,7 +6,7 @@
 namespace Kelo {
 namespace Visualization {
 
-const osg::NamePtr& NameTable::get(const std::string& text) {
+osg::NamePtr NameTable::get(const std::string& text) {
     if ((names.size() + 1) * 2 > table.size()) grow();
     const std::size_t hash = std::hash<std::string_view>()(text);
     const std::size_t mask = table.size() - 1;

@@ -14,7 +14,7 @@ namespace Visualization {
 class NameTable {
 public:
     /// The name object for `text`, made at its first use.
-    const osg::NamePtr& get(const std::string& text);
+    osg::NamePtr get(const std::string& text);
     /// Names the node with the shared object for `text`.
     void setName(const osg::NodePtr& node, const std::string& text) { osg::setName(node, get(text)); }
 

@@ -42,7 +42,7 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
     osg::endEditCP(node);
 
     if (material) {
-        const osg::NamePtr& name = nameTable.get(material->getMaterialName());
+        const osg::NamePtr name = nameTable.get(material->getMaterialName());
         osg::beginEditCP(node);
         znNodeUtils::setName(node, name, false, osg::NullFC);
         osg::endEditCP(node);
