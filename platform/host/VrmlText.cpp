@@ -85,6 +85,10 @@ struct Scope {
     Expansion size;
 };
 
+/// The parser spends about four times as long on a node it copies into an instance of a
+/// prototype as on one it reads.
+constexpr long instanceWeight = 4;
+
 /// Checks the text in one pass. The parser builds every prototype's body while it reads the
 /// definition, instantiating the prototypes the body uses then, whether or not the file ever uses
 /// the prototype; and the converter walks a shared node once per use. So each definition is
@@ -104,8 +108,9 @@ private:
     bool word(const std::string& token);
     bool open(char c);
     bool close(char c);
-    /// Counts `expansion`, met at relative depth `at` of the current scope, into it and into the total.
-    bool grow(int at, const Expansion& expansion);
+    /// Counts `expansion`, met at relative depth `at` of the current scope, into it, and into the
+    /// total `weight` times.
+    bool grow(int at, const Expansion& expansion, long weight = 1);
     bool isBeingDefined(const std::string& name) const;
 
     const VrmlLimits& limits;
@@ -132,7 +137,7 @@ private:
 
     std::vector<Scope> scopes;  ///< [0] is the top level; the rest are open prototypes
     std::map<std::string, Expansion> protos;  ///< the latest definition of each closed prototype
-    long total = 0;  ///< every scope's expanded nodes: what the parser and the converter build
+    long total = 0;  ///< every scope's expanded nodes, copies weighed: what the parser and the converter build
 };
 
 bool Checker::run(const std::string& text) {
@@ -177,11 +182,11 @@ bool Checker::run(const std::string& text) {
     return true;
 }
 
-bool Checker::grow(int at, const Expansion& expansion) {
+bool Checker::grow(int at, const Expansion& expansion, long weight) {
     Expansion& size = scopes.back().size;
     size.depth = std::max(size.depth, at + expansion.depth);
     size.nodes += expansion.nodes;
-    total += expansion.nodes;
+    total += expansion.nodes * weight;
     if (size.depth > limits.maxNesting) return fail("the file is nested too deeply");
     if (total > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
     return true;
@@ -251,7 +256,7 @@ bool Checker::open(char c) {
                 if (isBeingDefined(previous)) return fail("a prototype instantiates itself");
                 auto used = protos.find(previous);
                 // The instance's brace stands where the body's brace stood in the definition.
-                if (used != protos.end() && !grow(inside - 1, used->second)) return false;
+                if (used != protos.end() && !grow(inside - 1, used->second, instanceWeight)) return false;
             }
         }
     }

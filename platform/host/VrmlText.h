@@ -9,9 +9,10 @@ namespace znHostState {
 struct VrmlLimits {
     std::size_t maxTextBytes = std::size_t(512) << 20;  ///< after decompression
     int maxNesting = 256;                                ///< open braces and brackets at once
-    /// Nodes once prototypes (every definition, used or not) and shared uses are expanded. The
-    /// parser spends up to about 3 KB on a node (a group's caches), so this keeps a file's
-    /// parse under about 1 GB.
+    /// Nodes once prototypes (every definition, used or not) and shared uses are expanded, a
+    /// node copied into a prototype's instance counting four times (its cost in time). The
+    /// parser spends up to about 3 KB on a node (a group's caches) and about 4 µs on a node it
+    /// copies, so a file's parse stays under about 1 GB and a second or so.
     long maxExpandedNodes = 300000;
 };
 
