@@ -237,9 +237,9 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
         osg::beginEditCP(transformNode);
         transformNode->setCore(transformCache.at(core));
         if (!instance->getName().empty()) {
-            osg::setName(transformNode, instance->getName());
+            nameTable.setName(transformNode, instance->getName());
         } else if (facts->namedPart) {
-            osg::setName(transformNode, facts->namedPart->getName());
+            nameTable.setName(transformNode, facts->namedPart->getName());
         }
         osg::endEditCP(transformNode);
         addChild(parent, transformNode);
@@ -279,7 +279,7 @@ void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, 
     osg::NodePtr partNode = osg::Node::create();
     osg::beginEditCP(partNode);
     partNode->setCore(osg::Transform::create());
-    osg::setName(partNode, currentName);
+    nameTable.setName(partNode, currentName);
     osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 

@@ -43,7 +43,7 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
     osg::endEditCP(node);
 
     if (material) {
-        const std::string& name = material->getMaterialName();
+        const osg::NamePtr name = nameTable.get(material->getMaterialName());
         osg::beginEditCP(node);
         znNodeUtils::setName(node, name, false, osg::NullFC);
         osg::endEditCP(node);

@@ -82,7 +82,7 @@ osg::NodePtr PLMXMLProductStructure::build() {
     osg::NodePtr root = osg::Node::create();
     osg::beginEditCP(root);
     root->setCore(osg::Transform::create());
-    osg::setName(root, fileNamePart(filePath));
+    nameTable.setName(root, fileNamePart(filePath));
     osg::endEditCP(root);
 
     CADProductDef* productDef = document.getProductDef(0);

@@ -5,6 +5,7 @@
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
+#include "visualization/NameTable.h"
 #include "visualization/OccurrencePathIndex.h"
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
@@ -203,6 +204,8 @@ private:
     std::vector<PathStep> instancePath;
     /// Naming context for part and representation nodes.
     std::string currentName;
+    /// Every name the import gives a node or material, each distinct text stored once.
+    NameTable nameTable;
     /// Material node of the nearest enclosing instance with a material; null when none.
     osg::NodePtr currentMaterialNode;
 

@@ -131,16 +131,16 @@ void PLMXMLProductStructure::addRepresentationEntry(const osg::NodePtr& parent, 
         if (representation->getName().empty()) {
             const std::size_t contextLength = currentName.size();
             currentName += geometrySuffix;  // the naming context itself stays as it was
-            osg::setName(node, currentName);
+            nameTable.setName(node, currentName);
             currentName.resize(contextLength);
         } else {
-            osg::setName(node, representation->getName());
+            nameTable.setName(node, representation->getName());
         }
     } else {
         // The part entry still stands for the part: only solid parts hand it to a representation.
         currentName = part->getName().empty() ? part->getId() : part->getName();
         currentName += geometrySuffix;
-        osg::setName(node, currentName);
+        nameTable.setName(node, currentName);
     }
     osg::endEditCP(node);
     addChild(parent, node);
@@ -157,7 +157,7 @@ void PLMXMLProductStructure::addSolidRepresentation(const osg::NodePtr& parent, 
     if (isLoadable(representation)) partEntry->setLoadState(GeometryNotLoaded);
 
     osg::beginEditCP(parent);
-    osg::setName(parent, currentName);
+    nameTable.setName(parent, currentName);
     osg::endEditCP(parent);
 }
 

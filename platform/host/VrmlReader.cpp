@@ -1,5 +1,6 @@
 #include "platform/host/VrmlReader.h"
 
+#include "platform/host/CoinMemory.h"
 #include "platform/host/VrmlText.h"
 #include "platform/osg/Geometry.h"
 #include "platform/osg/Transform.h"
@@ -72,6 +73,10 @@ void setTransformCore(const osg::NodePtr& node, const osg::Matrix& matrix) {
 
 void noFetch(const SbString&, void*, SoVRMLInline*) {}
 
+/// Set when an allocation failure was thrown through Coin after all: its state can no longer be
+/// trusted, so it reads no further file and is not asked to clean up at exit.
+bool coinBroken = false;
+
 void ensureCoin() {
     static bool initialised = false;
     if (initialised) return;
@@ -79,7 +84,9 @@ void ensureCoin() {
     setenv("COIN_ZLIB_LIBNAME", "libz.so.1", 0);
     SoDB::init();
     // Coin frees its global state, the scene time field included, only when told to finish.
-    std::atexit([] { SoDB::finish(); });
+    std::atexit([] {
+        if (!coinBroken) SoDB::finish();
+    });
     // Files that a geometry file names are never read behind the loader's back.
     SoVRMLInline::setFetchURLCallBack(noFetch, nullptr);
     SoVRMLInline::setReadAsSoFile(FALSE);
@@ -87,15 +94,41 @@ void ensureCoin() {
 
 /// Input that can give back the prototypes it holds. Coin releases a file's prototypes when the
 /// file is popped at its end; a parse that fails stops before that, and they would leak.
+/// Once memory ran out, the input reads as ended, so the parser stops through its own error paths.
 class ParserInput : public SoInput {
 public:
     void releasePrototypes() { popFile(); }
+
+    SbBool get(char& c) override { return !ended() && SoInput::get(c); }
+    SbBool read(char& c) override { return !ended() && SoInput::read(c); }
+    SbBool read(char& c, SbBool skip) override { return !ended() && SoInput::read(c, skip); }
+    SbBool read(SbString& s) override { return !ended() && SoInput::read(s); }
+    SbBool read(SbName& n, SbBool validIdent) override { return !ended() && SoInput::read(n, validIdent); }
+    SbBool read(int& i) override { return !ended() && SoInput::read(i); }
+    SbBool read(unsigned int& i) override { return !ended() && SoInput::read(i); }
+    SbBool read(short& s) override { return !ended() && SoInput::read(s); }
+    SbBool read(unsigned short& s) override { return !ended() && SoInput::read(s); }
+    SbBool read(float& f) override { return !ended() && SoInput::read(f); }
+    SbBool read(double& d) override { return !ended() && SoInput::read(d); }
+    SbBool readHex(uint32_t& l) override { return !ended() && SoInput::readHex(l); }
+    SbBool readByte(int8_t& b) override { return !ended() && SoInput::readByte(b); }
+    SbBool readByte(uint8_t& b) override { return !ended() && SoInput::readByte(b); }
+    SbBool eof() const override { return ended() || SoInput::eof(); }
+
+private:
+    static bool ended() { return CoinMemoryGuard::exhausted(); }
 };
 
 /// Collects the first read error of one parse.
 struct ReadErrors {
     std::string first;
     static void collect(const SoError* error, void* data) {
+        try {
+            collectFirst(error, data);
+        } catch (const std::bad_alloc&) {  // Coin calls this: nothing may be thrown back
+        }
+    }
+    static void collectFirst(const SoError* error, void* data) {
         auto* self = static_cast<ReadErrors*>(data);
         if (!self->first.empty()) return;
         // One log line: the parser's message with its line breaks and tabs turned into spaces.
@@ -140,24 +173,38 @@ private:
         osg::Matrix local;      ///< the implicit transform's matrix
     };
 
+    // Coin calls these: they answer ABORT instead of throwing, and stop once memory ran out.
+    template <class Step>
+    static SoCallbackAction::Response guarded(void* self, Step&& step) {
+        auto* converter = static_cast<Converter*>(self);
+        if (CoinMemoryGuard::exhausted()) return converter->refuse("out of memory");
+        try {
+            return step(*converter);
+        } catch (const std::bad_alloc&) {
+            return converter->refuse("out of memory");
+        }
+    }
     static SoCallbackAction::Response groupPre(void* self, SoCallbackAction* action, const SoNode* node) {
-        return static_cast<Converter*>(self)->enterGroup(action, node);
+        return guarded(self, [&](Converter& c) { return c.enterGroup(action, node); });
     }
     static SoCallbackAction::Response groupPost(void* self, SoCallbackAction*, const SoNode* node) {
-        return static_cast<Converter*>(self)->leaveGroup(node);
+        return guarded(self, [&](Converter& c) { return c.leaveGroup(node); });
     }
     static SoCallbackAction::Response transformPre(void* self, SoCallbackAction*, const SoNode* node) {
-        return static_cast<Converter*>(self)->transformation(node);
+        return guarded(self, [&](Converter& c) { return c.transformation(node); });
     }
     static SoCallbackAction::Response shapePre(void* self, SoCallbackAction* action, const SoNode* node) {
-        return static_cast<Converter*>(self)->enterShape(action, node);
+        return guarded(self, [&](Converter& c) { return c.enterShape(action, node); });
     }
     static SoCallbackAction::Response shapePost(void* self, SoCallbackAction*, const SoNode*) {
-        return static_cast<Converter*>(self)->leaveShape();
+        return guarded(self, [&](Converter& c) { return c.leaveShape(); });
     }
     static void triangle(void* self, SoCallbackAction*, const SoPrimitiveVertex* a, const SoPrimitiveVertex* b,
                          const SoPrimitiveVertex* c) {
-        static_cast<Converter*>(self)->addTriangle(a, b, c);
+        guarded(self, [&](Converter& converter) {
+            converter.addTriangle(a, b, c);
+            return SoCallbackAction::CONTINUE;
+        });
     }
 
     SoCallbackAction::Response refuse(const std::string& reason) {
@@ -520,33 +567,54 @@ osg::NodePtr Converter::run(SoNode* graph, std::string& why) {
 }  // namespace
 
 osg::NodePtr readVrmlFile(const std::string& path, const std::string& rootName, std::string& why) {
-    const VrmlLimits limits;
-    std::string text;
-    if (!readGeometryText(path, limits, text, why)) return osg::NodePtr();
-    if (!checkVrmlText(text, limits, why)) return osg::NodePtr();
-
-    ensureCoin();
-    ReadErrors errors;
-    SoReadError::setHandlerCallback(ReadErrors::collect, &errors);
-    SoSeparator* graph = nullptr;
-    {
-        ParserInput input;
-        input.setBuffer(text.data(), text.size());
-        graph = SoDB::readAll(&input);
-        // Popping the file also connects its routes, whose nodes a failed parse has freed:
-        // prototypes of a file with routes are left to leak rather than risk that.
-        if (!graph && text.find("ROUTE") == std::string::npos) input.releasePrototypes();
-    }
-    SoReadError::setHandlerCallback(nullptr, nullptr);
-    if (!graph) {
-        why = errors.first.empty() ? std::string("broken VRML") : "broken VRML: " + errors.first;
+    if (coinBroken) {
+        why = "the VRML parser ran out of memory before and reads no more files";
         return osg::NodePtr();
     }
-    graph->ref();
-    Converter converter(rootName);
-    osg::NodePtr result = converter.run(graph, why);
-    graph->unref();
-    return result;
+    bool inCoin = false;
+    try {
+        const VrmlLimits limits;
+        std::string text;
+        if (!readGeometryText(path, limits, text, why)) return osg::NodePtr();
+        if (!checkVrmlText(text, limits, why)) return osg::NodePtr();
+
+        CoinMemoryGuard guard;
+        inCoin = true;
+        ensureCoin();
+        ReadErrors errors;
+        SoReadError::setHandlerCallback(ReadErrors::collect, &errors);
+        SoSeparator* graph = nullptr;
+        {
+            ParserInput input;
+            input.setBuffer(text.data(), text.size());
+            graph = SoDB::readAll(&input);
+            // Popping the file also connects its routes, whose nodes a failed parse has freed:
+            // prototypes of a file with routes are left to leak rather than risk that.
+            if (!graph && text.find("ROUTE") == std::string::npos) input.releasePrototypes();
+        }
+        SoReadError::setHandlerCallback(nullptr, nullptr);
+        osg::NodePtr result;
+        if (graph) {
+            graph->ref();
+            Converter converter(rootName);
+            result = converter.run(graph, why);
+            graph->unref();
+        }
+        inCoin = false;
+        if (CoinMemoryGuard::exhausted()) {
+            why = "out of memory";
+            return osg::NodePtr();
+        }
+        if (!graph) why = errors.first.empty() ? std::string("broken VRML") : "broken VRML: " + errors.first;
+        return result;
+    } catch (const std::bad_alloc&) {
+        if (inCoin) {
+            coinBroken = true;
+            SoReadError::setHandlerCallback(nullptr, nullptr);
+        }
+        why = "out of memory";
+        return osg::NodePtr();
+    }
 }
 
 }  // namespace znHostState

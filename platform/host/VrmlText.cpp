@@ -20,31 +20,39 @@ bool readGeometryText(const std::string& path, const VrmlLimits& limits, std::st
         return false;
     }
     // gzread reads gzip-compressed and plain files alike.
-    gzFile file = gzopen(path.c_str(), "rb");
-    if (!file) {
+    struct Input {
+        gzFile file;
+        ~Input() {  // closed on every way out, running out of memory included
+            if (file) gzclose(file);
+        }
+        int close() {
+            const int closed = gzclose(file);
+            file = nullptr;
+            return closed;
+        }
+    } input{gzopen(path.c_str(), "rb")};
+    if (!input.file) {
         why = "cannot open the file";
         return false;
     }
     text.clear();
     char buffer[1 << 16];
     for (;;) {
-        const int got = gzread(file, buffer, sizeof buffer);
+        const int got = gzread(input.file, buffer, sizeof buffer);
         if (got < 0) {
             int code = 0;
-            const char* message = gzerror(file, &code);
+            const char* message = gzerror(input.file, &code);
             why = std::string("cannot read the file: ") + (message ? message : "read error");
-            gzclose(file);
             return false;
         }
         if (got == 0) break;
         if (text.size() + std::size_t(got) > limits.maxTextBytes) {
             why = "the file is too large";
-            gzclose(file);
             return false;
         }
         text.append(buffer, std::size_t(got));
     }
-    const int closed = gzclose(file);
+    const int closed = input.close();
     if (closed == Z_BUF_ERROR) {
         why = "the compressed data is truncated";
         return false;
@@ -61,22 +69,31 @@ namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '\f' || c == '\v'; }
 bool isDelimiter(char c) { return isSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '"' || c == '#'; }
 
-/// What a prototype body (or the file's top level) instantiates.
+/// The size of a prototype's body, or of the file's top level, with every prototype it
+/// instantiates and every shared node it uses counted in full.
+struct Expansion {
+    int depth = 0;   ///< deepest nesting, relative to the body
+    long nodes = 0;  ///< nodes, prototypes and shared uses expanded
+};
+
+/// A prototype being defined, or the file's top level ([0] of the scope stack).
 struct Scope {
     std::string name;
-    int startDepth = 0;  ///< nesting depth at the PROTO keyword
-    int bodyDepth = 1;   ///< nesting depth of the interface's and the body's contents
-    bool opened = false; ///< the body's brace was seen
-    int maxDepth = 0;    ///< deepest nesting reached, relative to bodyDepth
-    long nodes = 0;      ///< nodes written in the scope itself
-    std::vector<std::pair<std::string, int>> uses;  ///< prototype instantiated, at relative depth
+    int startDepth = 0;   ///< nesting depth at the PROTO keyword
+    int bodyDepth = 1;    ///< nesting depth of the interface's and the body's contents
+    bool opened = false;  ///< the body's brace was seen
+    Expansion size;
 };
 
-struct Expansion {
-    int depth;
-    long nodes;
-};
+/// The parser spends about four times as long on a node it copies into an instance of a
+/// prototype as on one it reads.
+constexpr long instanceWeight = 4;
 
+/// Checks the text in one pass. The parser builds every prototype's body while it reads the
+/// definition, instantiating the prototypes the body uses then, whether or not the file ever uses
+/// the prototype; and the converter walks a shared node once per use. So each definition is
+/// sized when its body closes, from the sizes of the prototypes it uses, and the sum over all
+/// definitions and the top level is bounded: that is what the parser and the converter build.
 class Checker {
 public:
     Checker(const VrmlLimits& limits, std::string& why) : limits(limits), why(why) {}
@@ -91,12 +108,16 @@ private:
     bool word(const std::string& token);
     bool open(char c);
     bool close(char c);
-    bool expand(const std::string& name, int base, Expansion& result, std::set<std::string>& active);
+    /// Counts `expansion`, met at relative depth `at` of the current scope, into it, and into the
+    /// total `weight` times.
+    bool grow(int at, const Expansion& expansion, long weight = 1);
+    bool isBeingDefined(const std::string& name) const;
 
     const VrmlLimits& limits;
     std::string& why;
 
     int depth = 0;
+    std::string brackets;     ///< the brackets open, innermost last
     std::string previous;     ///< the last word, when it came right before the current token
     enum class Expect { Nothing, DefName, UseName, ProtoName } expect = Expect::Nothing;
     std::string pendingDef;   ///< a DEF name waiting for its node's brace
@@ -106,17 +127,17 @@ private:
     std::map<std::string, long> binding;
     struct OpenDef {
         long binding;
-        int depth;       ///< depth of its node's brace
-        long nodesBefore;
+        int depth;         ///< depth of its node's brace
+        std::size_t scope; ///< the scope the node is written in
+        long nodesBefore;  ///< that scope's size before the node
     };
     std::vector<OpenDef> openDefs;
     std::set<long> openBindings;
-    std::map<long, long> bindingNodes;  ///< nodes below a closed DEF, shared uses counted out
-    long sharedNodes = 0;               ///< nodes in the file with every USE counted out
+    std::map<long, long> bindingNodes;  ///< nodes below a closed DEF, expanded
 
     std::vector<Scope> scopes;  ///< [0] is the top level; the rest are open prototypes
-    std::map<std::string, Scope> protos;
-    std::map<std::string, Expansion> expanded;
+    std::map<std::string, Expansion> protos;  ///< the latest definition of each closed prototype
+    long total = 0;  ///< every scope's expanded nodes, copies weighed: what the parser and the converter build
 };
 
 bool Checker::run(const std::string& text) {
@@ -158,15 +179,23 @@ bool Checker::run(const std::string& text) {
         if (!word(text.substr(i, end - i))) return false;
         i = end;
     }
-
-    Expansion top{};
-    std::set<std::string> active;
-    scopes.resize(1);
-    protos["\n"] = scopes[0];  // the top level under a name no prototype can have
-    if (!expand("\n", 0, top, active)) return false;
-    if (top.depth > limits.maxNesting) return fail("the file is nested too deeply");
-    if (top.nodes > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
     return true;
+}
+
+bool Checker::grow(int at, const Expansion& expansion, long weight) {
+    Expansion& size = scopes.back().size;
+    size.depth = std::max(size.depth, at + expansion.depth);
+    size.nodes += expansion.nodes;
+    total += expansion.nodes * weight;
+    if (size.depth > limits.maxNesting) return fail("the file is nested too deeply");
+    if (total > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
+    return true;
+}
+
+bool Checker::isBeingDefined(const std::string& name) const {
+    for (std::size_t i = 1; i < scopes.size(); ++i)
+        if (scopes[i].name == name) return true;
+    return false;
 }
 
 bool Checker::word(const std::string& token) {
@@ -179,13 +208,10 @@ bool Checker::word(const std::string& token) {
     case Expect::UseName: {
         auto found = binding.find(token);
         if (found != binding.end() && openBindings.count(found->second)) return fail("a node uses itself");
-        if (found != binding.end()) {
-            // A shared node is traversed once per use: uses of uses multiply.
-            sharedNodes += bindingNodes[found->second];
-            if (sharedNodes > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
-        }
         expect = Expect::Nothing;
         previous.clear();
+        // A shared node is walked once per use: uses of uses multiply.
+        if (found != binding.end()) return grow(0, Expansion{0, bindingNodes[found->second]});
         return true;
     }
     case Expect::ProtoName: {
@@ -194,7 +220,6 @@ bool Checker::word(const std::string& token) {
         scope.startDepth = depth;
         scope.bodyDepth = depth + 1;
         scopes.push_back(scope);
-        protos[token];  // known from here on, so its own body can refer to it
         expect = Expect::Nothing;
         previous.clear();
         return true;
@@ -212,75 +237,56 @@ bool Checker::word(const std::string& token) {
 
 bool Checker::open(char c) {
     Scope& scope = scopes.back();
+    const int inside = depth + 2 - scope.bodyDepth;  // the relative depth inside this bracket
+    brackets.push_back(c);
     if (c == '{') {
-        if (++sharedNodes > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
         if (previous == "File") return fail("it refers to another file (File)");
         if (scopes.size() > 1 && !scope.opened && depth == scope.startDepth) {
             scope.opened = true;  // the prototype's body
         } else {
-            ++scope.nodes;
-            if (!previous.empty() && protos.count(previous))
-                scope.uses.emplace_back(previous, depth + 1 - scope.bodyDepth);
-        }
-        if (!pendingDef.empty()) {
-            const long id = nextBinding++;
-            binding[pendingDef] = id;
-            openBindings.insert(id);
-            openDefs.push_back(OpenDef{id, depth + 1, sharedNodes - 1});
-            pendingDef.clear();
+            if (!pendingDef.empty()) {
+                const long id = nextBinding++;
+                binding[pendingDef] = id;
+                openBindings.insert(id);
+                openDefs.push_back(OpenDef{id, depth + 1, scopes.size() - 1, scope.size.nodes});
+                pendingDef.clear();
+            }
+            if (!grow(inside, Expansion{0, 1})) return false;
+            if (!previous.empty()) {
+                if (isBeingDefined(previous)) return fail("a prototype instantiates itself");
+                auto used = protos.find(previous);
+                // The instance's brace stands where the body's brace stood in the definition.
+                if (used != protos.end() && !grow(inside - 1, used->second, instanceWeight)) return false;
+            }
         }
     }
     ++depth;
     if (depth > limits.maxNesting) return fail("the file is nested too deeply");
-    scope.maxDepth = std::max(scope.maxDepth, depth + 1 - scope.bodyDepth);
+    scope.size.depth = std::max(scope.size.depth, inside);
     previous.clear();
     expect = Expect::Nothing;
     return true;
 }
 
 bool Checker::close(char c) {
-    if (depth == 0) return fail(std::string("an unmatched '") + c + "'");
+    if (depth == 0 || brackets.back() != (c == '}' ? '{' : '['))
+        return fail(std::string("an unmatched '") + c + "'");
+    brackets.pop_back();
+    if (scopes.size() > 1 && depth == scopes.back().startDepth)
+        return fail("a prototype's definition is not closed");  // the brace belongs around it
     if (!openDefs.empty() && openDefs.back().depth == depth && c == '}') {
         const OpenDef& done = openDefs.back();
         openBindings.erase(done.binding);
-        bindingNodes[done.binding] = sharedNodes - done.nodesBefore;
+        bindingNodes[done.binding] = scopes[done.scope].size.nodes - done.nodesBefore;
         openDefs.pop_back();
     }
     --depth;
     if (scopes.size() > 1 && c == '}' && scopes.back().opened && depth == scopes.back().startDepth) {
-        Scope done = scopes.back();
+        protos[scopes.back().name] = scopes.back().size;
         scopes.pop_back();
-        protos[done.name] = done;
-        expanded.erase(done.name);
     }
     previous.clear();
     expect = Expect::Nothing;
-    return true;
-}
-
-/// The nesting depth and node count of `name` once every prototype it uses is expanded.
-bool Checker::expand(const std::string& name, int base, Expansion& result, std::set<std::string>& active) {
-    // Every use sits at least one level deeper, so `base` bounds the recursion here too.
-    if (base > limits.maxNesting) return fail("the file is nested too deeply");
-    auto done = expanded.find(name);
-    if (done != expanded.end()) {
-        result = done->second;
-        return true;
-    }
-    if (!active.insert(name).second) return fail("a prototype instantiates itself");
-    const Scope& scope = protos[name];
-    Expansion total{scope.maxDepth, scope.nodes};
-    for (const auto& use : scope.uses) {
-        Expansion inner{};
-        if (!expand(use.first, base + use.second, inner, active)) return false;
-        total.depth = std::max(total.depth, use.second + inner.depth);
-        total.nodes += inner.nodes;
-        if (total.depth > limits.maxNesting) return fail("the file is nested too deeply");
-        if (total.nodes > limits.maxExpandedNodes) return fail("the file expands to too many nodes");
-    }
-    active.erase(name);
-    expanded[name] = total;
-    result = total;
     return true;
 }
 

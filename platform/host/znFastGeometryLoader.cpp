@@ -24,7 +24,8 @@ znFastGeometryLoader::znFastGeometryLoader() = default;
 
 void znFastGeometryLoader::setAddFileInfo(bool value) { addFileInfo = value; }
 
-osg::NodePtr znFastGeometryLoader::load(const std::string& path) {
+// Memory that runs out while a file is read refuses that file; the caller goes on.
+osg::NodePtr znFastGeometryLoader::load(const std::string& path) try {
     const char* mb = osg::SceneFileHandler::the().getOptions("mb");
     state().loads.push_back(Record{path, mb ? mb : "", false});
     const std::size_t record = state().loads.size() - 1;
@@ -48,6 +49,9 @@ osg::NodePtr znFastGeometryLoader::load(const std::string& path) {
     znFileIO::editLoadedGeometriesList().push_back(loadedS{path});
     state().loads[record].loaded = true;
     return root;
+} catch (const std::bad_alloc&) {
+    znLog::error("znFastGeometryLoader: cannot load '%s': out of memory", path.c_str());
+    return osg::NodePtr();
 }
 
 const std::vector<znFastGeometryLoader::Record>& znFastGeometryLoader::loads() { return state().loads; }

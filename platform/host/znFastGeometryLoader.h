@@ -8,8 +8,8 @@
 
 /// The host's geometry loader: reads a VRML file (VRML97 or 1.0, plain or gzip-compressed) into
 /// one subtree with its transforms, Geometry cores and SimpleMaterials. A file it cannot read
-/// gives a null node and a host log line saying why; a successful load appends one record to
-/// znFileIO::editLoadedGeometriesList().
+/// gives a null node and a host log line saying why, and so does one whose reading runs out of
+/// memory; a successful load appends one record to znFileIO::editLoadedGeometriesList().
 class ZN_API znFastGeometryLoader {
 public:
     znFastGeometryLoader();

@@ -1,5 +1,6 @@
 #include "platform/host/znLog.h"
 
+#include "platform/host/HostRecords.h"
 #include "platform/host/HostState.h"
 
 #include <cstdarg>
@@ -10,7 +11,10 @@ std::vector<std::string>& logLines() {
     static std::vector<std::string> lines;
     return lines;
 }
+bool echo = true;
 }  // namespace
+
+void znHost::setLogEcho(bool value) { echo = value; }
 
 void znLog::error(const char* format, ...) {
     if (!format) return;
@@ -27,7 +31,7 @@ void znLog::error(const char* format, ...) {
         line.resize(std::size_t(length));
     }
     va_end(args);
-    std::fprintf(stderr, "%s\n", line.c_str());
+    if (echo) std::fprintf(stderr, "%s\n", line.c_str());
     logLines().push_back(std::move(line));
 }
 

@@ -8,6 +8,10 @@ void znMaterials::setName(const osg::MaterialPtr& material, const std::string& n
     if (material) material->setName(name);
 }
 
+void znMaterials::setName(const osg::MaterialPtr& material, const osg::NamePtr& name, bool) {
+    if (material) material->setName(name);
+}
+
 osg::NodePtr znMaterials::findMaterialPool(const osg::NodePtr& root, bool create, bool recursive, int) {
     if (!root) return osg::NodePtr();
     // Breadth first, so the pool nearest the root wins; without `recursive` only root and its children.

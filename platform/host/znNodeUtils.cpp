@@ -25,6 +25,10 @@ void znNodeUtils::setName(const osg::NodePtr& node, const std::string& name, boo
     osg::setName(node, name);
 }
 
+void znNodeUtils::setName(const osg::NodePtr& node, const osg::NamePtr& name, bool, const osg::NodePtr&) {
+    osg::setName(node, name);
+}
+
 void znNodeUtils::setFileInfo(const osg::NodePtr& node, const std::string& path, const char* extra) {
     if (!node) return;
     node->setAttachment(fileInfoKey, path);

@@ -9,6 +9,9 @@ class ZN_API znNodeUtils {
 public:
     static void setName(const osg::NodePtr& node, const std::string& name, bool unique,
                         const osg::NodePtr& scope = osg::NullFC);
+    /// The same with a name object that other nodes may share.
+    static void setName(const osg::NodePtr& node, const osg::NamePtr& name, bool unique,
+                        const osg::NodePtr& scope = osg::NullFC);
     /// Records `path` as the file the node came from; `extra` is an optional further text.
     static void setFileInfo(const osg::NodePtr& node, const std::string& path, const char* extra);
     /// The recorded file path, or null when the node carries no file info.

@@ -10,7 +10,7 @@
 namespace osg {
 
 /// A list that holds its first element in place and only goes to the heap for a second one:
-/// most nodes have one child and most cores serve one node, so most of them allocate nothing.
+/// most nodes have one child, so most of them allocate nothing.
 /// Reads like a std::vector (size, empty, begin, end, [], front, back).
 template <class T>
 class InlineVector {
@@ -66,12 +66,6 @@ public:
             for (size_type i = index; i + 1 < count; ++i) data[i] = std::move(data[i + 1]);
             data[--count].~T();
         }
-    }
-    /// Removes the first `number` elements (at most size()) with one shift of the rest.
-    void eraseFront(size_type number) {
-        static_assert(std::is_trivially_copyable_v<T>, "only plain elements are shifted as bytes");
-        std::memmove(static_cast<void*>(data), data + number, (count - number) * sizeof(T));
-        count -= UInt32(number);
     }
     void clear() {
         while (count > 0) data[--count].~T();

@@ -21,7 +21,7 @@ void SimpleMaterial::copyValuesFrom(const SimpleMaterial& other) {
     emission = other.emission;
     shininess = other.shininess;
     transparency = other.transparency;
-    if (const std::string* otherName = other.getName()) setName(*otherName);
+    name = other.name;  // fixed text: the copy shares it
 }
 
 FieldContainerPtr SimpleMaterial::deepCopy(CloneContext&) const {

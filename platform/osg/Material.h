@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/osg/FieldContainer.h"
+#include "platform/osg/Name.h"
 #include "platform/osg/Vector.h"
 
 namespace osg {
@@ -16,15 +17,17 @@ public:
     const FieldContainerType& getType() const override { return getClassType(); }
 
     /// The material's own name (set by the host's material utilities); null when none was set.
-    const std::string* getName() const { return hasName ? &name : nullptr; }
-    void setName(const std::string& value) { name = value; hasName = true; }
+    const std::string* getName() const { return name ? &name->getText() : nullptr; }
+    void setName(const std::string& value) { name = Name::create(value); }
+    /// Gives the material a name object that nodes and other materials may share.
+    void setName(const NamePtr& value) { name = value; }
 
 protected:
     Material() = default;
 
 private:
-    std::string name;
-    bool hasName = false;
+    friend class SimpleMaterial;
+    NamePtr name;
 };
 
 /// Colours and surface values of a fixed-function material. A new one is black in all four

@@ -26,26 +26,28 @@ const FieldContainerType& Node::getClassType() {
     return type;
 }
 
-void NodeCore::removeParent(const Node* node) {
-    if (parents.size() == released) return;
-    if (parents.back() == node) {  // the last first
-        parents.pop_back();
-    } else if (parents[released] == node) {  // the first first
-        ++released;
-    } else {
-        for (std::size_t i = released; i < parents.size(); ++i)
-            if (parents[i] == node) {
-                parents.erase(i);
-                break;
-            }
-    }
-    if (parents.size() == released) {
-        parents.clear();
-        released = 0;
-    } else if (released * 2 > parents.size()) {
-        parents.eraseFront(released);
-        released = 0;
-    }
+void NodeCore::addParent(Node* node) {
+    node->previousSharer = lastParent;
+    node->nextSharer = nullptr;
+    if (lastParent)
+        lastParent->nextSharer = node;
+    else
+        firstParent = node;
+    lastParent = node;
+    ++parentCount;
+}
+
+void NodeCore::removeParent(Node* node) {
+    if (node->previousSharer)
+        node->previousSharer->nextSharer = node->nextSharer;
+    else
+        firstParent = node->nextSharer;
+    if (node->nextSharer)
+        node->nextSharer->previousSharer = node->previousSharer;
+    else
+        lastParent = node->previousSharer;
+    node->previousSharer = node->nextSharer = nullptr;
+    --parentCount;
 }
 
 NodePtr Node::create() { return NodePtr(new Node); }
@@ -159,7 +161,6 @@ FieldContainerPtr Node::deepCopy(CloneContext& context) const {
     copy->core = context.clone(core);
     if (copy->core) copy->core->addParent(copy.get());
     copy->active = active;
-    copy->hasName = hasName;
     copy->name = name;
     copy->attachments = attachments;
     if (attachments) ++attachments->users;
@@ -184,6 +185,10 @@ void setName(const NodePtr& node, const std::string& name) {
 
 void setName(const NodePtr& node, std::string&& name) {
     if (node) node->setName(std::move(name));
+}
+
+void setName(const NodePtr& node, const NamePtr& name) {
+    if (node) node->setName(name);
 }
 
 NodePtr deepCloneTree(const NodePtr& node, const std::vector<std::string>& shareTypes) {

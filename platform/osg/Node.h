@@ -1,7 +1,10 @@
 #pragma once
 #include "platform/osg/FieldContainer.h"
 #include "platform/osg/InlineVector.h"
+#include "platform/osg/Name.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,35 +26,59 @@ public:
     /// until the core gains or loses a node.
     class ParentList {
     public:
-        ParentList(Node* const* first, std::size_t count) : first(first), count(count) {}
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Node*;
+            using difference_type = std::ptrdiff_t;
+            using pointer = Node* const*;
+            using reference = Node* const&;
+
+            explicit const_iterator(Node* node = nullptr) : node(node) {}
+            Node* operator*() const { return node; }
+            const_iterator& operator++();
+            const_iterator operator++(int) {
+                const_iterator before = *this;
+                ++*this;
+                return before;
+            }
+            bool operator==(const const_iterator& other) const { return node == other.node; }
+            bool operator!=(const const_iterator& other) const { return node != other.node; }
+
+        private:
+            Node* node;
+        };
+        using iterator = const_iterator;
+
+        ParentList(Node* first, Node* last, std::size_t count) : first(first), last(last), count(count) {}
         std::size_t size() const { return count; }
         bool empty() const { return count == 0; }
-        Node* const* begin() const { return first; }
-        Node* const* end() const { return first + count; }
-        Node* operator[](std::size_t index) const { return first[index]; }
-        Node* front() const { return first[0]; }
-        Node* back() const { return first[count - 1]; }
+        const_iterator begin() const { return const_iterator(first); }
+        const_iterator end() const { return const_iterator(); }
+        Node* front() const { return first; }
+        Node* back() const { return last; }
 
     private:
-        Node* const* first;
+        Node* first;
+        Node* last;
         std::size_t count;
     };
     /// The nodes that carry this core, in the order they took it.
-    ParentList getParents() const { return ParentList(parents.begin() + released, parents.size() - released); }
+    ParentList getParents() const { return ParentList(firstParent, lastParent, parentCount); }
 
 private:
     friend class Node;
-    void addParent(Node* node) { parents.push_back(node); }
-    void removeParent(const Node* node);
-    /// Every node that took the core, in order; the first `released` of them let go already.
-    /// Nodes tend to let go in the order they took the core: the first is then only counted,
-    /// and the list closed up once half of it is free, so no release shifts the rest each time.
-    InlineVector<Node*> parents;
-    UInt32 released = 0;
+    /// The nodes are linked through themselves, so a node takes and leaves a core in constant
+    /// time whatever the order and however many nodes share it.
+    void addParent(Node* node);
+    void removeParent(Node* node);
+    Node* firstParent = nullptr;
+    Node* lastParent = nullptr;
+    UInt32 parentCount = 0;
 };
 
 /// A scene-graph node: a core, ordered children that it keeps alive, a parent link, a traversal
-/// flag and named text attachments (its name, file info).
+/// flag, a name (an object nodes may share) and named text attachments (file info).
 class OSG_API Node : public FieldContainer {
 public:
     static NodePtr create();
@@ -85,21 +112,20 @@ public:
     const std::string* findAttachment(const std::string& key) const;
     void setAttachment(const std::string& key, const std::string& value);
 
-    /// The node's name, or null when none was set; most nodes carry one, so it is kept apart from
-    /// the other attachments.
-    const std::string* findName() const { return hasName ? &name : nullptr; }
-    void setName(const std::string& value) {
-        name = value;
-        hasName = true;
-    }
-    void setName(std::string&& value) {
-        name = std::move(value);
-        hasName = true;
-    }
+    /// The node's name, or null when none was set.
+    const std::string* findName() const { return name ? &name->getText() : nullptr; }
+    /// The name object itself, which other nodes may share; null when none was set.
+    const NamePtr& getNameObject() const { return name; }
+    void setName(const std::string& value) { name = Name::create(value); }
+    void setName(std::string&& value) { name = Name::create(std::move(value)); }
+    /// Gives the node a name object that other nodes may carry too.
+    void setName(const NamePtr& value) { name = value; }
 
     FieldContainerPtr deepCopy(CloneContext& context) const override;
 
 private:
+    friend class NodeCore;
+    friend class NodeCore::ParentList::const_iterator;
     Node() = default;
     void detachFromParent();
 
@@ -107,9 +133,11 @@ private:
     InlineVector<NodePtr> children;
     Node* parent = nullptr;
     bool active = true;
-    bool hasName = false;
     UInt32 volumeInvalidations = 0;
-    std::string name;
+    NamePtr name;
+    /// The nodes before and after this one that carry the same core, in the order they took it.
+    Node* previousSharer = nullptr;
+    Node* nextSharer = nullptr;
     /// Shared with the node's copies until one of them changes its attachments; null while none is set.
     struct Attachments;
     Attachments* attachments = nullptr;
@@ -120,6 +148,13 @@ OSG_API const char* getName(const NodePtr& node);
 OSG_API void setName(const NodePtr& node, const std::string& name);
 /// The same, taking the text over.
 OSG_API void setName(const NodePtr& node, std::string&& name);
+/// Gives the node a name object that other nodes may share.
+OSG_API void setName(const NodePtr& node, const NamePtr& name);
+
+inline NodeCore::ParentList::const_iterator& NodeCore::ParentList::const_iterator::operator++() {
+    node = node->nextSharer;
+    return *this;
+}
 
 /// Calls `visit(node)` (a Node&) for `root` and every node below it, each before its children and the
 /// children in order; iterative, so a deep subtree cannot exhaust the stack. `visit` may change a

@@ -209,6 +209,7 @@ TEST_F(GeometryLoader, RefusesFilesItCannotReadSafely) {
         // graphs the parser would recurse on without end, or files it would read on its own
         {"self_use.wrl", "uses itself"},
         {"recursive_proto.wrl", "instantiates itself"},
+        {"unused_recursive_proto.wrl", "instantiates itself"},
         {"extern_proto.wrl", "another file"},
         {"file_node.wrl", "another file"},
     };
@@ -290,6 +291,32 @@ TEST_F(GeometryLoader, RefusesPrototypesThatExpandWithoutBound) {
     std::ofstream(path) << text;
     EXPECT_FALSE(load(path));
     EXPECT_NE(znLog::lines().back().find("too many nodes"), std::string::npos) << znLog::lines().back();
+}
+
+TEST_F(GeometryLoader, RefusesPrototypeDefinitionsThatExpandWithoutBoundEvenUnused) {
+    // About 1 KB defining P0 ... P20, each placing the one before twice, and using none of them:
+    // the parser would build every body as it reads it, 2^21 boxes in all.
+    const auto doubling = [](int last, const std::string& use) {
+        std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Shape { geometry Box { } } }\n";
+        for (int i = 1; i <= last; ++i) {
+            const std::string before = "P" + std::to_string(i - 1);
+            text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before + " { } ] } }\n";
+        }
+        return text + use;
+    };
+    const std::string unused = scratchFile("doubling_unused.wrl");
+    std::ofstream(unused) << doubling(20, "Shape { geometry Box { } }\n");
+    EXPECT_FALSE(load(unused));
+    EXPECT_NE(znLog::lines().back().find("too many nodes"), std::string::npos) << znLog::lines().back();
+
+    // A few levels of the same, one of them used, is an ordinary file.
+    const std::string few = scratchFile("doubling_few.wrl");
+    std::ofstream(few) << doubling(6, "P3 { }\n");
+    osg::NodePtr root = load(few);
+    ASSERT_TRUE(root);
+    Found found;
+    collect(root, found);
+    EXPECT_EQ(found.triangles, 8u * 12u);
 }
 
 TEST_F(GeometryLoader, RefusesSharedNodesThatMultiplyWithoutBound) {

@@ -38,6 +38,24 @@ TEST(Node, NameIsNullUntilSetAndEmptyWhenSetEmpty) {
     EXPECT_EQ(*node->findAttachment("fileInfo"), "/data/nut.wrl");
 }
 
+TEST(Node, NodesShareANameObjectAndRenamingOneLeavesTheOthers) {
+    const osg::NamePtr bolt = osg::Name::create("Bolt");
+    osg::NodePtr a = osg::Node::create(), b = osg::Node::create();
+    osg::setName(a, bolt);
+    osg::setName(b, bolt);
+    EXPECT_EQ(osg::getName(a), osg::getName(b));  // one text for both
+    EXPECT_EQ(bolt->getRefCount(), 3);
+
+    osg::NodePtr copy = osg::deepCloneTree(a);
+    EXPECT_EQ(copy->getNameObject(), bolt);
+    osg::setName(b, "Nut");
+    EXPECT_STREQ(osg::getName(a), "Bolt");
+    EXPECT_STREQ(osg::getName(b), "Nut");
+    EXPECT_STREQ(osg::getName(copy), "Bolt");
+    a = copy = osg::NodePtr();
+    EXPECT_EQ(bolt->getRefCount(), 1);
+}
+
 TEST(Node, ChildrenKeepOrderAndMoveBetweenParents) {
     osg::NodePtr a = withChildren(2), b = withChildren(0);
     osg::NodePtr first = a->getChild(0), second = a->getChild(1);
@@ -84,9 +102,8 @@ TEST(Node, ManyChildrenAndSharedCoresKeepTheirOrder) {
     middle->setCore(osg::NodeCorePtr());
     osg::endEditCP(middle);
     ASSERT_EQ(core->getParents().size(), 3u);
-    EXPECT_EQ(core->getParents()[0], kids[2].get());
-    EXPECT_EQ(core->getParents()[1], kids[3].get());
-    EXPECT_EQ(core->getParents()[2], kids[1].get());
+    EXPECT_EQ(std::vector<osg::Node*>(core->getParents().begin(), core->getParents().end()),
+              (std::vector<osg::Node*>{kids[2].get(), kids[3].get(), kids[1].get()}));
 }
 
 TEST(Node, CoreListsItsNodesInOrderWhateverOrderTheyLetGo) {
@@ -117,6 +134,32 @@ TEST(Node, CoreListsItsNodesInOrderWhateverOrderTheyLetGo) {
         EXPECT_EQ(core->getParents().front(), expected.front());
         EXPECT_EQ(core->getParents().back(), nodes[7].get());
     }
+}
+
+TEST(Node, NodesLeaveAWidelySharedCoreInAnyOrderAtConstantCost) {
+    // A core that 600,000 nodes carry, left in an order that no end of the list serves: every
+    // second node from the front, then the rest from the middle outwards. A release that searched
+    // and shifted the list would take most of a minute here; the suite's timeout stops it.
+    constexpr int count = 600000;
+    osg::GeometryPtr core = osg::Geometry::create();
+    std::vector<osg::NodePtr> nodes(count);
+    for (osg::NodePtr& node : nodes) {
+        node = osg::Node::create();
+        osg::beginEditCP(node);
+        node->setCore(core);
+        osg::endEditCP(node);
+    }
+    for (int i = 1; i < count; i += 2) nodes[i] = osg::NodePtr();
+    ASSERT_EQ(core->getParents().size(), std::size_t(count / 2));
+    std::size_t position = 0;
+    for (osg::Node* node : core->getParents()) ASSERT_EQ(node, nodes[2 * position++].get());
+
+    for (int step = 0; step < count / 2; step += 2) {
+        nodes[count / 2 + step] = osg::NodePtr();
+        nodes[count / 2 - 2 - step] = osg::NodePtr();
+    }
+    EXPECT_TRUE(core->getParents().empty());
+    EXPECT_EQ(core->getParents().begin(), core->getParents().end());
 }
 
 TEST(Node, ReleasingADeepChainFromTheTopDoesNotOverflowTheStack) {
