@@ -51,7 +51,7 @@ void PLMXMLProductStructure::addDataSetGeometry(const osg::NodePtr& parent, cons
 
         osg::beginEditCP(node);
         node->setCore(osg::Transform::create());
-        osg::setName(node, currentName + geometrySuffix);
+        nameTable.setName(node, currentName + geometrySuffix);
         osg::endEditCP(node);
         addChild(parent, node);
     }

@@ -255,7 +255,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
         osg::NodePtr transformNode = osg::Node::create();
         osg::beginEditCP(transformNode);
         transformNode->setCore(core);
-        osg::setName(transformNode, label);
+        nameTable.setName(transformNode, label);
         osg::endEditCP(transformNode);
         addChild(parent, transformNode);
         current = std::move(transformNode);
@@ -273,7 +273,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     osg::NodePtr partNode = osg::Node::create();
     osg::beginEditCP(partNode);
     partNode->setCore(osg::Transform::create());
-    osg::setName(partNode, label);
+    nameTable.setName(partNode, label);
     osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 
