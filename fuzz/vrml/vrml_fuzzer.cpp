@@ -2,13 +2,17 @@
 // with a log line, within its bounds of time and memory, and leave nothing behind.
 #include "platform/host/HostRecords.h"
 #include "platform/host/znFastGeometryLoader.h"
+#include "platform/host/znLog.h"
+
+#include <Inventor/SoDB.h>
+#include <Inventor/fields/SoField.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <cstring>
 #include <sanitizer/lsan_interface.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,9 +20,6 @@ namespace {
 /// The input as a file: the loader reads files by path.
 int file = -1;
 std::string path;
-}  // namespace
-
-namespace {
 
 /// The parser's own setup (its global fields, type tables) happens at the first load and lives
 /// until the process ends: done here, before the first input, it is not taken for a leak.
@@ -28,6 +29,15 @@ void warmUp() {
     znFastGeometryLoader loader;
     if (!loader.load(path)) std::abort();
     znHost::resetRecords();
+    // The parser's global time field lives as long as the process; once the parser has leaked
+    // on an error path (below), it no longer reaches the field through its own tables.
+    if (SoField* time = SoDB::getGlobalField("realTime")) __lsan_ignore_object(time);
+}
+
+void loadInput() {
+    znFastGeometryLoader loader;
+    loader.setAddFileInfo(false);
+    loader.load(path);
 }
 }  // namespace
 
@@ -42,18 +52,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (ftruncate(file, 0) != 0 || pwrite(file, data, size, 0) != ssize_t(size)) std::abort();
-    // The parser leaks an instance of a prototype, with the prototype and their fields, when
-    // the instance's fields cannot be read (it keeps one reference too many on the instance).
-    // That is its own fault, not the loader's: inputs that name a prototype are read with the
-    // leak check off, every other input with it on.
-    const bool prototypes = memmem(data, size, "PROTO", 5) != nullptr;
-    if (prototypes) __lsan_disable();
-    {
-        znFastGeometryLoader loader;
-        loader.setAddFileInfo(false);
-        loader.load(path);
-    }
-    if (prototypes) __lsan_enable();
+    // The VRML parser leaks on some of its own error paths (an instance of a prototype whose
+    // fields it cannot read, a named node whose reading fails); that is its fault, not the
+    // loader's. So each input is read once with the leak check off, and once more with it on
+    // unless the parser refused the text: every input the loader reads, or refuses on its own
+    // account, is leak-checked.
+    __lsan_disable();
+    loadInput();
+    __lsan_enable();
+    const bool parserRefused = !znLog::lines().empty() && znLog::lines().back().find("broken VRML") != std::string::npos;
+    znHost::resetRecords();
+    if (!parserRefused) loadInput();
     znHost::resetRecords();
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <Inventor/actions/SoCallbackAction.h>
 #include <Inventor/actions/SoGetMatrixAction.h>
 #include <Inventor/errors/SoReadError.h>
+#include <Inventor/misc/SoProto.h>
 #include <Inventor/nodes/SoCone.h>
 #include <Inventor/nodes/SoCube.h>
 #include <Inventor/nodes/SoCylinder.h>
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 namespace znHostState {
@@ -564,6 +566,15 @@ osg::NodePtr Converter::run(SoNode* graph, std::string& why) {
     return root;
 }
 
+/// Coin keeps a prototype, and an instance of it, alive when the instance's fields could not be
+/// read, and a prototype it keeps stays known by name to every later file. A file that names
+/// such a prototype without defining it would get that one, unchecked: it is refused.
+bool usesALeftPrototype(const std::set<std::string>& nodeTypes) {
+    for (const std::string& type : nodeTypes)
+        if (SoProto::findProto(SbName(type.c_str()))) return true;
+    return false;
+}
+
 }  // namespace
 
 osg::NodePtr readVrmlFile(const std::string& path, const std::string& rootName, std::string& why) {
@@ -576,11 +587,16 @@ osg::NodePtr readVrmlFile(const std::string& path, const std::string& rootName, 
         const VrmlLimits limits;
         std::string text;
         if (!readGeometryText(path, limits, text, why)) return osg::NodePtr();
-        if (!checkVrmlText(text, limits, why)) return osg::NodePtr();
+        std::set<std::string> nodeTypes;
+        if (!checkVrmlText(text, limits, why, &nodeTypes)) return osg::NodePtr();
 
         CoinMemoryGuard guard;
         inCoin = true;
         ensureCoin();
+        if (usesALeftPrototype(nodeTypes)) {
+            why = "it uses a prototype that an earlier file left behind";
+            return osg::NodePtr();
+        }
         ReadErrors errors;
         SoReadError::setHandlerCallback(ReadErrors::collect, &errors);
         SoSeparator* graph = nullptr;

@@ -96,7 +96,8 @@ constexpr long instanceWeight = 4;
 /// definitions and the top level is bounded: that is what the parser and the converter build.
 class Checker {
 public:
-    Checker(const VrmlLimits& limits, std::string& why) : limits(limits), why(why) {}
+    Checker(const VrmlLimits& limits, std::string& why, std::set<std::string>* nodeTypes)
+        : limits(limits), why(why), nodeTypes(nodeTypes) {}
 
     bool run(const std::string& text);
 
@@ -115,6 +116,7 @@ private:
 
     const VrmlLimits& limits;
     std::string& why;
+    std::set<std::string>* nodeTypes;
 
     int depth = 0;
     std::string brackets;     ///< the brackets open, innermost last
@@ -257,6 +259,7 @@ bool Checker::open(char c) {
                 auto used = protos.find(previous);
                 // The instance's brace stands where the body's brace stood in the definition.
                 if (used != protos.end() && !grow(inside - 1, used->second, instanceWeight)) return false;
+                if (used == protos.end() && nodeTypes) nodeTypes->insert(previous);
             }
         }
     }
@@ -292,12 +295,13 @@ bool Checker::close(char c) {
 
 }  // namespace
 
-bool checkVrmlText(const std::string& text, const VrmlLimits& limits, std::string& why) {
+bool checkVrmlText(const std::string& text, const VrmlLimits& limits, std::string& why,
+                   std::set<std::string>* nodeTypes) {
     if (text.compare(0, 10, "#VRML V1.0") != 0 && text.compare(0, 10, "#VRML V2.0") != 0) {
         why = "not a VRML file";
         return false;
     }
-    Checker checker(limits, why);
+    Checker checker(limits, why, nodeTypes);
     return checker.run(text);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the stand-in host: reading a geometry file's text and checking it before parsing.
 #include <cstddef>
+#include <set>
 #include <string>
 
 namespace znHostState {
@@ -23,7 +24,9 @@ bool readGeometryText(const std::string& path, const VrmlLimits& limits, std::st
 /// nesting and size within bounds with every prototype definition expanded (used or not, since
 /// the parser builds each body as it reads it), no node that uses itself, no prototype that
 /// instantiates itself, and no reference to another file that the parser would read on its own.
-/// False with `why` set.
-bool checkVrmlText(const std::string& text, const VrmlLimits& limits, std::string& why);
+/// False with `why` set. `nodeTypes`, when given, receives every node type the text uses that is
+/// not one of its own prototypes.
+bool checkVrmlText(const std::string& text, const VrmlLimits& limits, std::string& why,
+                   std::set<std::string>* nodeTypes = nullptr);
 
 }  // namespace znHostState

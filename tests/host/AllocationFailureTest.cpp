@@ -2,6 +2,8 @@
 // so that a chosen allocation fails the way an exhausted heap makes it fail (the new handler is
 // asked, and std::bad_alloc thrown when there is none); every library of the process, the VRML
 // parser included, allocates through it.
+#include "tests/host/LeakCheck.h"
+
 #include "platform/host/HostRecords.h"
 #include "platform/host/znFastGeometryLoader.h"
 #include "platform/host/znLog.h"
@@ -12,17 +14,6 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PLMXML_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PLMXML_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef PLMXML_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 long allocations = 0;  ///< counted since the last arm()
@@ -52,13 +43,6 @@ void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 namespace {
 
 const std::string data = PLMXML_TEST_DATA;
-
-/// What a parser abandoned half way holds stays allocated; the leak check is not to count it.
-void keepWhatTheParserHolds() {
-#ifdef PLMXML_LEAK_CHECKED
-    __lsan_disable();
-#endif
-}
 
 osg::NodePtr load(const std::string& path) {
     znFastGeometryLoader loader;
@@ -110,7 +94,7 @@ TEST(AllocationFailureDeathTest, AFailurePastTheReserveRefusesTheFileAndTheProce
     // process still ends normally.
     EXPECT_EXIT(
         {
-            keepWhatTheParserHolds();
+            ignoreLeaks();  // what the parser held when it was abandoned stays allocated
             const std::string path = data + "/protos_and_shared.wrl";
             if (!load(path)) std::exit(1);
             // Allocations of the loader's own code fail cleanly either way; the first one of

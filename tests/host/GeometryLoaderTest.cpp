@@ -1,3 +1,5 @@
+#include "tests/host/LeakCheck.h"
+
 #include "platform/host/HostRecords.h"
 #include "platform/host/znFastGeometryLoader.h"
 #include "platform/host/znFileIO.h"
@@ -317,6 +319,32 @@ TEST_F(GeometryLoader, RefusesPrototypeDefinitionsThatExpandWithoutBoundEvenUnus
     Found found;
     collect(root, found);
     EXPECT_EQ(found.triangles, 8u * 12u);
+}
+
+TEST_F(GeometryLoader, RefusesAPrototypeThatAnEarlierFileLeftBehind) {
+    // An instance whose field lacks its value: the parser keeps it and its prototype, which
+    // every later file could then instantiate by name, unchecked.
+    const std::string leaving = scratchFile("leaves_wheel.wrl");
+    std::ofstream(leaving) << "#VRML V2.0 utf8\n"
+                              "PROTO Wheel [ field SFFloat radius 1 ] { Shape { geometry Cylinder { radius IS radius } } }\n"
+                              "Wheel { radius }\n";
+    ignoreLeaks();
+    EXPECT_FALSE(load(leaving));
+    stopIgnoringLeaks();
+
+    const std::string user = scratchFile("uses_wheel.wrl");
+    std::ofstream(user) << "#VRML V2.0 utf8\nWheel { }\n";
+    EXPECT_FALSE(load(user));
+    EXPECT_NE(znLog::lines().back().find("left behind"), std::string::npos) << znLog::lines().back();
+
+    // A file with a prototype of that name of its own uses its own.
+    const std::string defining = scratchFile("defines_wheel.wrl");
+    std::ofstream(defining) << "#VRML V2.0 utf8\nPROTO Wheel [ ] { Shape { geometry Box { } } }\nWheel { }\n";
+    osg::NodePtr root = load(defining);
+    ASSERT_TRUE(root);
+    Found found;
+    collect(root, found);
+    EXPECT_EQ(found.triangles, 12u);
 }
 
 TEST_F(GeometryLoader, RefusesSharedNodesThatMultiplyWithoutBound) {
