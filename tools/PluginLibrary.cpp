@@ -29,6 +29,11 @@ std::string executableDirectory() {
 std::string PluginLibrary::defaultPath() {
     const std::string beside = executableDirectory() + libraryName;
     if (isFile(beside)) return beside;
+#ifdef PLMXML_INSTALLED_PLUGIN
+    // An installed runner: the plug-in's install folder, relative to the runner's own.
+    const std::string installed = executableDirectory() + PLMXML_INSTALLED_PLUGIN;
+    if (isFile(installed)) return installed;
+#endif
 #ifdef PLMXML_BUILT_PLUGIN
     if (isFile(PLMXML_BUILT_PLUGIN)) return PLMXML_BUILT_PLUGIN;
 #endif

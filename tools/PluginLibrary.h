@@ -15,8 +15,8 @@ public:
     void init() const;
     const std::string& error() const { return errorText; }
 
-    /// The plug-in library next to the running executable, else the one this runner was built
-    /// with; "" when neither exists.
+    /// The plug-in library next to the running executable, else the one in the plug-in folder of
+    /// an installed runner, else the one this runner was built with; "" when none exists.
     static std::string defaultPath();
 
 private:

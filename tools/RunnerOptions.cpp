@@ -31,7 +31,7 @@ std::string usageText() {
            "  --size WxH              render: the picture's size in pixels (default 1024x768)\n"
            "  --view SIDE             render: iso, front, back, left, right, top or bottom (default iso)\n"
            "  --gltf OUT              export: the file to write, ending in .glb or .gltf\n"
-           "  --plugin PATH           the plug-in library to load (default: the one built beside the runner)\n"
+           "  --plugin PATH           the plug-in library to load (default: the one installed or built with the runner)\n"
            "  --help                  this text\n";
 }
 

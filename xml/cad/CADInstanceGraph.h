@@ -21,6 +21,7 @@ public:
     /// Reads the instance graph the stream has just opened, from its start tag to its end tag,
     /// releasing each child element once read. Throws std::exception when the text is malformed.
     void read(CADXmlStream& stream, const TiXmlElement* startTag);
+    using CADBase::read;  // the element-taking read stays visible beside the stream-taking one
     void readAttributes(const TiXmlElement* element) override;
 
     const std::vector<std::string>& getRootRefs() const { return rootRefs; }

@@ -24,6 +24,7 @@ public:
     /// tag, releasing each child element once read. Throws std::exception when the text is
     /// malformed.
     void read(CADXmlStream& stream, const TiXmlElement* startTag);
+    using CADBase::read;  // the element-taking read stays visible beside the stream-taking one
 
     unsigned int getNumInstanceGraphs() const;
     /// Throws std::exception when `index` is not below the count.

@@ -21,6 +21,7 @@ public:
     /// Reads the view the stream has just opened, from its start tag to its end tag, releasing
     /// each child element once read. Throws std::exception when the text is malformed.
     void read(CADXmlStream& stream, const TiXmlElement* startTag);
+    using CADBase::read;  // the element-taking read stays visible beside the stream-taking one
     void readAttributes(const TiXmlElement* element) override;
 
     /// True when the "state" attribute read exactly "active".
