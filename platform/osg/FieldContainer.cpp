@@ -1,7 +1,5 @@
 #include "platform/osg/FieldContainer.h"
 
-#include "platform/osg/ContainerPool.h"
-
 #include <cstdio>
 
 namespace osg {
@@ -31,9 +29,6 @@ bool FieldContainerType::isDerivedFrom(const FieldContainerType& other) const {
         if (type == &other) return true;
     return false;
 }
-
-void* FieldContainer::operator new(std::size_t size) { return ContainerPool::allocate(size); }
-void FieldContainer::operator delete(void* memory, std::size_t size) noexcept { ContainerPool::release(memory, size); }
 
 const FieldContainerType& FieldContainer::getClassType() {
     static const FieldContainerType type("FieldContainer", nullptr);

@@ -36,10 +36,6 @@ public:
     FieldContainer& operator=(const FieldContainer&) = delete;
     virtual ~FieldContainer();
 
-    // Containers come from the container pool.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory, std::size_t size) noexcept;
-
     static const FieldContainerType& getClassType();
     virtual const FieldContainerType& getType() const { return getClassType(); }
 
