@@ -3,7 +3,6 @@
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/SceneFileHandler.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace osg {
@@ -43,11 +42,6 @@ template <class T>
 std::shared_ptr<const std::vector<T>> arrayOf(std::vector<T>&& values) {
     return values.empty() ? noArray<T>() : std::make_shared<const std::vector<T>>(std::move(values));
 }
-
-// Fibonacci hashing of an address: its high bits mix all of it, its low bits are alike for every object.
-std::size_t slotOf(const void* object, std::size_t tableSize) {
-    return (reinterpret_cast<std::uintptr_t>(object) * 0x9E3779B97F4A7C15ull) >> 32 & (tableSize - 1);
-}
 }  // namespace
 
 Geometry::Geometry() : positions(noArray<Pnt3f>()), normals(noArray<Vec3f>()), indices(noArray<UInt32>()) {}
@@ -77,29 +71,14 @@ MaterialPoolPtr MaterialPool::create() { return MaterialPoolPtr(new MaterialPool
 
 void MaterialPool::add(const MaterialPtr& material) {
     checkEditing();
-    if (!material || material.get() == lastMet) return;
-    const std::size_t slot = slotFor(material.get());
-    if (!known[slot]) {
-        materials.push_back(material);  // filed only once held, so a failure here leaves no trace
-        known[slot] = material.get();
+    if (!material || known.count(material.get())) return;
+    materials.push_back(material);
+    try {
+        known.insert(material.get());
+    } catch (...) {  // a failure leaves no trace
+        materials.pop_back();
+        throw;
     }
-    lastMet = material.get();
-}
-
-std::size_t MaterialPool::slotFor(const Material* material) {
-    if ((materials.size() + 1) * 2 > known.size()) {
-        std::vector<const Material*> larger(known.empty() ? 64 : known.size() * 2, nullptr);
-        for (const Material* filed : known) {
-            if (!filed) continue;
-            std::size_t i = slotOf(filed, larger.size());
-            while (larger[i]) i = (i + 1) & (larger.size() - 1);
-            larger[i] = filed;
-        }
-        known.swap(larger);
-    }
-    std::size_t i = slotOf(material, known.size());
-    while (known[i] && known[i] != material) i = (i + 1) & (known.size() - 1);
-    return i;
 }
 
 void MaterialPool::add(const NodePtr& node) {

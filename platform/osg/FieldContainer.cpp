@@ -1,7 +1,5 @@
 #include "platform/osg/FieldContainer.h"
 
-#include "platform/osg/ContainerPool.h"
-
 #include <cstdio>
 
 namespace osg {
@@ -31,9 +29,6 @@ bool FieldContainerType::isDerivedFrom(const FieldContainerType& other) const {
         if (type == &other) return true;
     return false;
 }
-
-void* FieldContainer::operator new(std::size_t size) { return ContainerPool::allocate(size); }
-void FieldContainer::operator delete(void* memory, std::size_t size) noexcept { ContainerPool::release(memory, size); }
 
 const FieldContainerType& FieldContainer::getClassType() {
     static const FieldContainerType type("FieldContainer", nullptr);
@@ -67,35 +62,18 @@ FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original, b
     if (!original) return FieldContainerPtr();
     if (shares(original->getType())) return FieldContainerPtr(const_cast<FieldContainer*>(original));
     if (!remember) return original->deepCopy(*this);
-    if (manyCopies.empty()) {
-        for (UInt32 i = 0; i < fewCopyCount; ++i)
-            if (fewCopies[i].first == original) return fewCopies[i].second;
-    } else {
-        auto found = manyCopies.find(original);
-        if (found != manyCopies.end()) return found->second;
-    }
+    auto found = copies.find(original);
+    if (found != copies.end()) return found->second;
     FieldContainerPtr copy = original->deepCopy(*this);
-    if (manyCopies.empty() && fewCopyCount < listedCopies) {
-        fewCopies[fewCopyCount] = {original, copy};
-        ++fewCopyCount;
-    } else {
-        if (manyCopies.empty())
-            for (UInt32 i = 0; i < fewCopyCount; ++i) manyCopies.emplace(fewCopies[i].first, fewCopies[i].second);
-        manyCopies.emplace(original, copy);
-    }
+    copies.emplace(original, copy);
     return copy;
 }
 
-bool CloneContext::shares(const FieldContainerType& type) {
-    if (shareTypes.empty()) return false;
-    for (UInt32 i = 0; i < decisionCount; ++i)
-        if (decisions[i].first == &type) return decisions[i].second;
-    bool shared = false;
-    for (const FieldContainerType* t = &type; t && !shared; t = t->getParent())
+bool CloneContext::shares(const FieldContainerType& type) const {
+    for (const FieldContainerType* t = &type; t; t = t->getParent())
         for (const std::string& name : shareTypes)
-            if (name == t->getCName()) shared = true;
-    if (decisionCount < sizeof decisions / sizeof decisions[0]) decisions[decisionCount++] = {&type, shared};
-    return shared;
+            if (name == t->getCName()) return true;
+    return false;
 }
 
 }  // namespace osg

@@ -36,10 +36,6 @@ public:
     FieldContainer& operator=(const FieldContainer&) = delete;
     virtual ~FieldContainer();
 
-    // Containers come from the container pool.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory, std::size_t size) noexcept;
-
     static const FieldContainerType& getClassType();
     virtual const FieldContainerType& getType() const { return getClassType(); }
 
@@ -162,37 +158,22 @@ public:
     /// The copy of `original` for the clone: the same object when its type is shared, else a deep copy.
     template <class T>
     FCPtr<T> clone(const FCPtr<T>& original) {
-        return sameKind(cloneContainer(original.get()), original.get());
+        return FCPtr<T>::dcast(cloneContainer(original.get()));
     }
     /// The same for a container that the tree reaches only once (a node: it has one parent), so
     /// its copy need not be remembered.
     template <class T>
     FCPtr<T> cloneOnce(const FCPtr<T>& original) {
-        return sameKind(cloneContainer(original.get(), false), original.get());
+        return FCPtr<T>::dcast(cloneContainer(original.get(), false));
     }
 
 private:
-    /// `copy` as a handle of the original's type: a copy of the same type needs no search.
-    template <class T>
-    static FCPtr<T> sameKind(const FieldContainerPtr& copy, const T* original) {
-        if (copy && &copy->getType() == &original->getType())
-            return FCPtr<T>(static_cast<T*>(copy.get()));
-        return FCPtr<T>::dcast(copy);
-    }
     FieldContainerPtr cloneContainer(const FieldContainer* original, bool remember = true);
-    bool shares(const FieldContainerType& type);
+    bool shares(const FieldContainerType& type) const;
 
     std::vector<std::string> shareTypes;
-    /// The share decision per type met so far; a clone meets few types, and one past the last
-    /// place is decided again each time.
-    std::pair<const FieldContainerType*, bool> decisions[8];
-    UInt32 decisionCount = 0;
-    /// Copies of containers met so far: the first few in place (a clone of a small subtree, such
-    /// as a material node, allocates nothing for them), more in a table.
-    static constexpr UInt32 listedCopies = 16;
-    std::pair<const FieldContainer*, FieldContainerPtr> fewCopies[listedCopies];
-    UInt32 fewCopyCount = 0;
-    std::unordered_map<const FieldContainer*, FieldContainerPtr> manyCopies;
+    /// The copies made so far, by original.
+    std::unordered_map<const FieldContainer*, FieldContainerPtr> copies;
 };
 
 }  // namespace osg

@@ -2,6 +2,7 @@
 #include "platform/osg/Material.h"
 #include "platform/osg/Node.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace osg {
@@ -23,15 +24,10 @@ public:
 
 private:
     MaterialPool() = default;
-    /// The slot of `known` that holds the material, or the empty one where it would go.
-    std::size_t slotFor(const Material* material);
 
     std::vector<MaterialPtr> materials;
-    /// Open-addressing table of the registered materials' addresses: at most half full, its size
-    /// a power of two, so an import that brings a material per entry allocates only as it doubles.
-    std::vector<const Material*> known;
-    /// The material met last: copies of one loaded file bring the same materials again and again.
-    const Material* lastMet = nullptr;
+    /// The registered materials, for the test of whether one is known.
+    std::unordered_set<const Material*> known;
 };
 
 }  // namespace osg

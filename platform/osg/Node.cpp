@@ -61,7 +61,7 @@ Node::~Node() {
     Node* dying = nullptr;
     const auto collect = [&dying](Node& node) {
         for (std::size_t i = node.children.size(); i-- > 0;) {  // last first, so the first goes first
-            NodePtr& child = node.children.begin()[i];
+            NodePtr& child = node.children[i];
             Node* const held = child.get();
             held->parent = nullptr;
             if (held->getRefCount() != 1) continue;
@@ -104,7 +104,7 @@ void Node::insertChild(UInt32 index, const NodePtr& child) {
     keep->detachFromParent();
     index = std::min<UInt32>(index, UInt32(children.size()));
     Node* const added = keep.get();
-    children.insert(index, std::move(keep));
+    children.insert(children.begin() + index, std::move(keep));
     added->parent = this;
 }
 
@@ -113,7 +113,7 @@ void Node::subChild(const NodePtr& child) {
     for (std::size_t i = 0; i < children.size(); ++i)
         if (children[i] == child) {
             children[i]->parent = nullptr;
-            children.erase(i);
+            children.erase(children.begin() + i);
             return;
         }
 }
@@ -124,7 +124,7 @@ void Node::detachFromParent() {
     parent = nullptr;
     for (std::size_t i = siblings.size(); i-- > 0;)
         if (siblings[i].get() == this) {
-            siblings.erase(i);
+            siblings.erase(siblings.begin() + i);
             return;
         }
 }

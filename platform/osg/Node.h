@@ -1,6 +1,5 @@
 #pragma once
 #include "platform/osg/FieldContainer.h"
-#include "platform/osg/InlineVector.h"
 #include "platform/osg/Name.h"
 
 #include <cstddef>
@@ -130,7 +129,7 @@ private:
     void detachFromParent();
 
     NodeCorePtr core;
-    InlineVector<NodePtr> children;
+    std::vector<NodePtr> children;
     Node* parent = nullptr;
     bool active = true;
     UInt32 volumeInvalidations = 0;
@@ -161,7 +160,7 @@ inline NodeCore::ParentList::const_iterator& NodeCore::ParentList::const_iterato
 /// node's core but not the children of the subtree.
 template <class Visit>
 void visitSubtree(const NodePtr& root, Visit&& visit) {
-    InlineVector<Node*> pending;
+    std::vector<Node*> pending;
     if (root) pending.push_back(root.get());
     while (!pending.empty()) {
         Node* const current = pending.back();

@@ -1,9 +1,5 @@
 #include "platform/osg/Transform.h"
 
-#include "platform/osg/ContainerPool.h"
-
-#include <algorithm>
-
 namespace osg {
 
 const FieldContainerType& Transform::getClassType() {
@@ -12,13 +8,6 @@ const FieldContainerType& Transform::getClassType() {
 }
 
 TransformPtr Transform::create() { return TransformPtr(new Transform); }
-
-void* Transform::operator new(std::size_t size) {
-    return ContainerPool::allocate(std::max(size, sizeof(ComponentTransform)));
-}
-void Transform::operator delete(void* memory, std::size_t size) noexcept {
-    ContainerPool::release(memory, std::max(size, sizeof(ComponentTransform)));
-}
 
 void Transform::setMatrix(const Matrix& value) {
     checkEditing();

@@ -2,8 +2,6 @@
 #include "platform/osg/Matrix.h"
 #include "platform/osg/Node.h"
 
-#include <cstddef>
-
 namespace osg {
 
 class Transform;
@@ -22,12 +20,6 @@ public:
     void setMatrix(const Matrix& value);
 
     FieldContainerPtr deepCopy(CloneContext& context) const override;
-
-    /// Every transform takes the room of a component transform: an import turns hundreds of
-    /// thousands of plain ones into component ones, and each replacement then fits the memory
-    /// of the one it replaced.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* memory, std::size_t size) noexcept;
 
 protected:
     Transform() = default;
