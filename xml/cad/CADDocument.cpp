@@ -3,7 +3,6 @@
 #include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADInstance.h"
 #include "xml/cad/CADMaterial.h"
-#include "xml/cad/CADParserLimits.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
@@ -158,10 +157,6 @@ void CADDocument::load(const std::string& fileName)
         if (!readRegularFile(fileName, text))
             throw std::exception();
         normaliseLineEnds(text);
-        // The parser recurses once per nesting level and compares each attribute with the
-        // earlier ones of its element; refuse what no real file needs.
-        if (exceedsParserLimits(text.bytes.get(), maxNestingDepth, maxAttributesPerElement))
-            throw std::exception();
 
         generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
 
@@ -169,7 +164,9 @@ void CADDocument::load(const std::string& fileName)
         // and views: their children are read one by one as the parser reaches them. A malformed
         // text fails the load wherever the parser finds the fault, after what came before has
         // been read; the rollback below takes that back.
-        CADXmlStream stream(text.bytes.get());
+        // The parser recurses once per nesting level and compares each attribute with the
+        // earlier ones of its element: the stream refuses what no real file needs.
+        CADXmlStream stream(text.bytes.get(), maxNestingDepth, maxAttributesPerElement);
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
         const TiXmlElement* root = stream.openRoot();
         if (!root || root->ValueStr() != "PLMXML")
