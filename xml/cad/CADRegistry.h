@@ -2,7 +2,6 @@
 
 #include "xml/cad/CADIdHash.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -92,22 +91,13 @@ public:
         if (table.empty())
             return nullptr;
         const std::uint32_t hash = hashOf(id);
-        // Lookups tend to follow the document: first try the element after the one found last.
-        const std::size_t next = static_cast<std::size_t>(lastFound.load(std::memory_order_relaxed)) + 1;
-        if (next < facts.size() && facts[next].hash == hash && facts[next].current
-            && idOf(static_cast<std::uint32_t>(next)) == id) {
-            lastFound.store(static_cast<std::uint32_t>(next), std::memory_order_relaxed);
-            return elements[next];
-        }
         const std::size_t mask = table.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = table[i];
             if (slot.position == empty)
                 return nullptr;
-            if (slot.hash == hash && idOf(slot.position) == id) {
-                lastFound.store(slot.position, std::memory_order_relaxed);
+            if (slot.hash == hash && idOf(slot.position) == id)
                 return elements[slot.position];
-            }
         }
     }
 
@@ -127,7 +117,6 @@ public:
             return;
         elements.resize(count);
         facts.resize(count);
-        lastFound.store(0, std::memory_order_relaxed);
         for (Slot& slot : table)
             slot = Slot();
         filled = 0;
@@ -211,7 +200,6 @@ private:
     std::size_t deferredFrom = 0;
     std::vector<Element*> elements;
     std::vector<Facts> facts; // beside `elements`
-    mutable std::atomic<std::uint32_t> lastFound{0};
 };
 
 } // namespace CAD
