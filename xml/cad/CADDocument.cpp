@@ -146,8 +146,6 @@ CADDocument::~CADDocument()
 void CADDocument::load(const std::string& fileName)
 {
     const Sizes before = sizes();
-    // The elements this load registers are filed in one go once all are read.
-    forEachRegistry([](auto& registry) { registry.deferPlacement(); });
     struct BudgetReset {
         std::size_t& budget;
         ~BudgetReset() { budget = SIZE_MAX; }
@@ -207,7 +205,6 @@ void CADDocument::load(const std::string& fileName)
             throw std::exception();
         for (const std::unique_ptr<TiXmlElement>& child : rootStructure)
             rootElement->readStructureChild(child.get());
-        forEachRegistry([](auto& registry) { registry.placeDeferred(); });
         rootElements.push_back(rootElement.get());
         rootElement.release();
         if (!productDef)
@@ -237,23 +234,6 @@ CADDocument::Sizes CADDocument::sizes() const
                  occurrences.size(),  productViews.size(), outsideOccurrences.size(),
                  revisions.size(),    dataSets.size(),     externalFiles.size(),
                  productDefs.size(),  rootElements.size()};
-}
-
-template <class Visit>
-void CADDocument::forEachRegistry(Visit visit)
-{
-    visit(instances);
-    visit(parts);
-    visit(transforms);
-    visit(representations);
-    visit(userLists);
-    visit(materials);
-    visit(occurrences);
-    visit(productViews);
-    visit(outsideOccurrences);
-    visit(revisions);
-    visit(dataSets);
-    visit(externalFiles);
 }
 
 void CADDocument::rollBack(const Sizes& before)

@@ -94,8 +94,6 @@ private:
 
     struct Sizes;
     Sizes sizes() const;
-    template <class Visit>
-    void forEachRegistry(Visit visit);
     void rollBack(const Sizes& before);
     void indexOccurrences();
 

@@ -20,69 +20,24 @@ namespace CAD {
 /// The ids are not copied: an open-addressing table of positions into the element list, with
 /// each id's hash kept beside its position, finds an element with one probe or a few. The hash
 /// is keyed per process, so the ids of a file cannot be chosen to crowd the table.
-///
-/// A load files the elements it registers in one go at its end (deferPlacement, placeDeferred):
-/// filed one by one, each id lands in a random place of a large table and nearly every one
-/// misses the cache; filed in the order of their places, they walk through the table once.
 template <class Element>
 class CADRegistry {
 public:
-    /// Appends the element and points its id at it (while placement is deferred, only appends
-    /// it); a null element is ignored.
+    /// Appends the element and points its id at it; a null element is ignored.
     void add(Element* element)
     {
         if (!element)
             return;
-        if (!deferring && (filled + 1) * 2 > table.size())
+        if ((filled + 1) * 2 > table.size())
             grow();
-        facts.push_back(Facts{hashOf(element->getId()), false});
+        hashes.push_back(hashOf(element->getId()));
         try {
             elements.push_back(element);
         } catch (...) {
-            facts.pop_back();
+            hashes.pop_back();
             throw;
         }
-        if (!deferring)
-            place(static_cast<std::uint32_t>(elements.size() - 1));
-    }
-
-    /// From now on elements are only appended; placeDeferred() points their ids at them. Until
-    /// then lookups do not find them.
-    void deferPlacement()
-    {
-        deferring = true;
-        deferredFrom = elements.size();
-    }
-
-    /// Points the ids of the elements appended since deferPlacement() at them, with the result
-    /// of adding them one by one: the later of two equal ids wins. Throws std::bad_alloc; then
-    /// truncate() to the deferral's start undoes the deferral.
-    void placeDeferred()
-    {
-        const std::size_t first = deferredFrom;
-        const std::size_t count = elements.size() - first;
-        if (count == 0) {
-            deferring = false;
-            return;
-        }
-        while ((filled + count) * 2 > table.size())
-            grow();
-        // Counted out by groups of nearby table places, each group in element order.
-        const std::size_t mask = table.size() - 1;
-        int shift = 0;
-        while ((mask >> shift) >= groups)
-            ++shift;
-        std::vector<std::uint32_t> starts(groups + 1, 0);
-        std::vector<std::uint32_t> order(count);
-        for (std::size_t i = first; i < elements.size(); ++i)
-            ++starts[((facts[i].hash & mask) >> shift) + 1];
-        for (std::size_t g = 1; g <= groups; ++g)
-            starts[g] += starts[g - 1];
-        for (std::size_t i = first; i < elements.size(); ++i)
-            order[starts[(facts[i].hash & mask) >> shift]++] = static_cast<std::uint32_t>(i);
-        for (const std::uint32_t position : order)
-            place(position);
-        deferring = false;
+        place(static_cast<std::uint32_t>(elements.size() - 1));
     }
 
     /// The element registered last under exactly this id, or null.
@@ -105,23 +60,19 @@ public:
     std::size_t size() const { return elements.size(); }
 
     /// Forgets every element from position `count` on, as if they had never been added. The
-    /// forgotten elements may already be destroyed; the remaining ones are read. Elements kept
-    /// that were appended during a deferral still wait for placeDeferred(); a deferral with none
-    /// left ends. Allocates nothing, so it can undo a load that ran out of memory.
+    /// forgotten elements may already be destroyed; the remaining ones are read. Allocates
+    /// nothing, so it can undo a load that ran out of memory.
     void truncate(std::size_t count) noexcept
     {
-        const std::size_t filed = deferring ? deferredFrom : elements.size();
-        if (deferring && count <= deferredFrom)
-            deferring = false;
         if (count >= elements.size())
             return;
         elements.resize(count);
-        facts.resize(count);
+        hashes.resize(count);
         for (Slot& slot : table)
             slot = Slot();
         filled = 0;
-        // Only what was filed is filed again: its ids were all in the table, so they fit.
-        for (std::size_t i = 0; i < count && i < filed; ++i)
+        // The ids kept were all in the table, so they fit.
+        for (std::size_t i = 0; i < count; ++i)
             place(static_cast<std::uint32_t>(i));
     }
 
@@ -131,12 +82,6 @@ private:
     struct Slot {
         std::uint32_t hash = 0;
         std::uint32_t position = empty;
-    };
-
-    /// Per element: its id's hash, and whether it is the one its id finds.
-    struct Facts {
-        std::uint32_t hash = 0;
-        bool current = false;
     };
 
     static std::uint32_t hashOf(std::string_view id)
@@ -151,13 +96,12 @@ private:
         return std::string_view(id.data(), id.size());
     }
 
-    /// Points the id of the element at `position` at it, by the hash its facts keep: a later
+    /// Points the id of the element at `position` at it, by the hash kept for it: a later
     /// element replaces an earlier one of the same id. The ids are read only where hashes
     /// agree. The table has room.
     void place(std::uint32_t position)
     {
-        const std::uint32_t hash = facts[position].hash;
-        facts[position].current = true;
+        const std::uint32_t hash = hashes[position];
         const std::size_t mask = table.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = table[i];
@@ -168,7 +112,6 @@ private:
                 return;
             }
             if (slot.hash == hash && idOf(slot.position) == idOf(position)) {
-                facts[slot.position].current = false;
                 slot.position = position;
                 return;
             }
@@ -191,15 +134,10 @@ private:
         table.swap(larger);
     }
 
-    /// Deferred elements are filed in this many groups of nearby table places.
-    static constexpr std::size_t groups = 4096;
-
     std::vector<Slot> table;
     std::size_t filled = 0;
-    bool deferring = false;
-    std::size_t deferredFrom = 0;
     std::vector<Element*> elements;
-    std::vector<Facts> facts; // beside `elements`
+    std::vector<std::uint32_t> hashes; // of the ids, beside `elements`
 };
 
 } // namespace CAD
