@@ -76,7 +76,6 @@ bool readRegularFile(const std::string& fileName, FileText& text)
     };
     text.capacity = static_cast<std::size_t>(status.st_size) + textPadding;
     text.bytes.reset(new char[text.capacity]);
-    CADElementMemory::adviseLargePages(text.bytes.get(), text.capacity); // read once, scanned through
     text.size = 0;
     for (;;) {
         const std::size_t room = text.capacity - textPadding - text.size;

@@ -1,9 +1,6 @@
 #include "xml/cad/CADElementMemory.h"
 
-#include <cstdint>
 #include <new>
-
-#include <sys/mman.h>
 
 namespace Kelo {
 namespace XML {
@@ -42,20 +39,6 @@ std::size_t classOf(std::size_t size)
 
 } // namespace
 
-void CADElementMemory::adviseLargePages(void* memory, std::size_t size)
-{
-#ifdef MADV_HUGEPAGE
-    const std::uintptr_t large = std::uintptr_t(1) << 21;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(memory) + large - 1) & ~(large - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(large - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)memory;
-    (void)size;
-#endif
-}
-
 struct CADElementMemory::Block {
     Block* next;
 };
@@ -82,8 +65,6 @@ void* CADElementMemory::take(std::size_t sizeClass)
         blocks = block;
         next = reinterpret_cast<char*>(block) + granule;
         end = reinterpret_cast<char*>(block) + nextBlockSize;
-        if (nextBlockSize >= (std::size_t(1) << 22))
-            adviseLargePages(block, nextBlockSize);
         if (nextBlockSize < largestBlock)
             nextBlockSize *= 2;
     }

@@ -28,10 +28,6 @@ public:
     /// Gives back what allocate answered.
     static void release(void* object) noexcept;
 
-    /// Asks the system to back `size` bytes at `memory` with large pages where it can: a big
-    /// block read or filled once is then spared a page fault for every 4 KiB. Only a hint.
-    static void adviseLargePages(void* memory, std::size_t size);
-
 private:
     struct Block;
 
