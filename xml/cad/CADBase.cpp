@@ -15,26 +15,6 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-void* CADBase::operator new(std::size_t size)
-{
-    return CADElementMemory::allocate(nullptr, size);
-}
-
-void* CADBase::operator new(std::size_t size, CADDocument* document)
-{
-    return CADElementMemory::allocate(document ? &document->elementMemory : nullptr, size);
-}
-
-void CADBase::operator delete(void* object) noexcept
-{
-    CADElementMemory::release(object);
-}
-
-void CADBase::operator delete(void* object, CADDocument*) noexcept
-{
-    CADElementMemory::release(object);
-}
-
 CADBase::CADBase(CADDocument* document)
     : document(document)
 {

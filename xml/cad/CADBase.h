@@ -44,13 +44,6 @@ public:
     /// Destroys the children in creation order.
     virtual ~CADBase();
 
-    /// An element object made for a document lives in the document's element memory; one made
-    /// without (or with a null document) on the heap. Either is destroyed with delete.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, CADDocument* document);
-    static void operator delete(void* object) noexcept;
-    static void operator delete(void* object, CADDocument* document) noexcept;
-
     /// Reads "id" and "name", then the class's own attributes, then every "UserData" child;
     /// the last one becomes the user data.
     virtual void read(const TiXmlElement* element);

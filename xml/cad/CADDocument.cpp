@@ -169,7 +169,7 @@ void CADDocument::load(const std::string& fileName)
         if (!root || root->ValueStr() != "PLMXML")
             throw std::exception();
         std::unique_ptr<CADProductDef> productDef;
-        std::unique_ptr<CADRootElement> rootElement(new (this) CADRootElement(this));
+        std::unique_ptr<CADRootElement> rootElement(new CADRootElement(this));
         // Instances and parts below the root count only in a document without product
         // definition, which is known at the end: until then they wait, parsed.
         std::vector<std::unique_ptr<TiXmlElement>> rootStructure;
@@ -184,7 +184,7 @@ void CADDocument::load(const std::string& fileName)
                 if (stream.opened->ValueStr() == "ProductView") {
                     rootElement->readProductView(stream, stream.opened);
                 } else {
-                    productDef.reset(new (this) CADProductDef(this));
+                    productDef.reset(new CADProductDef(this));
                     productDef->read(stream, stream.opened);
                     rootStructure.clear();
                 }

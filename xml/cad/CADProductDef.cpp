@@ -32,7 +32,7 @@ void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
             if (stream.opened->ValueStr() == "ProductView") {
                 createProductView(stream, stream.opened);
             } else {
-                auto* graph = new (document) CADInstanceGraph(this);
+                auto* graph = new CADInstanceGraph(this);
                 graph->read(stream, stream.opened);
                 instanceGraphs.push_back(graph);
             }

@@ -39,7 +39,7 @@ bool CADRootElement::readStructureChild(const TiXmlElement* child)
 
 void CADRootElement::readProductView(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    auto* view = new (document) CADProductView(this);
+    auto* view = new CADProductView(this);
     view->read(stream, startTag);
     if (view->getId().empty())
         view->setId(view->generatedId("_pv"));
