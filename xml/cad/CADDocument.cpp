@@ -411,7 +411,8 @@ void CADDocument::registerOccurrence(CADOccurrence* element)
 
 void CADDocument::registerProductView(CADProductView* element)
 {
-    productViews.add(element);
+    if (element && element->getProductDef())
+        productViews.add(element);
 }
 
 void CADDocument::registerRevision(CADRevision* element)

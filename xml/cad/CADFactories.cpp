@@ -6,6 +6,7 @@
 #include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADDocument.h"
 #include "xml/cad/CADInstance.h"
+#include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
@@ -141,6 +142,15 @@ CADUserListItem* CADBase::createUserListItem(const TiXmlElement* element)
     return object;
 }
 
+CADInstanceGraph* CADBase::createInstanceGraph(CADXmlStream& stream, const TiXmlElement* startTag)
+{
+    if (!named(startTag, "InstanceGraph"))
+        return nullptr;
+    auto* object = new CADInstanceGraph(this);
+    object->read(stream, startTag); // an id-less graph keeps the empty id; graphs are not registered
+    return object;
+}
+
 CADMaterial* CADBase::createMaterial(const TiXmlElement* element)
 {
     if (!named(element, "Material"))
@@ -155,6 +165,8 @@ CADMaterial* CADBase::createMaterial(const TiXmlElement* element)
 
 CADProductView* CADBase::createProductView(CADXmlStream& stream, const TiXmlElement* startTag)
 {
+    if (!named(startTag, "ProductView"))
+        return nullptr;
     auto* object = new CADProductView(this);
     object->read(stream, startTag);
     giveId(object, "_pv");
