@@ -7,7 +7,8 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <locale>
+#include <sstream>
 #include <cstring>
 #include <string_view>
 
@@ -100,28 +101,18 @@ CADProductDef* CADBase::getProductDef() const
 
 std::string CADBase::generatedId(const char* suffix) const
 {
-    // The object's address in hexadecimal, written as a stream writes a pointer ("0x...").
-    char unique[2 + 2 * sizeof(std::uintptr_t)];
-    char* end = unique + sizeof unique;
-    char* digit = end;
-    std::uintptr_t address = reinterpret_cast<std::uintptr_t>(this);
-    do {
-        *--digit = "0123456789abcdef"[address & 0xF];
-        address >>= 4;
-    } while (address != 0);
-    *--digit = 'x';
-    *--digit = '0';
-    const std::size_t uniqueLength = static_cast<std::size_t>(end - digit);
+    // The object's address in hexadecimal, as a stream writes a pointer.
+    std::ostringstream unique;
+    unique.imbue(std::locale::classic());
+    unique << static_cast<const void*>(this);
+    const std::string uniqueText = unique.str();
     const std::size_t suffixLength = std::strlen(suffix);
 
     static const std::string noId;
     const std::string& parentId = parent ? parent->id : noId;
     if (document)
-        document->chargeGeneratedId(parentId.size() + suffixLength + uniqueLength);
-    std::string generated;
-    generated.reserve(parentId.size() + suffixLength + uniqueLength);
-    generated.append(parentId).append(suffix, suffixLength).append(digit, uniqueLength);
-    return generated;
+        document->chargeGeneratedId(parentId.size() + suffixLength + uniqueText.size());
+    return parentId + suffix + uniqueText;
 }
 
 } // namespace CAD
