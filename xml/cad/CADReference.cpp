@@ -59,15 +59,6 @@ bool sameReferences(const std::vector<std::string>& a, const std::vector<std::st
 void readReferenceList(const std::string& text, std::vector<std::string>& list)
 {
     const std::size_t size = text.size();
-    // Count the words first, so that the list grows once.
-    std::size_t words = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!isBlank(text[i]) && (i == 0 || isBlank(text[i - 1])))
-            ++words;
-    }
-    if (words == 0)
-        return;
-    list.reserve(list.size() + words);
     std::size_t pos = 0;
     while (pos < size) {
         while (pos < size && isBlank(text[pos]))
