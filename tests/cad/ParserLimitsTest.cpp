@@ -62,6 +62,9 @@ TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
         {"<a x=\"<b><c><d>\" y='<b><c>'></a>", false},
         {"<?xml version=\"1.0\"?><?pi x?><!DOCTYPE a><a><b><c/></b></a>", false},
         {"<a><1><2><3><4></a>", false},
+        // elements after the first are parsed, and counted, too
+        {"<a/><b><c><d/></c></b>", false},
+        {"<a/><b><c><d><e/></d></c></b>", true},
         // the parser ends these at the first '>': what follows is counted
         {"<?pi \"><a><b><c><d>\" ?>", true},
         // ... and after this one it meets a quote outside any element, and stops
