@@ -1,7 +1,7 @@
 #include "CADTestSupport.h"
 
 #include "xml/cad/CADOccurrence.h"
-#include "xml/cad/CADParserLimits.h"
+#include "xml/cad/CADXmlStream.h"
 #include "xml/cad/CADProductDef.h"
 
 using namespace Kelo::XML::CAD;
@@ -25,6 +25,22 @@ std::string nestedDocument(std::size_t occurrences)
         + repeat("</Occurrence>", occurrences) + "</ProductDef></PLMXML>";
 }
 
+// Whether the stream, opening only the first element, refuses `text` for going past the bounds.
+bool passesLimits(const char* text, unsigned int maxDepth, unsigned int maxAttributes)
+{
+    const std::string padded = text + std::string(8, '\0');
+    CADXmlStream stream(padded.c_str(), maxDepth, maxAttributes);
+    if (stream.openRoot()) {
+        CADXmlStream::Step step;
+        do
+            step = stream.next(nullptr);
+        while (step == CADXmlStream::Step::Element);
+        if (step == CADXmlStream::Step::Closed)
+            stream.finish();
+    }
+    return stream.passedLimit();
+}
+
 } // namespace
 
 TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
@@ -46,6 +62,9 @@ TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
         {"<a x=\"<b><c><d>\" y='<b><c>'></a>", false},
         {"<?xml version=\"1.0\"?><?pi x?><!DOCTYPE a><a><b><c/></b></a>", false},
         {"<a><1><2><3><4></a>", false},
+        // elements after the first are parsed, and counted, too
+        {"<a/><b><c><d/></c></b>", false},
+        {"<a/><b><c><d><e/></d></c></b>", true},
         // the parser ends these at the first '>': what follows is counted
         {"<?pi \"><a><b><c><d>\" ?>", true},
         // ... and after this one it meets a quote outside any element, and stops
@@ -72,7 +91,7 @@ TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
         {"<a x=\"=\" y=\"==\"/>", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(exceedsParserLimits(c.text, 3, 2), c.exceeds) << c.text;
+        EXPECT_EQ(passesLimits(c.text, 3, 2), c.exceeds) << c.text;
 }
 
 TEST(ParserLimits, NestingUpToTheBoundLoads)
@@ -90,7 +109,7 @@ TEST(ParserLimits, NestingUpToTheBoundLoads)
     EXPECT_EQ(depth, CADDocument::maxNestingDepth - 3);
 }
 
-TEST(ParserLimits, DeeperNestingFailsBeforeParsing)
+TEST(ParserLimits, DeeperNestingFailsBeforeTheParserRecursesIntoIt)
 {
     EXPECT_TRUE(loadFails(nestedDocument(CADDocument::maxNestingDepth - 1)));
     // Far deeper than a thread's stack would take in the parser.

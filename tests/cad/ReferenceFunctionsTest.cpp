@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -143,38 +140,5 @@ TEST(ReferenceFunctions, ReadFloatListReadsNumbersUntilTheFirstNonNumber)
         List list{9, 9};
         readFloatList(c.text, list);
         EXPECT_EQ(list, c.numbers);
-    }
-}
-
-// Plain decimals take a shorter way than other numbers: every one must come out bit for bit as
-// the full conversion (correctly rounded) makes it.
-TEST(ReferenceFunctions, ReadFloatListReadsPlainDecimalsExactlyAsTheFullConversion)
-{
-    std::mt19937 random(20261222);
-    std::vector<std::string> texts{"0", "-0", "-0.0", "0.5", ".5", "-.25", "16777215", "16777216", "16777217",
-                                   "0.0000000001", "1.0000000001", "123456789", "1234567890", "0.1", "-0.707107",
-                                   "3.4028235", "99999999.9", "00000000.1", "000000000.1"};
-    for (int i = 0; i < 200000; ++i) {
-        std::string text = random() % 4 == 0 ? "-" : "";
-        const int whole = static_cast<int>(random() % 9);
-        const int fraction = static_cast<int>(random() % 11);
-        for (int k = 0; k < whole; ++k)
-            text += static_cast<char>('0' + random() % 10);
-        if (fraction > 0 || whole == 0) {
-            text += '.';
-            for (int k = 0; k < std::max(fraction, 1); ++k)
-                text += static_cast<char>('0' + random() % 10);
-        }
-        texts.push_back(text);
-    }
-    for (const std::string& text : texts) {
-        std::vector<float> list;
-        readFloatList(text, list);
-        float expected = 0.0f;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), expected);
-        ASSERT_EQ(result.ec, std::errc()) << text;
-        ASSERT_EQ(list.size(), 1u) << text;
-        ASSERT_EQ(std::memcmp(&list[0], &expected, sizeof expected), 0)
-            << text << ": " << list[0] << " instead of " << expected;
     }
 }

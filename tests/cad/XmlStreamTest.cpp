@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <random>
@@ -68,12 +70,24 @@ bool sameTree(const Streamed& streamed, const TiXmlElement& whole)
     return !child;
 }
 
+const unsigned int unbounded = UINT_MAX;
+
 // Reads `text` through the stream, opening a child when `chooser` names it. Answers whether
-// the stream took the text as well formed.
+// the stream took the text as well formed and within the bounds.
 template <class Chooser>
-bool stream(const std::string& text, Chooser chooser, Streamed& root)
+bool stream(const std::string& text, Chooser chooser, Streamed& root, unsigned int maxDepth = unbounded,
+            unsigned int maxAttributes = unbounded, bool* passedLimit = nullptr)
 {
-    CADXmlStream reader(text.c_str());
+    CADXmlStream reader(text.c_str(), maxDepth, maxAttributes);
+    struct Verdict {
+        CADXmlStream& reader;
+        bool* passedLimit;
+        ~Verdict()
+        {
+            if (passedLimit)
+                *passedLimit = reader.passedLimit();
+        }
+    } verdict{reader, passedLimit};
     const TiXmlElement* rootTag = reader.openRoot();
     if (!rootTag)
         return false;
@@ -116,6 +130,43 @@ std::string difference(const std::string& text, Chooser chooser)
 std::string padded(std::string text)
 {
     return text + std::string(8, '\0');
+}
+
+// The deepest nesting and the most attributes of one start tag among the elements of a parsed
+// document, as the parser built them: its first element is the first level.
+void measure(const TiXmlNode& node, unsigned int level, unsigned int& depth, unsigned int& attributes)
+{
+    for (const TiXmlElement* child = node.FirstChildElement(); child; child = child->NextSiblingElement()) {
+        depth = std::max(depth, level);
+        unsigned int count = 0;
+        for (const TiXmlAttribute* a = child->FirstAttribute(); a; a = a->Next())
+            ++count;
+        attributes = std::max(attributes, count);
+        measure(*child, level + 1, depth, attributes);
+    }
+}
+
+// For a text the parser takes whole: the stream takes it within the bounds of its real nesting
+// and attribute count, and refuses it for the bounds one below. Answers the difference, or "".
+template <class Chooser>
+std::string limitDifference(const std::string& text, Chooser chooser)
+{
+    TiXmlDocument whole;
+    whole.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (whole.Error() || !whole.RootElement())
+        return "";
+    unsigned int depth = 0;
+    unsigned int attributes = 0;
+    measure(whole, 1, depth, attributes);
+    Streamed root;
+    bool passed = false;
+    if (!stream(text, chooser, root, depth, attributes, &passed) || passed)
+        return "refused within depth " + std::to_string(depth) + " and " + std::to_string(attributes) + " attributes";
+    if (stream(text, chooser, root, depth - 1, attributes, &passed) || !passed)
+        return "taken at depth " + std::to_string(depth - 1);
+    if (attributes > 0 && (stream(text, chooser, root, depth, attributes - 1, &passed) || !passed))
+        return "taken with " + std::to_string(attributes - 1) + " attributes";
+    return "";
 }
 
 } // namespace
@@ -173,6 +224,7 @@ TEST(XmlStream, ReadsHandWrittenCasesAsTheWholeParse)
         // open nothing, open every element, open by turns
         int turn = 0;
         EXPECT_EQ(difference(padded(text), [] { return nullptr; }), "") << text;
+        EXPECT_EQ(limitDifference(padded(text), [] { return "b"; }), "") << text;
         for (const char* name : {"a", "b", "c", "_b", "c:d"})
             EXPECT_EQ(difference(padded(text), [name] { return name; }), "") << text << " opening " << name;
         EXPECT_EQ(difference(padded(text), [&turn] { return ++turn % 2 ? "b" : nullptr; }), "") << text;
@@ -180,7 +232,8 @@ TEST(XmlStream, ReadsHandWrittenCasesAsTheWholeParse)
 }
 
 // Random texts built from pieces of markup, most of them well formed, some bent: each is read
-// with random choices of what to open.
+// with random choices of what to open, also with bounds at and below its real nesting and
+// attribute count.
 TEST(XmlStream, ReadsRandomTextsAsTheWholeParse)
 {
     const std::vector<std::string> names{"a", "b", "c", "PLMXML", "ProductDef", "InstanceGraph"};
@@ -234,7 +287,9 @@ TEST(XmlStream, ReadsRandomTextsAsTheWholeParse)
             const std::size_t pick = below(names.size() + 2);
             return pick < names.size() ? names[pick].c_str() : nullptr;
         };
-        const std::string found = difference(padded(text), chooser);
+        std::string found = difference(padded(text), chooser);
+        if (found.empty())
+            found = limitDifference(padded(text), chooser);
         if (!found.empty()) {
             ++differences;
             ADD_FAILURE() << found << "\n  text: " << text;

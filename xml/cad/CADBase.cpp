@@ -7,33 +7,14 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <locale>
+#include <sstream>
 #include <cstring>
 #include <string_view>
 
 namespace Kelo {
 namespace XML {
 namespace CAD {
-
-void* CADBase::operator new(std::size_t size)
-{
-    return CADElementMemory::allocate(nullptr, size);
-}
-
-void* CADBase::operator new(std::size_t size, CADDocument* document)
-{
-    return CADElementMemory::allocate(document ? &document->elementMemory : nullptr, size);
-}
-
-void CADBase::operator delete(void* object) noexcept
-{
-    CADElementMemory::release(object);
-}
-
-void CADBase::operator delete(void* object, CADDocument*) noexcept
-{
-    CADElementMemory::release(object);
-}
 
 CADBase::CADBase(CADDocument* document)
     : document(document)
@@ -120,28 +101,18 @@ CADProductDef* CADBase::getProductDef() const
 
 std::string CADBase::generatedId(const char* suffix) const
 {
-    // The object's address in hexadecimal, written as a stream writes a pointer ("0x...").
-    char unique[2 + 2 * sizeof(std::uintptr_t)];
-    char* end = unique + sizeof unique;
-    char* digit = end;
-    std::uintptr_t address = reinterpret_cast<std::uintptr_t>(this);
-    do {
-        *--digit = "0123456789abcdef"[address & 0xF];
-        address >>= 4;
-    } while (address != 0);
-    *--digit = 'x';
-    *--digit = '0';
-    const std::size_t uniqueLength = static_cast<std::size_t>(end - digit);
+    // The object's address in hexadecimal, as a stream writes a pointer.
+    std::ostringstream unique;
+    unique.imbue(std::locale::classic());
+    unique << static_cast<const void*>(this);
+    const std::string uniqueText = unique.str();
     const std::size_t suffixLength = std::strlen(suffix);
 
     static const std::string noId;
     const std::string& parentId = parent ? parent->id : noId;
     if (document)
-        document->chargeGeneratedId(parentId.size() + suffixLength + uniqueLength);
-    std::string generated;
-    generated.reserve(parentId.size() + suffixLength + uniqueLength);
-    generated.append(parentId).append(suffix, suffixLength).append(digit, uniqueLength);
-    return generated;
+        document->chargeGeneratedId(parentId.size() + suffixLength + uniqueText.size());
+    return parentId + suffix + uniqueText;
 }
 
 } // namespace CAD

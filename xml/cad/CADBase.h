@@ -44,13 +44,6 @@ public:
     /// Destroys the children in creation order.
     virtual ~CADBase();
 
-    /// An element object made for a document lives in the document's element memory; one made
-    /// without (or with a null document) on the heap. Either is destroyed with delete.
-    static void* operator new(std::size_t size);
-    static void* operator new(std::size_t size, CADDocument* document);
-    static void operator delete(void* object) noexcept;
-    static void operator delete(void* object, CADDocument* document) noexcept;
-
     /// Reads "id" and "name", then the class's own attributes, then every "UserData" child;
     /// the last one becomes the user data.
     virtual void read(const TiXmlElement* element);
@@ -73,7 +66,9 @@ public:
 protected:
     // The factory family: each takes one child XML element of the element being read and
     // answers the new child object, read and registered, or null when the element's name
-    // does not belong to the factory. An element without id gets a generated one.
+    // does not belong to the factory. An element without id gets a generated one. The
+    // factories of the elements the stream opens take the stream and the start tag it has just
+    // opened, and read the element up to its end tag.
     CADInstance* createInstance(const TiXmlElement* element);
     CADPart* createPart(const TiXmlElement* element);
     CADTransform* createTransform(const TiXmlElement* element);
@@ -83,8 +78,9 @@ protected:
     CADUserValue* createUserValue(const TiXmlElement* element);
     CADUserList* createUserList(const TiXmlElement* element);
     CADUserListItem* createUserListItem(const TiXmlElement* element);
+    CADInstanceGraph* createInstanceGraph(CADXmlStream& stream, const TiXmlElement* startTag);
     CADMaterial* createMaterial(const TiXmlElement* element);
-    /// The view the stream has just opened, read up to its end tag.
+    /// A view outside a product definition is not registered: it is never the active view.
     CADProductView* createProductView(CADXmlStream& stream, const TiXmlElement* startTag);
     CADOccurrence* createOccurrence(const TiXmlElement* element);
     /// Takes any element whose name ends in "Revision" ("ProductRevision", "DesignRevision" ...).

@@ -3,7 +3,6 @@
 #include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADInstance.h"
 #include "xml/cad/CADMaterial.h"
-#include "xml/cad/CADParserLimits.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
@@ -77,7 +76,6 @@ bool readRegularFile(const std::string& fileName, FileText& text)
     };
     text.capacity = static_cast<std::size_t>(status.st_size) + textPadding;
     text.bytes.reset(new char[text.capacity]);
-    CADElementMemory::adviseLargePages(text.bytes.get(), text.capacity); // read once, scanned through
     text.size = 0;
     for (;;) {
         const std::size_t room = text.capacity - textPadding - text.size;
@@ -147,8 +145,6 @@ CADDocument::~CADDocument()
 void CADDocument::load(const std::string& fileName)
 {
     const Sizes before = sizes();
-    // The elements this load registers are filed in one go once all are read.
-    forEachRegistry([](auto& registry) { registry.deferPlacement(); });
     struct BudgetReset {
         std::size_t& budget;
         ~BudgetReset() { budget = SIZE_MAX; }
@@ -158,10 +154,6 @@ void CADDocument::load(const std::string& fileName)
         if (!readRegularFile(fileName, text))
             throw std::exception();
         normaliseLineEnds(text);
-        // The parser recurses once per nesting level and compares each attribute with the
-        // earlier ones of its element; refuse what no real file needs.
-        if (exceedsParserLimits(text.bytes.get(), maxNestingDepth, maxAttributesPerElement))
-            throw std::exception();
 
         generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
 
@@ -169,13 +161,15 @@ void CADDocument::load(const std::string& fileName)
         // and views: their children are read one by one as the parser reaches them. A malformed
         // text fails the load wherever the parser finds the fault, after what came before has
         // been read; the rollback below takes that back.
-        CADXmlStream stream(text.bytes.get());
+        // The parser recurses once per nesting level and compares each attribute with the
+        // earlier ones of its element: the stream refuses what no real file needs.
+        CADXmlStream stream(text.bytes.get(), maxNestingDepth, maxAttributesPerElement);
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
         const TiXmlElement* root = stream.openRoot();
         if (!root || root->ValueStr() != "PLMXML")
             throw std::exception();
         std::unique_ptr<CADProductDef> productDef;
-        std::unique_ptr<CADRootElement> rootElement(new (this) CADRootElement(this));
+        std::unique_ptr<CADRootElement> rootElement(new CADRootElement(this));
         // Instances and parts below the root count only in a document without product
         // definition, which is known at the end: until then they wait, parsed.
         std::vector<std::unique_ptr<TiXmlElement>> rootStructure;
@@ -190,7 +184,7 @@ void CADDocument::load(const std::string& fileName)
                 if (stream.opened->ValueStr() == "ProductView") {
                     rootElement->readProductView(stream, stream.opened);
                 } else {
-                    productDef.reset(new (this) CADProductDef(this));
+                    productDef.reset(new CADProductDef(this));
                     productDef->read(stream, stream.opened);
                     rootStructure.clear();
                 }
@@ -210,7 +204,6 @@ void CADDocument::load(const std::string& fileName)
             throw std::exception();
         for (const std::unique_ptr<TiXmlElement>& child : rootStructure)
             rootElement->readStructureChild(child.get());
-        forEachRegistry([](auto& registry) { registry.placeDeferred(); });
         rootElements.push_back(rootElement.get());
         rootElement.release();
         if (!productDef)
@@ -240,23 +233,6 @@ CADDocument::Sizes CADDocument::sizes() const
                  occurrences.size(),  productViews.size(), outsideOccurrences.size(),
                  revisions.size(),    dataSets.size(),     externalFiles.size(),
                  productDefs.size(),  rootElements.size()};
-}
-
-template <class Visit>
-void CADDocument::forEachRegistry(Visit visit)
-{
-    visit(instances);
-    visit(parts);
-    visit(transforms);
-    visit(representations);
-    visit(userLists);
-    visit(materials);
-    visit(occurrences);
-    visit(productViews);
-    visit(outsideOccurrences);
-    visit(revisions);
-    visit(dataSets);
-    visit(externalFiles);
 }
 
 void CADDocument::rollBack(const Sizes& before)
@@ -435,7 +411,8 @@ void CADDocument::registerOccurrence(CADOccurrence* element)
 
 void CADDocument::registerProductView(CADProductView* element)
 {
-    productViews.add(element);
+    if (element && element->getProductDef())
+        productViews.add(element);
 }
 
 void CADDocument::registerRevision(CADRevision* element)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "xml/cad/CADElementMemory.h"
 #include "xml/cad/CADRegistry.h"
 
 #include <cstddef>
@@ -94,8 +93,6 @@ private:
 
     struct Sizes;
     Sizes sizes() const;
-    template <class Visit>
-    void forEachRegistry(Visit visit);
     void rollBack(const Sizes& before);
     void indexOccurrences();
 
@@ -116,8 +113,6 @@ private:
     std::vector<CADRootElement*> rootElements;
     CADProductView* activeProductView = nullptr;
     std::size_t generatedIdBudget = SIZE_MAX;
-    /// Where the element objects of this document live; it goes after them.
-    CADElementMemory elementMemory;
 };
 
 } // namespace CAD

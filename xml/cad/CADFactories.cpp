@@ -6,6 +6,7 @@
 #include "xml/cad/CADDataSet.h"
 #include "xml/cad/CADDocument.h"
 #include "xml/cad/CADInstance.h"
+#include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
@@ -45,7 +46,7 @@ CADInstance* CADBase::createInstance(const TiXmlElement* element)
 {
     if (!named(element, "Instance") && !named(element, "ProductInstance"))
         return nullptr;
-    auto* object = new (document) CADInstance(this);
+    auto* object = new CADInstance(this);
     object->read(element); // generates its own id, before its transforms are read
     if (document)
         document->registerInstance(object);
@@ -56,7 +57,7 @@ CADPart* CADBase::createPart(const TiXmlElement* element)
 {
     if (!named(element, "Part") && !named(element, "ProductRevisionView"))
         return nullptr;
-    auto* object = new (document) CADPart(this);
+    auto* object = new CADPart(this);
     object->read(element); // an id-less part stays registered under the empty id
     if (document)
         document->registerPart(object);
@@ -67,7 +68,7 @@ CADTransform* CADBase::createTransform(const TiXmlElement* element)
 {
     if (!named(element, "Transform"))
         return nullptr;
-    auto* object = new (document) CADTransform(this);
+    auto* object = new CADTransform(this);
     object->read(element);
     giveId(object, "_tr");
     if (document)
@@ -79,7 +80,7 @@ CADRepresentation* CADBase::createRepresentation(const TiXmlElement* element)
 {
     if (!named(element, "Representation"))
         return nullptr;
-    auto* object = new (document) CADRepresentation(this);
+    auto* object = new CADRepresentation(this);
     object->read(element);
     giveId(object, "_rep");
     if (document)
@@ -91,7 +92,7 @@ CADCompoundRef* CADBase::createCompoundRep(const TiXmlElement* element)
 {
     if (!named(element, "CompoundRep"))
         return nullptr;
-    auto* object = new (document) CADCompoundRef(this);
+    auto* object = new CADCompoundRef(this);
     object->read(element);
     giveId(object, "_cor");
     if (document)
@@ -103,7 +104,7 @@ CADUserData* CADBase::createUserData(const TiXmlElement* element)
 {
     if (!named(element, "UserData"))
         return nullptr;
-    auto* object = new (document) CADUserData(this);
+    auto* object = new CADUserData(this);
     object->read(element);
     giveId(object, "_ud");
     return object;
@@ -113,7 +114,7 @@ CADUserValue* CADBase::createUserValue(const TiXmlElement* element)
 {
     if (!named(element, "UserValue"))
         return nullptr;
-    auto* object = new (document) CADUserValue(this);
+    auto* object = new CADUserValue(this);
     object->read(element);
     giveId(object, "_uv");
     return object;
@@ -123,7 +124,7 @@ CADUserList* CADBase::createUserList(const TiXmlElement* element)
 {
     if (!named(element, "UserList"))
         return nullptr;
-    auto* object = new (document) CADUserList(this);
+    auto* object = new CADUserList(this);
     object->read(element);
     giveId(object, "_ul");
     if (document)
@@ -135,9 +136,18 @@ CADUserListItem* CADBase::createUserListItem(const TiXmlElement* element)
 {
     if (!named(element, "Item"))
         return nullptr;
-    auto* object = new (document) CADUserListItem(this);
+    auto* object = new CADUserListItem(this);
     object->read(element);
     giveId(object, "_uli");
+    return object;
+}
+
+CADInstanceGraph* CADBase::createInstanceGraph(CADXmlStream& stream, const TiXmlElement* startTag)
+{
+    if (!named(startTag, "InstanceGraph"))
+        return nullptr;
+    auto* object = new CADInstanceGraph(this);
+    object->read(stream, startTag); // an id-less graph keeps the empty id; graphs are not registered
     return object;
 }
 
@@ -145,7 +155,7 @@ CADMaterial* CADBase::createMaterial(const TiXmlElement* element)
 {
     if (!named(element, "Material"))
         return nullptr;
-    auto* object = new (document) CADMaterial(this);
+    auto* object = new CADMaterial(this);
     object->read(element);
     giveId(object, "_mat");
     if (document)
@@ -155,7 +165,9 @@ CADMaterial* CADBase::createMaterial(const TiXmlElement* element)
 
 CADProductView* CADBase::createProductView(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    auto* object = new (document) CADProductView(this);
+    if (!named(startTag, "ProductView"))
+        return nullptr;
+    auto* object = new CADProductView(this);
     object->read(stream, startTag);
     giveId(object, "_pv");
     if (document)
@@ -167,7 +179,7 @@ CADOccurrence* CADBase::createOccurrence(const TiXmlElement* element)
 {
     if (!named(element, "Occurrence"))
         return nullptr;
-    auto* object = new (document) CADOccurrence(this);
+    auto* object = new CADOccurrence(this);
     object->read(element);
     giveId(object, "_o");
     if (document)
@@ -181,7 +193,7 @@ CADRevision* CADBase::createRevision(const TiXmlElement* element)
     const std::string_view elementName = element->ValueStr();
     if (elementName.size() < suffix.size() || elementName.substr(elementName.size() - suffix.size()) != suffix)
         return nullptr;
-    auto* object = new (document) CADRevision(this);
+    auto* object = new CADRevision(this);
     object->read(element);
     giveId(object, "_rev");
     if (document)
@@ -193,7 +205,7 @@ CADDataSet* CADBase::createDataSet(const TiXmlElement* element)
 {
     if (!named(element, "DataSet"))
         return nullptr;
-    auto* object = new (document) CADDataSet(this);
+    auto* object = new CADDataSet(this);
     object->read(element);
     giveId(object, "_ds");
     if (document)
@@ -205,7 +217,7 @@ CADExternalFile* CADBase::createExternalFile(const TiXmlElement* element)
 {
     if (!named(element, "ExternalFile"))
         return nullptr;
-    auto* object = new (document) CADExternalFile(this);
+    auto* object = new CADExternalFile(this);
     object->read(element);
     giveId(object, "_ef");
     if (document)

@@ -29,13 +29,10 @@ void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
         if (step == CADXmlStream::Step::Failed)
             throw std::exception();
         if (step == CADXmlStream::Step::Opened) {
-            if (stream.opened->ValueStr() == "ProductView") {
-                createProductView(stream, stream.opened);
-            } else {
-                auto* graph = new (document) CADInstanceGraph(this);
-                graph->read(stream, stream.opened);
+            if (CADInstanceGraph* graph = createInstanceGraph(stream, stream.opened))
                 instanceGraphs.push_back(graph);
-            }
+            else
+                createProductView(stream, stream.opened);
             continue;
         }
         const TiXmlElement* child = stream.element.get();

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -60,15 +59,6 @@ bool sameReferences(const std::vector<std::string>& a, const std::vector<std::st
 void readReferenceList(const std::string& text, std::vector<std::string>& list)
 {
     const std::size_t size = text.size();
-    // Count the words first, so that the list grows once.
-    std::size_t words = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (!isBlank(text[i]) && (i == 0 || isBlank(text[i - 1])))
-            ++words;
-    }
-    if (words == 0)
-        return;
-    list.reserve(list.size() + words);
     std::size_t pos = 0;
     while (pos < size) {
         while (pos < size && isBlank(text[pos]))
@@ -140,42 +130,6 @@ const char* numberTextEnd(const char* p, const char* end)
     return p;
 }
 
-// The plain decimals most files hold ("-0.707107"): at most nine digits, at most ten of them
-// after the point. When the digits as a whole number are below 2^24 and the power of ten is at
-// most 10^10, both are floats exactly, so one float division rounds the value correctly, as
-// the full conversion does. False for every other text, which the full conversion then reads.
-bool convertPlainDecimal(const char* p, const char* end, float& value)
-{
-    static const float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    const bool negative = p < end && *p == '-';
-    if (negative)
-        ++p;
-    std::uint32_t digits = 0;
-    int count = 0;
-    int fraction = -1; // digits after the point; -1 without a point
-    for (; p < end; ++p) {
-        if (isDigit(*p)) {
-            if (++count > 9)
-                return false;
-            digits = digits * 10 + static_cast<std::uint32_t>(*p - '0');
-            if (fraction >= 0)
-                ++fraction;
-        } else if (*p == '.' && fraction < 0) {
-            fraction = 0;
-        } else {
-            return false;
-        }
-    }
-    if (count == 0 || fraction == 0 || fraction > 10 || digits >= (std::uint32_t(1) << 24))
-        return false;
-    value = static_cast<float>(digits);
-    if (fraction > 0)
-        value /= powersOfTen[fraction];
-    if (negative)
-        value = -value;
-    return true;
-}
-
 // Converts the gathered text as the classic locale does, whatever the process locale is;
 // false when the text is not a whole number (a lone sign or '.', an exponent without digits)
 // or lies beyond the float range. Both conversions round correctly; a value out of range is
@@ -183,8 +137,6 @@ bool convertPlainDecimal(const char* p, const char* end, float& value)
 bool convertNumber(const char* begin, const char* end, float& value)
 {
     const char* digits = begin < end && *begin == '+' ? begin + 1 : begin;
-    if (convertPlainDecimal(digits, end, value))
-        return true;
     const std::from_chars_result result = std::from_chars(digits, end, value);
     if (result.ec == std::errc())
         return result.ptr == end;

@@ -39,11 +39,8 @@ bool CADRootElement::readStructureChild(const TiXmlElement* child)
 
 void CADRootElement::readProductView(CADXmlStream& stream, const TiXmlElement* startTag)
 {
-    auto* view = new (document) CADProductView(this);
-    view->read(stream, startTag);
-    if (view->getId().empty())
-        view->setId(view->generatedId("_pv"));
-    productViews.push_back(view);
+    if (CADProductView* view = createProductView(stream, startTag))
+        productViews.push_back(view);
 }
 
 } // namespace CAD

@@ -1,5 +1,7 @@
 #include "xml/cad/CADXmlStream.h"
 
+#include "xml/cad/CADXmlStreamCount.h"
+
 #include <tinyxml.h>
 
 #include <exception>
@@ -54,14 +56,29 @@ TiXmlEncoding asEncoding(int encoding)
 
 } // namespace
 
-CADXmlStream::CADXmlStream(const char* text)
+CADXmlStream::CADXmlStream(const char* text, unsigned int maxDepth, unsigned int maxAttributes)
     : at(text)
     , encoding(TIXML_ENCODING_UNKNOWN)
+    , maxDepth(maxDepth)
     , document(new Document)
+    , count(new Count(maxAttributes))
 {
 }
 
 CADXmlStream::~CADXmlStream() = default;
+
+bool CADXmlStream::passedLimit() const
+{
+    return count->passed;
+}
+
+// Before the parser reads the element at `element` whole, with everything inside it, and
+// recurses once per level of it.
+bool CADXmlStream::fitsLimits(const char* element)
+{
+    count->element(element, maxDepth - static_cast<unsigned int>(open.size()), encoding == TIXML_ENCODING_UTF8);
+    return !count->passed;
+}
 
 CADXmlStream::Step CADXmlStream::fail()
 {
@@ -96,6 +113,10 @@ bool CADXmlStream::readDocumentNodes(bool toElement)
             return false;
         if (toElement && node->ToElement())
             return true;
+        if (node->ToElement() && !fitsLimits(at)) {
+            failed = true;
+            return false;
+        }
         at = node->Parse(at, nullptr, asEncoding(encoding));
         Document::takeEncoding(node.get(), encoding);
         at = Document::skip(at, asEncoding(encoding));
@@ -116,7 +137,13 @@ bool CADXmlStream::openElement()
         fail();
         return false;
     }
+    if (open.size() >= maxDepth) {
+        count->passed = true;
+        fail();
+        return false;
+    }
     Open element{std::unique_ptr<TiXmlElement>(new TiXmlElement(name)), "</" + name, false};
+    unsigned int attributes = 0;
     for (;;) {
         p = Document::skip(p, coding);
         if (!p || !*p) {
@@ -135,6 +162,11 @@ bool CADXmlStream::openElement()
         if (*p == '>') {
             at = p + 1;
             break;
+        }
+        if (++attributes > count->maxAttributes) {
+            count->passed = true;
+            fail();
+            return false;
         }
         TiXmlAttribute attribute;
         attribute.SetDocument(document.get());
@@ -199,6 +231,8 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
                 return Step::Opened;
             }
         }
+        if (node->ToElement() && !fitsLimits(at))
+            return fail();
         at = node->Parse(at, nullptr, coding);
         if (!at || document->Error())
             return fail();
@@ -224,7 +258,7 @@ bool CADXmlStream::finish()
     if (failed || !open.empty())
         return false;
     readDocumentNodes(false);
-    return !document->Error();
+    return !failed && !document->Error();
 }
 
 } // namespace CAD

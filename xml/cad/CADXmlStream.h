@@ -18,7 +18,9 @@ namespace CAD {
 /// An opened element keeps only its start tag (name and attributes). Text, comments and other
 /// nodes among its children are parsed and dropped. What the parser would refuse, the stream
 /// refuses too (Step::Failed), at the point where the parser finds it; what came before has
-/// been handed out already.
+/// been handed out already. So does an element nesting deeper than the stream's bound, or a
+/// start tag holding more attributes than its bound: the stream counts both in the elements it
+/// opens, and in each element before it hands it to the parser whole.
 class CADXmlStream {
 public:
     enum class Step {
@@ -29,8 +31,10 @@ public:
     };
 
     /// `text` ends with a NUL and is padded with a few more (the parser may step past the end
-    /// of an unterminated comment); it must outlive the stream.
-    explicit CADXmlStream(const char* text);
+    /// of an unterminated comment); it must outlive the stream. Elements may nest `maxDepth`
+    /// levels deep, the document's first element being the first level, and a start tag may
+    /// hold `maxAttributes` attributes.
+    CADXmlStream(const char* text, unsigned int maxDepth, unsigned int maxAttributes);
     CADXmlStream(const CADXmlStream&) = delete;
     CADXmlStream& operator=(const CADXmlStream&) = delete;
     ~CADXmlStream();
@@ -57,18 +61,25 @@ public:
     /// the whole document was well formed.
     bool finish();
 
+    /// Whether the stream refused the text for nesting too deep or holding too many attributes.
+    bool passedLimit() const;
+
 private:
     struct Open;
     class Document;
+    class Count;
 
     bool readDocumentNodes(bool toElement);
     bool openElement();
+    bool fitsLimits(const char* element);
     Step fail();
 
     const char* at;
     int encoding;
     bool failed = false;
+    const unsigned int maxDepth;
     std::unique_ptr<Document> document;
+    std::unique_ptr<Count> count;
     std::vector<Open> open;
 };
 
