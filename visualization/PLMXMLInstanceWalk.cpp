@@ -148,13 +148,9 @@ std::uint32_t PLMXMLProductStructure::sharedTransformCore(const std::string& ref
 }
 
 StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
-    if (storedEntries == entryBlocks.size() * entryBlockSize)
-        entryBlocks.emplace_back(new StructureEntry[entryBlockSize]);
-    StructureEntry* entry = &storedEntry(storedEntries);
-    entries.push_back(entry);  // the slot stays fresh when this fails
-    ++storedEntries;
-    entry->setElement(element);
-    return entry;
+    std::unique_ptr<StructureEntry> entry(new StructureEntry(element));
+    entries.push_back(entry.get());  // the entry goes again when this fails
+    return entry.release();
 }
 
 void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance,

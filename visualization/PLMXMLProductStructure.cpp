@@ -52,20 +52,7 @@ std::vector<Element*> childrenOfKind(const CADBase& parent) {
 
 PLMXMLProductStructure::PLMXMLProductStructure() = default;
 
-PLMXMLProductStructure::~PLMXMLProductStructure() {
-    // The order of the base: each cached node loses its counted reference before any entry
-    // goes; then the entries go in id order, from this builder's own store.
-    geometryCache.clear();
-    std::size_t stored = 0;
-    for (StructureEntry*& entry : entries) {
-        if (stored < storedEntries && entry == &storedEntry(stored)) {
-            entry = nullptr;
-            ++stored;
-        }
-    }
-    entries.clear();
-    entryBlocks.clear();
-}
+PLMXMLProductStructure::~PLMXMLProductStructure() = default;
 
 bool PLMXMLProductStructure::load(const std::string& path) {
     filePath = path;

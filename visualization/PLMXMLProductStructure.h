@@ -226,12 +226,6 @@ private:
     unsigned int placedInstances = 0;
     bool depthReported = false;
     bool placementsReported = false;
-    /// The entries this builder made, in id order, in blocks of entryBlockSize; the entry list
-    /// points into them.
-    static constexpr std::size_t entryBlockSize = 1024;
-    std::vector<std::unique_ptr<StructureEntry[]>> entryBlocks;
-    std::size_t storedEntries = 0;
-    StructureEntry& storedEntry(std::size_t index) const { return entryBlocks[index / entryBlockSize][index % entryBlockSize]; }
     /// The scene's material pool node, looked up once at the first geometry load of the import.
     osg::MaterialPoolPtr materialPool;
     bool materialPoolSearched = false;
