@@ -8,6 +8,7 @@
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADProductView.h"
 #include "xml/cad/CADRevision.h"
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADTransform.h"
@@ -79,19 +80,16 @@ PLMXMLProductStructure::InstanceFacts PLMXMLProductStructure::resolve(CADInstanc
     facts.instance = instance;
     facts.part = document.findPart(instance->getPartRef());
     if (instance->getName().empty()) facts.namedPart = document.findPartById(instance->getPartRef());
-    const CADBase* top = instance;
-    while (top->getParent()) top = top->getParent();
-    facts.inIndexedDefinition = top == indexedDefinition;
     return facts;
 }
 
 bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
     // Real assemblies are a few instances deep: scanning that much of the path costs less than
     // any table; the rest of a deep path is looked up.
-    const std::size_t scanned = std::min(instancePath.size(), pathScanLength);
+    const std::size_t scanned = std::min(instancesOnPath.size(), pathScanLength);
     for (std::size_t i = 0; i < scanned; ++i)
-        if (instancePath[i].instance == instance) return true;
-    return instancePath.size() > pathScanLength && deepInstancesOnPath.count(instance) != 0;
+        if (instancesOnPath[i] == instance) return true;
+    return instancesOnPath.size() > pathScanLength && deepInstancesOnPath.count(instance) != 0;
 }
 
 PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
@@ -130,16 +128,14 @@ std::size_t PLMXMLProductStructure::slotOf(const std::vector<std::pair<const CAD
     return i;
 }
 
-CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const PathStep& step) const {
-    if (CADOccurrence* occurrence = occurrencePaths.viewOccurrence(step.occurrencePath)) return occurrence;
-    if (step.facts->inIndexedDefinition) return occurrencePaths.definitionOccurrence(step.occurrencePath);
-    // An instance outside the product definition built asks its own product definition.
-    CADProductDef* productDef = step.facts->instance->getProductDef();
+CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {
+    if (occurrenceView) {
+        const std::vector<CADOccurrence*> found = occurrenceView->findOccurrences(instancePath);
+        if (!found.empty()) return found.front();
+    }
+    const CADProductDef* productDef = instance.getProductDef();
     if (!productDef) return nullptr;
-    std::vector<std::string> ids;
-    ids.reserve(instancePath.size());
-    for (const PathStep& onPath : instancePath) ids.push_back(onPath.facts->instance->getId());
-    const auto found = productDef->findOccurrences(ids);
+    const std::vector<CADOccurrence*> found = productDef->findOccurrences(instancePath);
     return found.empty() ? nullptr : found.front();
 }
 
@@ -178,6 +174,7 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
     } catch (...) {
         openParts.clear();
         instancePath.clear();
+        instancesOnPath.clear();
         deepInstancesOnPath.clear();
         currentMaterialNode = materialOnEntry;
         throw;
@@ -210,13 +207,12 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
     }
     ++placedInstances;
 
-    const OccurrencePathIndex::Path above =
-        instancePath.empty() ? OccurrencePathIndex::top : instancePath.back().occurrencePath;
-    if (instancePath.size() >= pathScanLength) deepInstancesOnPath.insert(instance);
-    instancePath.push_back(PathStep{instance, facts, occurrencePaths.step(above, id)});
+    if (instancesOnPath.size() >= pathScanLength) deepInstancesOnPath.insert(instance);
+    instancesOnPath.push_back(instance);
+    instancePath.push_back(id);
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
 
-    CADOccurrence* occurrence = findMatchingOccurrence(instancePath.back());
+    CADOccurrence* occurrence = findMatchingOccurrence(*instance);
     osg::NodePtr current = parent;
 
     // The occurrence's transform reference overrides the instance's; the instance's own core is
@@ -257,7 +253,8 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
 }
 
 void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
-    if (instancePath.size() > pathScanLength) deepInstancesOnPath.erase(instancePath.back().instance);
+    if (instancesOnPath.size() > pathScanLength) deepInstancesOnPath.erase(instancesOnPath.back());
+    instancesOnPath.pop_back();
     instancePath.pop_back();
     currentMaterialNode = enclosingMaterialNode;
 }

@@ -82,8 +82,7 @@ osg::NodePtr PLMXMLProductStructure::build() {
     StructureEntry* entry = appendEntry(productDef);
     entry->setNode(root);
 
-    indexedDefinition = productDef;
-    occurrencePaths.build(document, document.getActiveProductView(), productDef);
+    occurrenceView = document.getActiveProductView();
     for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i)
         addInstanceGraph(root, productDef->getInstanceGraph(i), entry);
     releaseWalkState();
@@ -110,8 +109,7 @@ void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CA
 
     // Each instance graph, from the instances that none of its parts places.
     if (productDef) {
-        indexedDefinition = productDef;
-        occurrencePaths.build(document, document.getActiveProductView(), productDef);
+        occurrenceView = document.getActiveProductView();
         for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i) {
             const CADInstanceGraph& graph = *productDef->getInstanceGraph(i);
             addInstanceGraphRoots(root,
@@ -129,8 +127,7 @@ void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CA
     if (roots.empty()) return;
     entry = appendEntry(rootElement);
     entry->setNode(root);
-    indexedDefinition = rootElement;
-    occurrencePaths.build(document, nullptr, nullptr);
+    occurrenceView = nullptr;
     addInstanceGraphRoots(root, roots, entry);
 }
 
@@ -140,8 +137,7 @@ void PLMXMLProductStructure::releaseWalkState() {
     transformCache.clear();
     std::deque<PartFacts>().swap(partFacts);
     std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>().swap(partFactsTable);
-    occurrencePaths = OccurrencePathIndex();
-    indexedDefinition = nullptr;
+    occurrenceView = nullptr;
     renderingFiles.clear();
 }
 

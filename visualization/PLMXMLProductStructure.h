@@ -6,7 +6,6 @@
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
 #include "visualization/NameTable.h"
-#include "visualization/OccurrencePathIndex.h"
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
@@ -100,18 +99,11 @@ private:
         PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
         XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
         std::uint32_t corePosition = noCore;     ///< in transformCache, for the instance's own transform reference
-        bool inIndexedDefinition = true;         ///< the instance belongs to the product definition built
     };
     /// What the walk resolves once per part object: its representations and its instances.
     struct PartFacts {
         std::vector<XML::CAD::CADRepresentation*> representations;  ///< in order; unresolved ones left out
         std::vector<InstanceFacts> instances;                       ///< in order; unresolved ones left out
-    };
-    /// One instance on the way down from the top-level instance.
-    struct PathStep {
-        XML::CAD::CADInstance* instance;
-        InstanceFacts* facts;
-        OccurrencePathIndex::Path occurrencePath;  ///< this path in occurrencePaths
     };
     /// A part whose node is made and whose representations are placed, with the instances it
     /// places still to walk; the walk keeps these on a stack instead of recursing.
@@ -145,8 +137,8 @@ private:
     static std::size_t slotOf(const std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>& table,
                               const XML::CAD::CADPart* part);
     /// The first occurrence naming the current instance path (the last step is the instance's
-    /// own): the active view's before the product definition's; null when none does.
-    XML::CAD::CADOccurrence* findMatchingOccurrence(const PathStep& step) const;
+    /// own): the active view's before the instance's product definition's; null when none does.
+    XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;
     /// The position in transformCache of the Transform core shared by every instance whose
     /// transform reference is this text.
     std::uint32_t sharedTransformCore(const std::string& reference);
@@ -200,8 +192,10 @@ private:
     /// Transform core per transform reference text ("#" included), shared by every instance node
     /// that names the same text.
     TransformCoreCache transformCache;
-    /// The instances from the top-level instance down to the one being walked.
-    std::vector<PathStep> instancePath;
+    /// The ids of the instances from the top-level instance down to the one being walked.
+    std::vector<std::string> instancePath;
+    /// The same instances, for the cycle test.
+    std::vector<const XML::CAD::CADInstance*> instancesOnPath;
     /// Naming context for part and representation nodes.
     std::string currentName;
     /// Every name the import gives a node or material, each distinct text stored once.
@@ -209,15 +203,14 @@ private:
     /// Material node of the nearest enclosing instance with a material; null when none.
     osg::NodePtr currentMaterialNode;
 
-    /// The instance paths that the active view's and the product definition's occurrences name.
-    OccurrencePathIndex occurrencePaths;
-    /// The product definition whose occurrences occurrencePaths holds.
-    const XML::CAD::CADBase* indexedDefinition = nullptr;
+    /// The view whose occurrences override the instances': the active one when a product
+    /// definition is built, none otherwise.
+    const XML::CAD::CADProductView* occurrenceView = nullptr;
     /// The facts of every part walked so far; they never move once filed.
     std::deque<PartFacts> partFacts;
     /// Open-addressing table from a part to its facts; at most half full, its size a power of two.
     std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>> partFactsTable;
-    /// The instances of instancePath from position pathScanLength on, for the cycle test of
+    /// The instances of instancesOnPath from position pathScanLength on, for the cycle test of
     /// deep paths; the shorter part of a path is scanned.
     std::unordered_set<const XML::CAD::CADInstance*> deepInstancesOnPath;
     /// The parts being walked, outermost first.
