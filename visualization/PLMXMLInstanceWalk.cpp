@@ -1,4 +1,5 @@
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/host/znLog.h"
 #include "platform/osg/Transform.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <unordered_set>
@@ -75,7 +77,7 @@ void PLMXMLProductStructure::addInstanceGraphRoots(const osg::NodePtr& parent, c
     }
 }
 
-PLMXMLProductStructure::InstanceFacts PLMXMLProductStructure::resolve(CADInstance* instance) const {
+InstanceFacts PLMXMLProductStructure::resolve(CADInstance* instance) const {
     InstanceFacts facts;
     facts.instance = instance;
     facts.part = document.findPart(instance->getPartRef());
@@ -86,20 +88,20 @@ PLMXMLProductStructure::InstanceFacts PLMXMLProductStructure::resolve(CADInstanc
 bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
     // Real assemblies are a few instances deep: scanning that much of the path costs less than
     // any table; the rest of a deep path is looked up.
-    const std::size_t scanned = std::min(instancesOnPath.size(), pathScanLength);
+    const std::size_t scanned = std::min(walk->instancesOnPath.size(), pathScanLength);
     for (std::size_t i = 0; i < scanned; ++i)
-        if (instancesOnPath[i] == instance) return true;
-    return instancesOnPath.size() > pathScanLength && deepInstancesOnPath.count(instance) != 0;
+        if (walk->instancesOnPath[i] == instance) return true;
+    return walk->instancesOnPath.size() > pathScanLength && walk->deepInstancesOnPath.count(instance) != 0;
 }
 
-PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
-    if ((partFacts.size() + 1) * 2 > partFactsTable.size()) {
-        std::vector<std::pair<const CADPart*, PartFacts*>> larger(partFactsTable.empty() ? 256 : partFactsTable.size() * 2);
-        for (const auto& filed : partFactsTable)
+PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
+    if ((walk->partFacts.size() + 1) * 2 > walk->partFactsTable.size()) {
+        std::vector<std::pair<const CADPart*, PartFacts*>> larger(walk->partFactsTable.empty() ? 256 : walk->partFactsTable.size() * 2);
+        for (const auto& filed : walk->partFactsTable)
             if (filed.first) larger[slotOf(larger, filed.first)] = filed;
-        partFactsTable.swap(larger);
+        walk->partFactsTable.swap(larger);
     }
-    std::pair<const CADPart*, PartFacts*>& slot = partFactsTable[slotOf(partFactsTable, part)];
+    std::pair<const CADPart*, PartFacts*>& slot = walk->partFactsTable[slotOf(walk->partFactsTable, part)];
     if (slot.first) return *slot.second;
 
     // Filed only once complete, so a failure halfway leaves nothing half resolved behind.
@@ -113,9 +115,9 @@ PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part
     facts.instances.reserve(instanceRefs.size());
     for (const std::string& reference : instanceRefs)
         if (CADInstance* instance = document.findInstance(reference)) facts.instances.push_back(resolve(instance));
-    partFacts.push_back(std::move(facts));
-    slot = {part, &partFacts.back()};
-    return partFacts.back();
+    walk->partFacts.push_back(std::move(facts));
+    slot = {part, &walk->partFacts.back()};
+    return walk->partFacts.back();
 }
 
 std::size_t PLMXMLProductStructure::slotOf(const std::vector<std::pair<const CADPart*, PartFacts*>>& table,
@@ -129,8 +131,8 @@ std::size_t PLMXMLProductStructure::slotOf(const std::vector<std::pair<const CAD
 }
 
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {
-    if (occurrenceView) {
-        const std::vector<CADOccurrence*> found = occurrenceView->findOccurrences(instancePath);
+    if (walk->occurrenceView) {
+        const std::vector<CADOccurrence*> found = walk->occurrenceView->findOccurrences(instancePath);
         if (!found.empty()) return found.front();
     }
     const CADProductDef* productDef = instance.getProductDef();
@@ -156,8 +158,8 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
     InstanceFacts facts = resolve(instance);
     try {
         enterInstance(parent, &facts, entry);
-        while (!openParts.empty()) {
-            PartVisit& visit = openParts.back();
+        while (!walk->openParts.empty()) {
+            PartVisit& visit = walk->openParts.back();
             if (visit.nextInstance < visit.facts->instances.size()) {
                 currentName = visit.partName;
                 InstanceFacts* next = &visit.facts->instances[visit.nextInstance++];
@@ -168,14 +170,14 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
             // Everything below the part exists: only now does the part node join its parent.
             addChild(visit.parent, visit.partNode);
             const osg::NodePtr enclosing = visit.enclosingMaterialNode;
-            openParts.pop_back();
+            walk->openParts.pop_back();
             leaveInstance(enclosing);
         }
     } catch (...) {
-        openParts.clear();
+        walk->openParts.clear();
         instancePath.clear();
-        instancesOnPath.clear();
-        deepInstancesOnPath.clear();
+        walk->instancesOnPath.clear();
+        walk->deepInstancesOnPath.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
@@ -188,27 +190,27 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
     // instance that does not resolve: the assembly would otherwise never end.
     if (isOnPath(instance)) return;
     if (instancePath.size() >= maxNestingDepth) {
-        if (!depthReported) {
-            depthReported = true;
+        if (!walk->depthReported) {
+            walk->depthReported = true;
             znLog::error("Instance '%s' in '%s' is nested deeper than %u instances; it is left out with "
                          "everything below it, as is every other instance nested that deep.",
                          id.c_str(), filePath.c_str(), maxNestingDepth);
         }
         return;
     }
-    if (placedInstances >= placedInstanceLimit) {
-        if (!placementsReported) {
-            placementsReported = true;
+    if (walk->placedInstances >= placedInstanceLimit) {
+        if (!walk->placementsReported) {
+            walk->placementsReported = true;
             znLog::error("The import of '%s' places more than %u instances; instance '%s' is left out with "
                          "everything below it, as is every instance after it.",
                          filePath.c_str(), placedInstanceLimit, id.c_str());
         }
         return;
     }
-    ++placedInstances;
+    ++walk->placedInstances;
 
-    if (instancesOnPath.size() >= pathScanLength) deepInstancesOnPath.insert(instance);
-    instancesOnPath.push_back(instance);
+    if (walk->instancesOnPath.size() >= pathScanLength) walk->deepInstancesOnPath.insert(instance);
+    walk->instancesOnPath.push_back(instance);
     instancePath.push_back(id);
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
 
@@ -217,21 +219,21 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
 
     // The occurrence's transform reference overrides the instance's; the instance's own core is
     // remembered with it, so that placing the instance again costs no lookup.
-    std::uint32_t core = noCore;
+    std::uint32_t core = InstanceFacts::noCore;
     if (occurrence && !occurrence->getTransformRef().empty()) {
         core = sharedTransformCore(occurrence->getTransformRef());
     } else if (!instance->getTransformRef().empty()) {
-        if (facts->corePosition == noCore) facts->corePosition = sharedTransformCore(instance->getTransformRef());
+        if (facts->corePosition == InstanceFacts::noCore) facts->corePosition = sharedTransformCore(instance->getTransformRef());
         core = facts->corePosition;
     }
-    if (core != noCore) {
+    if (core != InstanceFacts::noCore) {
         osg::NodePtr transformNode = osg::Node::create();
         osg::beginEditCP(transformNode);
         transformNode->setCore(transformCache.at(core));
         if (!instance->getName().empty()) {
-            nameTable.setName(transformNode, instance->getName());
+            walk->nameTable.setName(transformNode, instance->getName());
         } else if (facts->namedPart) {
-            nameTable.setName(transformNode, facts->namedPart->getName());
+            walk->nameTable.setName(transformNode, facts->namedPart->getName());
         }
         osg::endEditCP(transformNode);
         addChild(parent, transformNode);
@@ -249,12 +251,12 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
     }
     if (!facts->partFacts) facts->partFacts = &factsOf(facts->part);
     addPart(current, facts->part, *facts->partFacts, entry);
-    openParts.back().enclosingMaterialNode = enclosingMaterialNode;
+    walk->openParts.back().enclosingMaterialNode = enclosingMaterialNode;
 }
 
 void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
-    if (instancesOnPath.size() > pathScanLength) deepInstancesOnPath.erase(instancesOnPath.back());
-    instancesOnPath.pop_back();
+    if (walk->instancesOnPath.size() > pathScanLength) walk->deepInstancesOnPath.erase(walk->instancesOnPath.back());
+    walk->instancesOnPath.pop_back();
     instancePath.pop_back();
     currentMaterialNode = enclosingMaterialNode;
 }
@@ -272,19 +274,19 @@ void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, 
     osg::NodePtr partNode = osg::Node::create();
     osg::beginEditCP(partNode);
     partNode->setCore(osg::Transform::create());
-    nameTable.setName(partNode, currentName);
+    walk->nameTable.setName(partNode, currentName);
     osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 
-    openParts.push_back(PartVisit{parent, partNode, partEntry, currentName, &facts, 0, osg::NodePtr()});
-    const std::string& partName = openParts.back().partName;
+    walk->openParts.push_back(PartVisit{parent, partNode, partEntry, currentName, &facts, 0, osg::NodePtr()});
+    const std::string& partName = walk->openParts.back().partName;
     for (CADRepresentation* representation : facts.representations) {
         currentName = partName;
         addRepresentation(partNode, representation, partEntry, part);
     }
     // A part that is neither shown by representations nor made of instances shows its revision's
     // rendering files.
-    if (dataSetGeometry && facts.representations.empty() && facts.instances.empty() &&
+    if (walk->dataSetGeometry && facts.representations.empty() && facts.instances.empty() &&
         !part->getRevisionRef().empty()) {
         currentName = partName;
         addDataSetGeometry(partNode, document.findRevision(part->getRevisionRef()), partEntry);

@@ -1,4 +1,5 @@
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/osg/Transform.h"
 #include "xml/cad/CADInstanceGraph.h"
@@ -66,32 +67,42 @@ bool PLMXMLProductStructure::load(const std::string& path) {
 }
 
 osg::NodePtr PLMXMLProductStructure::build() {
+    PLMXMLWalk state;
+    walk = &state;
+    struct Finish {
+        PLMXMLProductStructure& structure;
+        // The cores belong to the nodes that use them: once the cache lets go, a core that the
+        // host replaces goes at once, and the replacement can take its memory.
+        ~Finish() {
+            structure.transformCache.clear();
+            structure.walk = nullptr;
+        }
+    } finish{*this};
+
     osg::NodePtr root = osg::Node::create();
     osg::beginEditCP(root);
     root->setCore(osg::Transform::create());
-    nameTable.setName(root, fileNamePart(filePath));
+    walk->nameTable.setName(root, fileNamePart(filePath));
     osg::endEditCP(root);
 
     CADProductDef* productDef = document.getProductDef(0);
     if (!productDef || !namesRoots(*productDef)) {
         buildWithoutNamedRoots(root, productDef);
-        releaseWalkState();
         return root;
     }
 
     StructureEntry* entry = appendEntry(productDef);
     entry->setNode(root);
 
-    occurrenceView = document.getActiveProductView();
+    walk->occurrenceView = document.getActiveProductView();
     for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i)
         addInstanceGraph(root, productDef->getInstanceGraph(i), entry);
-    releaseWalkState();
     return root;
 }
 
 void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CADProductDef* productDef) {
     CADRootElement* rootElement = document.getRootElement();
-    dataSetGeometry = true;
+    walk->dataSetGeometry = true;
     StructureEntry* entry = nullptr;
     if (productDef) {
         entry = appendEntry(productDef);
@@ -109,7 +120,7 @@ void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CA
 
     // Each instance graph, from the instances that none of its parts places.
     if (productDef) {
-        occurrenceView = document.getActiveProductView();
+        walk->occurrenceView = document.getActiveProductView();
         for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i) {
             const CADInstanceGraph& graph = *productDef->getInstanceGraph(i);
             addInstanceGraphRoots(root,
@@ -127,18 +138,7 @@ void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CA
     if (roots.empty()) return;
     entry = appendEntry(rootElement);
     entry->setNode(root);
-    occurrenceView = nullptr;
     addInstanceGraphRoots(root, roots, entry);
-}
-
-void PLMXMLProductStructure::releaseWalkState() {
-    // The cores belong to the nodes that use them: once the cache lets go, a core that the host
-    // replaces goes at once, and the replacement can take its memory.
-    transformCache.clear();
-    std::deque<PartFacts>().swap(partFacts);
-    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>().swap(partFactsTable);
-    occurrenceView = nullptr;
-    renderingFiles.clear();
 }
 
 std::string PLMXMLProductStructure::fileNamePart(const std::string& path) {

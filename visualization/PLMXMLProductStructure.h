@@ -5,16 +5,11 @@
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
-#include "visualization/NameTable.h"
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Kelo {
@@ -35,6 +30,10 @@ class CADExternalFile;
 }  // namespace XML
 
 namespace Visualization {
+
+struct InstanceFacts;
+struct PartFacts;
+struct PLMXMLWalk;
 
 /// Builds the scene of one PLM XML file: the root named after the file, a node per instance
 /// graph, transform, material, part and representation nodes for the instance walk, one entry per
@@ -85,38 +84,9 @@ protected:
     std::uint64_t loadedGeometryLimit = maxLoadedGeometryBytes;
 
 private:
-    struct PartFacts;
-    static constexpr std::uint32_t noCore = UINT32_MAX;
-    /// How much of a path the cycle test scans before it looks the instance or occurrence up.
     static constexpr std::size_t pathScanLength = 32;
     /// Appended to the naming context to name a representation node.
     static constexpr char geometrySuffix[] = "-geom";
-    /// What the walk resolves once per place that names an instance (a part's instance list, an
-    /// instance graph's root list), however often that place is walked.
-    struct InstanceFacts {
-        XML::CAD::CADInstance* instance = nullptr;
-        XML::CAD::CADPart* part = nullptr;       ///< found through the instance's part reference
-        PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
-        XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
-        std::uint32_t corePosition = noCore;     ///< in transformCache, for the instance's own transform reference
-    };
-    /// What the walk resolves once per part object: its representations and its instances.
-    struct PartFacts {
-        std::vector<XML::CAD::CADRepresentation*> representations;  ///< in order; unresolved ones left out
-        std::vector<InstanceFacts> instances;                       ///< in order; unresolved ones left out
-    };
-    /// A part whose node is made and whose representations are placed, with the instances it
-    /// places still to walk; the walk keeps these on a stack instead of recursing.
-    struct PartVisit {
-        osg::NodePtr parent;  ///< receives the part node once everything below it exists
-        osg::NodePtr partNode;
-        StructureEntry* partEntry;
-        std::string partName;
-        PartFacts* facts;
-        std::size_t nextInstance;
-        osg::NodePtr enclosingMaterialNode;  ///< restored when the placing instance is left
-    };
-
     void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph,
                           StructureEntry* entry);
     /// Walks a top-level instance and everything below it, depth first, without recursion.
@@ -163,9 +133,6 @@ private:
     /// The part entry stands for the first representation of a solid part; further ones get no leaf step.
     void addSolidRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                                 StructureEntry* partEntry, const XML::CAD::CADPart* part);
-    /// Drops what only the walk reads (transform cores by reference, part facts, occurrence
-    /// paths), so that its memory serves the geometry loads and the host; a later walk starts afresh.
-    void releaseWalkState();
     /// A copy of the current material node to hold an entry's geometry; null without one.
     osg::NodePtr copyCurrentMaterialNode() const;
 
@@ -189,36 +156,18 @@ private:
     bool withinGeometryBudget(std::uint64_t bytes, const std::string& path);
 
     XML::CAD::CADDocument document;
+    /// What the walk keeps while build() runs; null at any other time.
+    PLMXMLWalk* walk = nullptr;
     /// Transform core per transform reference text ("#" included), shared by every instance node
     /// that names the same text.
     TransformCoreCache transformCache;
     /// The ids of the instances from the top-level instance down to the one being walked.
     std::vector<std::string> instancePath;
-    /// The same instances, for the cycle test.
-    std::vector<const XML::CAD::CADInstance*> instancesOnPath;
     /// Naming context for part and representation nodes.
     std::string currentName;
-    /// Every name the import gives a node or material, each distinct text stored once.
-    NameTable nameTable;
     /// Material node of the nearest enclosing instance with a material; null when none.
     osg::NodePtr currentMaterialNode;
 
-    /// The view whose occurrences override the instances': the active one when a product
-    /// definition is built, none otherwise.
-    const XML::CAD::CADProductView* occurrenceView = nullptr;
-    /// The facts of every part walked so far; they never move once filed.
-    std::deque<PartFacts> partFacts;
-    /// Open-addressing table from a part to its facts; at most half full, its size a power of two.
-    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>> partFactsTable;
-    /// The instances of instancesOnPath from position pathScanLength on, for the cycle test of
-    /// deep paths; the shorter part of a path is scanned.
-    std::unordered_set<const XML::CAD::CADInstance*> deepInstancesOnPath;
-    /// The parts being walked, outermost first.
-    std::vector<PartVisit> openParts;
-    /// Instances placed so far by this import.
-    unsigned int placedInstances = 0;
-    bool depthReported = false;
-    bool placementsReported = false;
     /// The scene's material pool node, looked up once at the first geometry load of the import.
     osg::MaterialPoolPtr materialPool;
     bool materialPoolSearched = false;
@@ -240,18 +189,6 @@ private:
                                StructureEntry* entry);
 
     struct ViewOccurrences;
-    /// One occurrence on the way down from a root occurrence, its child occurrences still to walk.
-    struct OccurrenceVisit {
-        XML::CAD::CADOccurrence* occurrence;
-        osg::NodePtr parent;  ///< receives the part node once everything below it exists
-        osg::NodePtr partNode;
-        StructureEntry* partEntry;
-        std::string label;
-        osg::Matrix absolute;  ///< where the occurrence lies in the view, parents' transforms applied
-        std::vector<XML::CAD::CADOccurrence*> children;
-        std::size_t nextChild;
-        osg::NodePtr enclosingMaterialNode;
-    };
     /// Walks the occurrence tree of `view` below a new node like an instance graph's, each root
     /// occurrence and everything below it; false (and nothing added) when no root occurrence is found.
     bool addProductView(const osg::NodePtr& parent, const XML::CAD::CADProductView& view, StructureEntry*& entry,
@@ -272,13 +209,6 @@ private:
     void addDataSetGeometry(const osg::NodePtr& parent, const XML::CAD::CADRevision* revision,
                             StructureEntry* partEntry);
 
-    /// True while building a document that names no roots: data-set geometry is shown.
-    bool dataSetGeometry = false;
-    /// The occurrences from the root occurrence down to the one being walked.
-    std::vector<OccurrenceVisit> occurrencePath;
-    /// The occurrences of occurrencePath from position pathScanLength on, for the cycle test.
-    std::unordered_set<const XML::CAD::CADOccurrence*> deepOccurrencesOnPath;
-    std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
     /// The decoded location of the data-set file being loaded.
     std::string dataSetLocation;
 

@@ -1,0 +1,109 @@
+#pragma once
+#include "platform/osg/Matrix.h"
+#include "platform/osg/Node.h"
+#include "visualization/NameTable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Kelo {
+namespace XML {
+namespace CAD {
+class CADExternalFile;
+class CADInstance;
+class CADOccurrence;
+class CADPart;
+class CADProductView;
+class CADRepresentation;
+class CADRevision;
+}  // namespace CAD
+}  // namespace XML
+
+namespace Visualization {
+
+class StructureEntry;
+struct PartFacts;
+
+/// What the walk resolves once per place that names an instance (a part's instance list, an
+/// instance graph's root list), however often that place is walked.
+struct InstanceFacts {
+    static constexpr std::uint32_t noCore = UINT32_MAX;
+    XML::CAD::CADInstance* instance = nullptr;
+    XML::CAD::CADPart* part = nullptr;       ///< found through the instance's part reference
+    PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
+    XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
+    std::uint32_t corePosition = noCore;     ///< in transformCache, for the instance's own transform reference
+};
+
+/// What the walk resolves once per part object: its representations and its instances.
+struct PartFacts {
+    std::vector<XML::CAD::CADRepresentation*> representations;  ///< in order; unresolved ones left out
+    std::vector<InstanceFacts> instances;                       ///< in order; unresolved ones left out
+};
+
+/// A part whose node is made and whose representations are placed, with the instances it
+/// places still to walk; the walk keeps these on a stack instead of recursing.
+struct PartVisit {
+    osg::NodePtr parent;  ///< receives the part node once everything below it exists
+    osg::NodePtr partNode;
+    StructureEntry* partEntry;
+    std::string partName;
+    PartFacts* facts;
+    std::size_t nextInstance;
+    osg::NodePtr enclosingMaterialNode;  ///< restored when the placing instance is left
+};
+
+/// One occurrence on the way down from a root occurrence, its child occurrences still to walk.
+struct OccurrenceVisit {
+    XML::CAD::CADOccurrence* occurrence;
+    osg::NodePtr parent;  ///< receives the part node once everything below it exists
+    osg::NodePtr partNode;
+    StructureEntry* partEntry;
+    std::string label;
+    osg::Matrix absolute;  ///< where the occurrence lies in the view, parents' transforms applied
+    std::vector<XML::CAD::CADOccurrence*> children;
+    std::size_t nextChild;
+    osg::NodePtr enclosingMaterialNode;
+};
+
+/// The tables and the state of one walk over a document: made at the start of build() and
+/// gone when it returns, so nothing that only the walk reads outlives it.
+struct PLMXMLWalk {
+    /// Every name the import gives a node or material, each distinct text stored once.
+    NameTable nameTable;
+    /// The instances of the structure's instance path, for the cycle test.
+    std::vector<const XML::CAD::CADInstance*> instancesOnPath;
+    /// The instances of instancesOnPath from position pathScanLength on, for the cycle test of
+    /// deep paths; the shorter part of a path is scanned.
+    std::unordered_set<const XML::CAD::CADInstance*> deepInstancesOnPath;
+    /// The view whose occurrences override the instances': the active one when a product
+    /// definition is built, none otherwise.
+    const XML::CAD::CADProductView* occurrenceView = nullptr;
+    /// The facts of every part walked so far; they never move once filed.
+    std::deque<PartFacts> partFacts;
+    /// Open-addressing table from a part to its facts; at most half full, its size a power of two.
+    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>> partFactsTable;
+    /// The parts being walked, outermost first.
+    std::vector<PartVisit> openParts;
+    /// Instances placed so far by this import.
+    unsigned int placedInstances = 0;
+    bool depthReported = false;
+    bool placementsReported = false;
+
+    /// True while building a document that names no roots: data-set geometry is shown.
+    bool dataSetGeometry = false;
+    /// The occurrences from the root occurrence down to the one being walked.
+    std::vector<OccurrenceVisit> occurrencePath;
+    /// The occurrences of occurrencePath from position pathScanLength on, for the cycle test.
+    std::unordered_set<const XML::CAD::CADOccurrence*> deepOccurrencesOnPath;
+    /// The loadable rendering files of each revision met.
+    std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
+};
+
+}  // namespace Visualization
+}  // namespace Kelo
