@@ -95,14 +95,8 @@ bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
 }
 
 PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
-    if ((walk->partFacts.size() + 1) * 2 > walk->partFactsTable.size()) {
-        std::vector<std::pair<const CADPart*, PartFacts*>> larger(walk->partFactsTable.empty() ? 256 : walk->partFactsTable.size() * 2);
-        for (const auto& filed : walk->partFactsTable)
-            if (filed.first) larger[slotOf(larger, filed.first)] = filed;
-        walk->partFactsTable.swap(larger);
-    }
-    std::pair<const CADPart*, PartFacts*>& slot = walk->partFactsTable[slotOf(walk->partFactsTable, part)];
-    if (slot.first) return *slot.second;
+    const auto filed = walk->partFacts.find(part);
+    if (filed != walk->partFacts.end()) return filed->second;
 
     // Filed only once complete, so a failure halfway leaves nothing half resolved behind.
     PartFacts facts;
@@ -115,19 +109,7 @@ PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
     facts.instances.reserve(instanceRefs.size());
     for (const std::string& reference : instanceRefs)
         if (CADInstance* instance = document.findInstance(reference)) facts.instances.push_back(resolve(instance));
-    walk->partFacts.push_back(std::move(facts));
-    slot = {part, &walk->partFacts.back()};
-    return walk->partFacts.back();
-}
-
-std::size_t PLMXMLProductStructure::slotOf(const std::vector<std::pair<const CADPart*, PartFacts*>>& table,
-                                           const CADPart* part) {
-    // Fibonacci hashing of the address: its high bits mix all of it, its low bits are alike for
-    // every object.
-    const std::size_t mask = table.size() - 1;
-    std::size_t i = (reinterpret_cast<std::uintptr_t>(part) * 0x9E3779B97F4A7C15ull) >> 32 & mask;
-    while (table[i].first && table[i].first != part) i = (i + 1) & mask;
-    return i;
+    return walk->partFacts.emplace(part, std::move(facts)).first->second;
 }
 
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {

@@ -103,9 +103,6 @@ private:
     bool isOnPath(const XML::CAD::CADInstance* instance) const;
     /// The facts of a part, resolved at its first use.
     PartFacts& factsOf(XML::CAD::CADPart* part);
-    /// The slot of partFactsTable-shaped `table` that holds the part, or the empty one where it would go.
-    static std::size_t slotOf(const std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>& table,
-                              const XML::CAD::CADPart* part);
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the instance's product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;

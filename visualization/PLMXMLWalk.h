@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -85,9 +84,7 @@ struct PLMXMLWalk {
     /// definition is built, none otherwise.
     const XML::CAD::CADProductView* occurrenceView = nullptr;
     /// The facts of every part walked so far; they never move once filed.
-    std::deque<PartFacts> partFacts;
-    /// Open-addressing table from a part to its facts; at most half full, its size a power of two.
-    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>> partFactsTable;
+    std::unordered_map<const XML::CAD::CADPart*, PartFacts> partFacts;
     /// The parts being walked, outermost first.
     std::vector<PartVisit> openParts;
     /// Instances placed so far by this import.
