@@ -123,8 +123,11 @@ CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance&
     return found.empty() ? nullptr : found.front();
 }
 
-std::uint32_t PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
-    return transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); });
+const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
+    const auto cached = transformCache.find(reference);
+    if (cached != transformCache.end()) return cached->second;
+    osg::TransformPtr core = makeTransformCore(document.findTransform(reference));
+    return transformCache.emplace(reference, std::move(core)).first->second;
 }
 
 StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
@@ -201,17 +204,17 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
 
     // The occurrence's transform reference overrides the instance's; the instance's own core is
     // remembered with it, so that placing the instance again costs no lookup.
-    std::uint32_t core = InstanceFacts::noCore;
+    const osg::TransformPtr* core = nullptr;
     if (occurrence && !occurrence->getTransformRef().empty()) {
-        core = sharedTransformCore(occurrence->getTransformRef());
+        core = &sharedTransformCore(occurrence->getTransformRef());
     } else if (!instance->getTransformRef().empty()) {
-        if (facts->corePosition == InstanceFacts::noCore) facts->corePosition = sharedTransformCore(instance->getTransformRef());
-        core = facts->corePosition;
+        if (!facts->core) facts->core = &sharedTransformCore(instance->getTransformRef());
+        core = facts->core;
     }
-    if (core != InstanceFacts::noCore) {
+    if (core) {
         osg::NodePtr transformNode = osg::Node::create();
         osg::beginEditCP(transformNode);
-        transformNode->setCore(transformCache.at(core));
+        transformNode->setCore(*core);
         if (!instance->getName().empty()) {
             walk->nameTable.setName(transformNode, instance->getName());
         } else if (facts->namedPart) {
@@ -316,8 +319,9 @@ void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CAD
     const std::string& transformRef = representation->getTransformRef();
     if (!transformRef.empty()) {
         osg::TransformPtr core;
-        if (const osg::TransformPtr* cached = transformCache.find(transformRef))
-            core = *cached;
+        const auto cached = transformCache.find(transformRef);
+        if (cached != transformCache.end())
+            core = cached->second;
         else if (const CADTransform* transform = document.findTransform(transformRef))
             core = makeTransformCore(transform);  // not shared: only instances fill the cache
         if (core) {

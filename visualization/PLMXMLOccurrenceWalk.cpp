@@ -232,7 +232,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     osg::Matrix absolute = above;
     osg::TransformPtr core;
     if (instance && instance->hasTransformRef()) {
-        core = transformCache.at(sharedTransformCore(instance->getTransformRef()));
+        core = sharedTransformCore(instance->getTransformRef());
         absolute.mult(core->getMatrix());
     } else if (const CADTransform* transform = document.findTransform(occurrence->getTransformRef())) {
         osg::Matrix written;

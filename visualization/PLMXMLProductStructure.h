@@ -5,11 +5,13 @@
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
-#include "visualization/TransformCoreCache.h"
+#include "visualization/TextHash.h"
 #include "xml/cad/CADDocument.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace Kelo {
@@ -106,9 +108,9 @@ private:
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the instance's product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;
-    /// The position in transformCache of the Transform core shared by every instance whose
-    /// transform reference is this text.
-    std::uint32_t sharedTransformCore(const std::string& reference);
+    /// The Transform core in transformCache shared by every instance whose transform reference is
+    /// this text, made at the text's first use.
+    const osg::TransformPtr& sharedTransformCore(const std::string& reference);
     /// A new entry for the element, appended to the entry list (its id is the count before).
     StructureEntry* appendEntry(XML::CAD::CADBase* element);
     /// Adds a material node (never a parent) beside the part node and makes it the current one.
@@ -156,8 +158,8 @@ private:
     /// What the walk keeps while build() runs; null at any other time.
     PLMXMLWalk* walk = nullptr;
     /// Transform core per transform reference text ("#" included), shared by every instance node
-    /// that names the same text.
-    TransformCoreCache transformCache;
+    /// that names the same text. The texts are the document's own, which outlives the cache.
+    std::unordered_map<std::string_view, osg::TransformPtr, TextHash> transformCache;
     /// The ids of the instances from the top-level instance down to the one being walked.
     std::vector<std::string> instancePath;
     /// Naming context for part and representation nodes.

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/osg/Matrix.h"
 #include "platform/osg/Node.h"
+#include "platform/osg/Transform.h"
 #include "visualization/NameTable.h"
 
 #include <cstddef>
@@ -31,12 +32,11 @@ struct PartFacts;
 /// What the walk resolves once per place that names an instance (a part's instance list, an
 /// instance graph's root list), however often that place is walked.
 struct InstanceFacts {
-    static constexpr std::uint32_t noCore = UINT32_MAX;
     XML::CAD::CADInstance* instance = nullptr;
     XML::CAD::CADPart* part = nullptr;       ///< found through the instance's part reference
     PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
     XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
-    std::uint32_t corePosition = noCore;     ///< in transformCache, for the instance's own transform reference
+    const osg::TransformPtr* core = nullptr;  ///< in transformCache, for the instance's own transform reference
 };
 
 /// What the walk resolves once per part object: its representations and its instances.
