@@ -86,12 +86,8 @@ InstanceFacts PLMXMLProductStructure::resolve(CADInstance* instance) const {
 }
 
 bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
-    // Real assemblies are a few instances deep: scanning that much of the path costs less than
-    // any table; the rest of a deep path is looked up.
-    const std::size_t scanned = std::min(walk->instancesOnPath.size(), pathScanLength);
-    for (std::size_t i = 0; i < scanned; ++i)
-        if (walk->instancesOnPath[i] == instance) return true;
-    return walk->instancesOnPath.size() > pathScanLength && walk->deepInstancesOnPath.count(instance) != 0;
+    const auto& path = walk->instancesOnPath;
+    return std::find(path.begin(), path.end(), instance) != path.end();
 }
 
 PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
@@ -162,7 +158,6 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
         walk->openParts.clear();
         instancePath.clear();
         walk->instancesOnPath.clear();
-        walk->deepInstancesOnPath.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
@@ -194,7 +189,6 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
     }
     ++walk->placedInstances;
 
-    if (walk->instancesOnPath.size() >= pathScanLength) walk->deepInstancesOnPath.insert(instance);
     walk->instancesOnPath.push_back(instance);
     instancePath.push_back(id);
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
@@ -240,7 +234,6 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
 }
 
 void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
-    if (walk->instancesOnPath.size() > pathScanLength) walk->deepInstancesOnPath.erase(walk->instancesOnPath.back());
     walk->instancesOnPath.pop_back();
     instancePath.pop_back();
     currentMaterialNode = enclosingMaterialNode;

@@ -154,13 +154,11 @@ bool PLMXMLProductStructure::addProductView(const osg::NodePtr& parent, const CA
                 // Everything below the part exists: only now does the part node join its parent.
                 addChild(visit.parent, visit.partNode);
                 currentMaterialNode = visit.enclosingMaterialNode;
-                if (walk->occurrencePath.size() > pathScanLength) walk->deepOccurrencesOnPath.erase(visit.occurrence);
                 walk->occurrencePath.pop_back();
             }
         }
     } catch (...) {
         walk->occurrencePath.clear();
-        walk->deepOccurrencesOnPath.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
@@ -168,10 +166,9 @@ bool PLMXMLProductStructure::addProductView(const osg::NodePtr& parent, const CA
 }
 
 bool PLMXMLProductStructure::isOccurrenceOnPath(const CADOccurrence* occurrence) const {
-    const std::size_t scanned = std::min(walk->occurrencePath.size(), pathScanLength);
-    for (std::size_t i = 0; i < scanned; ++i)
-        if (walk->occurrencePath[i].occurrence == occurrence) return true;
-    return walk->occurrencePath.size() > pathScanLength && walk->deepOccurrencesOnPath.count(occurrence) != 0;
+    const auto& path = walk->occurrencePath;
+    return std::any_of(path.begin(), path.end(),
+                       [occurrence](const OccurrenceVisit& visit) { return visit.occurrence == occurrence; });
 }
 
 std::string PLMXMLProductStructure::occurrenceLabel(const CADOccurrence& occurrence, const CADInstance* instance,
@@ -278,7 +275,6 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 
-    if (walk->occurrencePath.size() >= pathScanLength) walk->deepOccurrencesOnPath.insert(occurrence);
     walk->occurrencePath.push_back(OccurrenceVisit{occurrence, current, partNode, partEntry, std::move(label), absolute,
                                              occurrences.childrenOf(occurrence), 0, enclosingMaterialNode});
     OccurrenceVisit& visit = walk->occurrencePath.back();

@@ -86,7 +86,6 @@ protected:
     std::uint64_t loadedGeometryLimit = maxLoadedGeometryBytes;
 
 private:
-    static constexpr std::size_t pathScanLength = 32;
     /// Appended to the naming context to name a representation node.
     static constexpr char geometrySuffix[] = "-geom";
     void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph,

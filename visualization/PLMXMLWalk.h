@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Kelo {
@@ -77,9 +76,6 @@ struct PLMXMLWalk {
     NameTable nameTable;
     /// The instances of the structure's instance path, for the cycle test.
     std::vector<const XML::CAD::CADInstance*> instancesOnPath;
-    /// The instances of instancesOnPath from position pathScanLength on, for the cycle test of
-    /// deep paths; the shorter part of a path is scanned.
-    std::unordered_set<const XML::CAD::CADInstance*> deepInstancesOnPath;
     /// The view whose occurrences override the instances': the active one when a product
     /// definition is built, none otherwise.
     const XML::CAD::CADProductView* occurrenceView = nullptr;
@@ -96,8 +92,6 @@ struct PLMXMLWalk {
     bool dataSetGeometry = false;
     /// The occurrences from the root occurrence down to the one being walked.
     std::vector<OccurrenceVisit> occurrencePath;
-    /// The occurrences of occurrencePath from position pathScanLength on, for the cycle test.
-    std::unordered_set<const XML::CAD::CADOccurrence*> deepOccurrencesOnPath;
     /// The loadable rendering files of each revision met.
     std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
 };
