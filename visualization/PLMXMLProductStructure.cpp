@@ -70,14 +70,11 @@ osg::NodePtr PLMXMLProductStructure::build() {
     PLMXMLWalk state;
     walk = &state;
     struct Finish {
-        PLMXMLProductStructure& structure;
-        // The cores belong to the nodes that use them: once the cache lets go, a core that the
-        // host replaces goes at once, and the replacement can take its memory.
-        ~Finish() {
-            structure.transformCache.clear();
-            structure.walk = nullptr;
-        }
-    } finish{*this};
+        PLMXMLWalk*& walk;
+        ~Finish() { walk = nullptr; }
+    } finish{walk};
+    // A walk shares only its own cores.
+    transformCache.clear();
 
     osg::NodePtr root = osg::Node::create();
     osg::beginEditCP(root);
