@@ -77,35 +77,9 @@ void PLMXMLProductStructure::addInstanceGraphRoots(const osg::NodePtr& parent, c
     }
 }
 
-InstanceFacts PLMXMLProductStructure::resolve(CADInstance* instance) const {
-    InstanceFacts facts;
-    facts.instance = instance;
-    facts.part = document.findPart(instance->getPartRef());
-    if (instance->getName().empty()) facts.namedPart = document.findPartById(instance->getPartRef());
-    return facts;
-}
-
 bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
     const auto& path = walk->instancesOnPath;
     return std::find(path.begin(), path.end(), instance) != path.end();
-}
-
-PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
-    const auto filed = walk->partFacts.find(part);
-    if (filed != walk->partFacts.end()) return filed->second;
-
-    // Filed only once complete, so a failure halfway leaves nothing half resolved behind.
-    PartFacts facts;
-    const auto& representationRefs = part->getRepresentationRefs();
-    facts.representations.reserve(representationRefs.size());
-    for (const std::string& reference : representationRefs)
-        if (CADRepresentation* representation = document.findRepresentation(reference))
-            facts.representations.push_back(representation);
-    const auto& instanceRefs = part->getInstanceRefs();
-    facts.instances.reserve(instanceRefs.size());
-    for (const std::string& reference : instanceRefs)
-        if (CADInstance* instance = document.findInstance(reference)) facts.instances.push_back(resolve(instance));
-    return walk->partFacts.emplace(part, std::move(facts)).first->second;
 }
 
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {
@@ -136,14 +110,15 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
                                          StructureEntry* entry) {
     if (!instance) return;
     const osg::NodePtr materialOnEntry = currentMaterialNode;
-    InstanceFacts facts = resolve(instance);
     try {
-        enterInstance(parent, &facts, entry);
+        enterInstance(parent, instance, entry);
         while (!walk->openParts.empty()) {
             PartVisit& visit = walk->openParts.back();
-            if (visit.nextInstance < visit.facts->instances.size()) {
+            const std::vector<std::string>& instanceRefs = visit.part->getInstanceRefs();
+            if (visit.nextInstance < instanceRefs.size()) {
+                CADInstance* next = document.findInstance(instanceRefs[visit.nextInstance++]);
+                if (!next) continue;
                 currentName = visit.partName;
-                InstanceFacts* next = &visit.facts->instances[visit.nextInstance++];
                 const osg::NodePtr partNode = visit.partNode;  // `visit` may move when the stack grows
                 enterInstance(partNode, next, visit.partEntry);
                 continue;
@@ -163,8 +138,7 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
     }
 }
 
-void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceFacts* facts, StructureEntry* entry) {
-    CADInstance* instance = facts->instance;
+void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstance* instance, StructureEntry* entry) {
     const std::string& id = instance->getId();
     // An instance that places itself again, directly or further down, is left out like an
     // instance that does not resolve: the assembly would otherwise never end.
@@ -196,14 +170,12 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
     CADOccurrence* occurrence = findMatchingOccurrence(*instance);
     osg::NodePtr current = parent;
 
-    // The occurrence's transform reference overrides the instance's; the instance's own core is
-    // remembered with it, so that placing the instance again costs no lookup.
+    // The occurrence's transform reference overrides the instance's.
     const osg::TransformPtr* core = nullptr;
     if (occurrence && !occurrence->getTransformRef().empty()) {
         core = &sharedTransformCore(occurrence->getTransformRef());
     } else if (!instance->getTransformRef().empty()) {
-        if (!facts->core) facts->core = &sharedTransformCore(instance->getTransformRef());
-        core = facts->core;
+        core = &sharedTransformCore(instance->getTransformRef());
     }
     if (core) {
         osg::NodePtr transformNode = osg::Node::create();
@@ -211,8 +183,8 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
         transformNode->setCore(*core);
         if (!instance->getName().empty()) {
             walk->nameTable.setName(transformNode, instance->getName());
-        } else if (facts->namedPart) {
-            walk->nameTable.setName(transformNode, facts->namedPart->getName());
+        } else if (const CADPart* namedPart = document.findPartById(instance->getPartRef())) {
+            walk->nameTable.setName(transformNode, namedPart->getName());
         }
         osg::endEditCP(transformNode);
         addChild(parent, transformNode);
@@ -224,12 +196,12 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
 
     if (!currentName.empty()) currentName = instance->getName().empty() ? id : instance->getName();
 
-    if (!facts->part) {
+    CADPart* part = document.findPart(instance->getPartRef());
+    if (!part) {
         leaveInstance(enclosingMaterialNode);
         return;
     }
-    if (!facts->partFacts) facts->partFacts = &factsOf(facts->part);
-    addPart(current, facts->part, *facts->partFacts, entry);
+    addPart(current, part, entry);
     walk->openParts.back().enclosingMaterialNode = enclosingMaterialNode;
 }
 
@@ -239,8 +211,7 @@ void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterial
     currentMaterialNode = enclosingMaterialNode;
 }
 
-void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, PartFacts& facts,
-                                     StructureEntry* entry) {
+void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, StructureEntry* entry) {
     const unsigned int partId = static_cast<unsigned int>(entries.size());
     StructureEntry* partEntry = appendEntry(part);
     entry->addChildId(partId);
@@ -256,16 +227,24 @@ void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, 
     osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 
-    walk->openParts.push_back(PartVisit{parent, partNode, partEntry, currentName, &facts, 0, osg::NodePtr()});
+    walk->openParts.push_back(PartVisit{parent, partNode, partEntry, currentName, part, 0, osg::NodePtr()});
     const std::string& partName = walk->openParts.back().partName;
-    for (CADRepresentation* representation : facts.representations) {
+    bool hasRepresentations = false;
+    for (const std::string& reference : part->getRepresentationRefs()) {
+        CADRepresentation* representation = document.findRepresentation(reference);
+        if (!representation) continue;
+        hasRepresentations = true;
         currentName = partName;
         addRepresentation(partNode, representation, partEntry, part);
     }
     // A part that is neither shown by representations nor made of instances shows its revision's
     // rendering files.
-    if (walk->dataSetGeometry && facts.representations.empty() && facts.instances.empty() &&
-        !part->getRevisionRef().empty()) {
+    const auto placesInstances = [&] {
+        const std::vector<std::string>& instanceRefs = part->getInstanceRefs();
+        return std::any_of(instanceRefs.begin(), instanceRefs.end(),
+                           [&](const std::string& reference) { return document.findInstance(reference) != nullptr; });
+    };
+    if (walk->dataSetGeometry && !hasRepresentations && !part->getRevisionRef().empty() && !placesInstances()) {
         currentName = partName;
         addDataSetGeometry(partNode, document.findRevision(part->getRevisionRef()), partEntry);
     }

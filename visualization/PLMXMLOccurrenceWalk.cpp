@@ -281,12 +281,13 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
 
     bool hasRepresentations = false;
     if (part) {
-        const PartFacts& facts = factsOf(part);
-        hasRepresentations = !facts.representations.empty();
         // A solid part's entry stands for its first representation: the entry stands for the
         // part while its representations are placed.
         if (part->getType() == CADPart::Solid) partEntry->setElement(part);
-        for (CADRepresentation* representation : facts.representations) {
+        for (const std::string& reference : part->getRepresentationRefs()) {
+            CADRepresentation* representation = document.findRepresentation(reference);
+            if (!representation) continue;
+            hasRepresentations = true;
             currentName = visit.label;
             addRepresentation(partNode, representation, partEntry, part);
         }

@@ -33,8 +33,6 @@ class CADExternalFile;
 
 namespace Visualization {
 
-struct InstanceFacts;
-struct PartFacts;
 struct PLMXMLWalk;
 
 /// Builds the scene of one PLM XML file: the root named after the file, a node per instance
@@ -95,15 +93,11 @@ private:
     /// Places one instance: its transform node (an occurrence on the instance's path overrides
     /// transform and material), its material node, then its part. An instance already on the
     /// current path, nested past maxNestingDepth or placed past placedInstanceLimit is skipped.
-    void enterInstance(const osg::NodePtr& parent, InstanceFacts* facts, StructureEntry* entry);
+    void enterInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
     /// Leaves the instance entered last: off the path, the enclosing material in force again.
     void leaveInstance(const osg::NodePtr& enclosingMaterialNode);
-    /// What the walk needs to know of a (non-null) instance.
-    InstanceFacts resolve(XML::CAD::CADInstance* instance) const;
     /// True when the instance is on the current path.
     bool isOnPath(const XML::CAD::CADInstance* instance) const;
-    /// The facts of a part, resolved at its first use.
-    PartFacts& factsOf(XML::CAD::CADPart* part);
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the instance's product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;
@@ -118,7 +112,7 @@ private:
     static void fillMaterial(const XML::CAD::CADMaterial* material, const osg::SimpleMaterialPtr& simpleMaterial);
     /// Makes the part's entry and node and places its representations; its instances are left
     /// to the walk (a PartVisit on openParts).
-    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, PartFacts& facts, StructureEntry* entry);
+    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
     /// Expands compound representations without recursion (one already being expanded on the
     /// way down is skipped) and places every plain member.
     void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,

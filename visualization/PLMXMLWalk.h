@@ -26,24 +26,6 @@ class CADRevision;
 namespace Visualization {
 
 class StructureEntry;
-struct PartFacts;
-
-/// What the walk resolves once per place that names an instance (a part's instance list, an
-/// instance graph's root list), however often that place is walked.
-struct InstanceFacts {
-    XML::CAD::CADInstance* instance = nullptr;
-    XML::CAD::CADPart* part = nullptr;       ///< found through the instance's part reference
-    PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
-    XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
-    const osg::TransformPtr* core = nullptr;  ///< in transformCache, for the instance's own transform reference
-};
-
-/// What the walk resolves once per part object: its representations and its instances.
-struct PartFacts {
-    std::vector<XML::CAD::CADRepresentation*> representations;  ///< in order; unresolved ones left out
-    std::vector<InstanceFacts> instances;                       ///< in order; unresolved ones left out
-};
-
 /// A part whose node is made and whose representations are placed, with the instances it
 /// places still to walk; the walk keeps these on a stack instead of recursing.
 struct PartVisit {
@@ -51,7 +33,7 @@ struct PartVisit {
     osg::NodePtr partNode;
     StructureEntry* partEntry;
     std::string partName;
-    PartFacts* facts;
+    XML::CAD::CADPart* part;
     std::size_t nextInstance;
     osg::NodePtr enclosingMaterialNode;  ///< restored when the placing instance is left
 };
@@ -79,8 +61,6 @@ struct PLMXMLWalk {
     /// The view whose occurrences override the instances': the active one when a product
     /// definition is built, none otherwise.
     const XML::CAD::CADProductView* occurrenceView = nullptr;
-    /// The facts of every part walked so far; they never move once filed.
-    std::unordered_map<const XML::CAD::CADPart*, PartFacts> partFacts;
     /// The parts being walked, outermost first.
     std::vector<PartVisit> openParts;
     /// Instances placed so far by this import.
