@@ -71,10 +71,14 @@ osg::NodePtr PLMXMLProductStructure::build() {
     walk = &state;
     struct Finish {
         PLMXMLWalk*& walk;
-        ~Finish() { walk = nullptr; }
-    } finish{walk};
-    // A walk shares only its own cores.
-    transformCache.clear();
+        std::unordered_map<std::string_view, osg::TransformPtr, TextHash>& transformCache;
+        // The cores belong to the nodes that use them: once the cache lets go, a core that the
+        // host replaces goes at once, and the replacement can take its memory.
+        ~Finish() {
+            walk = nullptr;
+            transformCache.clear();
+        }
+    } finish{walk, transformCache};
 
     osg::NodePtr root = osg::Node::create();
     osg::beginEditCP(root);
