@@ -1,11 +1,10 @@
 #pragma once
 #include "platform/osg/Name.h"
 #include "platform/osg/Node.h"
-#include "visualization/TextHash.h"
 
+#include <cstddef>
 #include <string>
-#include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace Kelo {
 namespace Visualization {
@@ -20,8 +19,16 @@ public:
     void setName(const osg::NodePtr& node, const std::string& text) { osg::setName(node, get(text)); }
 
 private:
-    /// Keyed by the name object's own text.
-    std::unordered_map<std::string_view, osg::NamePtr, TextHash> names;
+    /// Open addressing, at most half full, its size a power of two: a lookup touches one slot and
+    /// the name object it finds, which a walk placing hundreds of thousands of nodes notices.
+    struct Slot {
+        std::size_t hash = 0;
+        std::size_t name = 0;  ///< 1 + the position in `names`; 0 for an empty slot
+    };
+    void grow();
+
+    std::vector<Slot> table;
+    std::vector<osg::NamePtr> names;
 };
 
 }  // namespace Visualization
