@@ -94,10 +94,8 @@ CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance&
 }
 
 const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
-    const auto cached = transformCache.find(reference);
-    if (cached != transformCache.end()) return cached->second;
-    osg::TransformPtr core = makeTransformCore(document.findTransform(reference));
-    return transformCache.emplace(reference, std::move(core)).first->second;
+    return transformCache.at(
+        transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); }));
 }
 
 StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
@@ -291,9 +289,8 @@ void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CAD
     const std::string& transformRef = representation->getTransformRef();
     if (!transformRef.empty()) {
         osg::TransformPtr core;
-        const auto cached = transformCache.find(transformRef);
-        if (cached != transformCache.end())
-            core = cached->second;
+        if (const osg::TransformPtr* cached = transformCache.find(transformRef))
+            core = *cached;
         else if (const CADTransform* transform = document.findTransform(transformRef))
             core = makeTransformCore(transform);  // not shared: only instances fill the cache
         if (core) {

@@ -71,7 +71,7 @@ osg::NodePtr PLMXMLProductStructure::build() {
     walk = &state;
     struct Finish {
         PLMXMLWalk*& walk;
-        std::unordered_map<std::string_view, osg::TransformPtr, TextHash>& transformCache;
+        TransformCoreCache& transformCache;
         // The cores belong to the nodes that use them: once the cache lets go, a core that the
         // host replaces goes at once, and the replacement can take its memory.
         ~Finish() {

@@ -5,13 +5,11 @@
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
-#include "visualization/TextHash.h"
+#include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Kelo {
@@ -151,8 +149,8 @@ private:
     /// What the walk keeps while build() runs; null at any other time.
     PLMXMLWalk* walk = nullptr;
     /// Transform core per transform reference text ("#" included), shared by every instance node
-    /// that names the same text. The texts are the document's own, which outlives the cache.
-    std::unordered_map<std::string_view, osg::TransformPtr, TextHash> transformCache;
+    /// that names the same text.
+    TransformCoreCache transformCache;
     /// The ids of the instances from the top-level instance down to the one being walked.
     std::vector<std::string> instancePath;
     /// Naming context for part and representation nodes.
