@@ -78,15 +78,6 @@ StructureEntry& CADProductStructure::entryFor(unsigned int id) const
 void CADProductStructure::loadEntry(unsigned int id)
 {
     checkId(id);
-    // Entries are loaded in id order, and an entry's node was last touched while the tree was
-    // built: the nodes a few ids ahead are asked for now, so their memory is at hand in turn.
-    constexpr unsigned int lookAhead = 8;
-    if (entries.size() - id > lookAhead) {
-        if (const StructureEntry* ahead = entries[id + lookAhead]) {
-            __builtin_prefetch(ahead->getNode().get(), 1);
-            __builtin_prefetch(ahead->getGeometryHolder().get(), 1);
-        }
-    }
     loadEntryGeometry(entries[id]);
 }
 

@@ -1,14 +1,13 @@
 #include "visualization/NameTable.h"
 
-#include <functional>
-#include <string_view>
+#include "xml/cad/CADIdHash.h"
 
 namespace Kelo {
 namespace Visualization {
 
 osg::NamePtr NameTable::get(const std::string& text) {
     if ((names.size() + 1) * 2 > table.size()) grow();
-    const std::size_t hash = std::hash<std::string_view>()(text);
+    const std::size_t hash = static_cast<std::size_t>(XML::CAD::idHash(text));
     const std::size_t mask = table.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         Slot& slot = table[at];

@@ -20,7 +20,8 @@ public:
 
 private:
     /// Open addressing, at most half full, its size a power of two: a lookup touches one slot and
-    /// the name object it finds, which a walk placing hundreds of thousands of nodes notices.
+    /// the name object it finds, which a walk placing hundreds of thousands of nodes notices. The
+    /// texts are hashed with the document's keyed hash, which a file cannot aim at one slot.
     struct Slot {
         std::size_t hash = 0;
         std::size_t name = 0;  ///< 1 + the position in `names`; 0 for an empty slot

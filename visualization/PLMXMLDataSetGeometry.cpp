@@ -1,6 +1,7 @@
 // Geometry named only through data sets: the rendering files of a revision, shown for a part
 // (or an occurrence) without representations of its own.
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/osg/Transform.h"
 #include "visualization/DataSetLocation.h"
@@ -21,8 +22,8 @@ const char* const renderingRole = "IMAN_Rendering";
 }  // namespace
 
 const std::vector<CADExternalFile*>& PLMXMLProductStructure::renderingFilesOf(const CADRevision* revision) {
-    const auto found = renderingFiles.find(revision);
-    if (found != renderingFiles.end()) return found->second;
+    const auto found = walk->renderingFiles.find(revision);
+    if (found != walk->renderingFiles.end()) return found->second;
     std::vector<CADExternalFile*> files;
     for (const CADRevision::AssociatedDataSet& associated : revision->getAssociatedDataSets()) {
         if (associated.role != renderingRole) continue;
@@ -34,7 +35,7 @@ const std::vector<CADExternalFile*>& PLMXMLProductStructure::renderingFilesOf(co
                 files.push_back(file);
         }
     }
-    return renderingFiles.emplace(revision, std::move(files)).first->second;
+    return walk->renderingFiles.emplace(revision, std::move(files)).first->second;
 }
 
 void PLMXMLProductStructure::addDataSetGeometry(const osg::NodePtr& parent, const CADRevision* revision,
@@ -51,7 +52,7 @@ void PLMXMLProductStructure::addDataSetGeometry(const osg::NodePtr& parent, cons
 
         osg::beginEditCP(node);
         node->setCore(osg::Transform::create());
-        nameTable.setName(node, currentName + geometrySuffix);
+        walk->nameTable.setName(node, currentName + geometrySuffix);
         osg::endEditCP(node);
         addChild(parent, node);
     }

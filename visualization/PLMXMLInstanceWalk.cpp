@@ -1,4 +1,5 @@
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/host/znLog.h"
 #include "platform/osg/Transform.h"
@@ -8,12 +9,14 @@
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
+#include "xml/cad/CADProductView.h"
 #include "xml/cad/CADRevision.h"
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADTransform.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <unordered_set>
@@ -74,101 +77,46 @@ void PLMXMLProductStructure::addInstanceGraphRoots(const osg::NodePtr& parent, c
     }
 }
 
-PLMXMLProductStructure::InstanceFacts PLMXMLProductStructure::resolve(CADInstance* instance) const {
-    InstanceFacts facts;
-    facts.instance = instance;
-    facts.part = document.findPart(instance->getPartRef());
-    if (instance->getName().empty()) facts.namedPart = document.findPartById(instance->getPartRef());
-    const CADBase* top = instance;
-    while (top->getParent()) top = top->getParent();
-    facts.inIndexedDefinition = top == indexedDefinition;
-    return facts;
-}
-
 bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
-    // Real assemblies are a few instances deep: scanning that much of the path costs less than
-    // any table; the rest of a deep path is looked up.
-    const std::size_t scanned = std::min(instancePath.size(), pathScanLength);
-    for (std::size_t i = 0; i < scanned; ++i)
-        if (instancePath[i].instance == instance) return true;
-    return instancePath.size() > pathScanLength && deepInstancesOnPath.count(instance) != 0;
+    const auto& path = walk->instancesOnPath;
+    return std::find(path.begin(), path.end(), instance) != path.end();
 }
 
-PLMXMLProductStructure::PartFacts& PLMXMLProductStructure::factsOf(CADPart* part) {
-    if ((partFacts.size() + 1) * 2 > partFactsTable.size()) {
-        std::vector<std::pair<const CADPart*, PartFacts*>> larger(partFactsTable.empty() ? 256 : partFactsTable.size() * 2);
-        for (const auto& filed : partFactsTable)
-            if (filed.first) larger[slotOf(larger, filed.first)] = filed;
-        partFactsTable.swap(larger);
+CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {
+    if (walk->occurrenceView) {
+        const std::vector<CADOccurrence*> found = walk->occurrenceView->findOccurrences(instancePath);
+        if (!found.empty()) return found.front();
     }
-    std::pair<const CADPart*, PartFacts*>& slot = partFactsTable[slotOf(partFactsTable, part)];
-    if (slot.first) return *slot.second;
-
-    // Filed only once complete, so a failure halfway leaves nothing half resolved behind.
-    PartFacts facts;
-    const auto& representationRefs = part->getRepresentationRefs();
-    facts.representations.reserve(representationRefs.size());
-    for (const std::string& reference : representationRefs)
-        if (CADRepresentation* representation = document.findRepresentation(reference))
-            facts.representations.push_back(representation);
-    const auto& instanceRefs = part->getInstanceRefs();
-    facts.instances.reserve(instanceRefs.size());
-    for (const std::string& reference : instanceRefs)
-        if (CADInstance* instance = document.findInstance(reference)) facts.instances.push_back(resolve(instance));
-    partFacts.push_back(std::move(facts));
-    slot = {part, &partFacts.back()};
-    return partFacts.back();
-}
-
-std::size_t PLMXMLProductStructure::slotOf(const std::vector<std::pair<const CADPart*, PartFacts*>>& table,
-                                           const CADPart* part) {
-    // Fibonacci hashing of the address: its high bits mix all of it, its low bits are alike for
-    // every object.
-    const std::size_t mask = table.size() - 1;
-    std::size_t i = (reinterpret_cast<std::uintptr_t>(part) * 0x9E3779B97F4A7C15ull) >> 32 & mask;
-    while (table[i].first && table[i].first != part) i = (i + 1) & mask;
-    return i;
-}
-
-CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const PathStep& step) const {
-    if (CADOccurrence* occurrence = occurrencePaths.viewOccurrence(step.occurrencePath)) return occurrence;
-    if (step.facts->inIndexedDefinition) return occurrencePaths.definitionOccurrence(step.occurrencePath);
-    // An instance outside the product definition built asks its own product definition.
-    CADProductDef* productDef = step.facts->instance->getProductDef();
+    const CADProductDef* productDef = instance.getProductDef();
     if (!productDef) return nullptr;
-    std::vector<std::string> ids;
-    ids.reserve(instancePath.size());
-    for (const PathStep& onPath : instancePath) ids.push_back(onPath.facts->instance->getId());
-    const auto found = productDef->findOccurrences(ids);
+    const std::vector<CADOccurrence*> found = productDef->findOccurrences(instancePath);
     return found.empty() ? nullptr : found.front();
 }
 
-std::uint32_t PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
-    return transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); });
+const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
+    return transformCache.at(
+        transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); }));
 }
 
 StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
-    if (storedEntries == entryBlocks.size() * entryBlockSize)
-        entryBlocks.emplace_back(new StructureEntry[entryBlockSize]);
-    StructureEntry* entry = &storedEntry(storedEntries);
-    entries.push_back(entry);  // the slot stays fresh when this fails
-    ++storedEntries;
-    entry->setElement(element);
-    return entry;
+    std::unique_ptr<StructureEntry> entry(new StructureEntry(element));
+    entries.push_back(entry.get());  // the entry goes again when this fails
+    return entry.release();
 }
 
 void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance,
                                          StructureEntry* entry) {
     if (!instance) return;
     const osg::NodePtr materialOnEntry = currentMaterialNode;
-    InstanceFacts facts = resolve(instance);
     try {
-        enterInstance(parent, &facts, entry);
-        while (!openParts.empty()) {
-            PartVisit& visit = openParts.back();
-            if (visit.nextInstance < visit.facts->instances.size()) {
+        enterInstance(parent, instance, entry);
+        while (!walk->openParts.empty()) {
+            PartVisit& visit = walk->openParts.back();
+            const std::vector<std::string>& instanceRefs = visit.part->getInstanceRefs();
+            if (visit.nextInstance < instanceRefs.size()) {
+                CADInstance* next = document.findInstance(instanceRefs[visit.nextInstance++]);
+                if (!next) continue;
                 currentName = visit.partName;
-                InstanceFacts* next = &visit.facts->instances[visit.nextInstance++];
                 const osg::NodePtr partNode = visit.partNode;  // `visit` may move when the stack grows
                 enterInstance(partNode, next, visit.partEntry);
                 continue;
@@ -176,70 +124,65 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
             // Everything below the part exists: only now does the part node join its parent.
             addChild(visit.parent, visit.partNode);
             const osg::NodePtr enclosing = visit.enclosingMaterialNode;
-            openParts.pop_back();
+            walk->openParts.pop_back();
             leaveInstance(enclosing);
         }
     } catch (...) {
-        openParts.clear();
+        walk->openParts.clear();
         instancePath.clear();
-        deepInstancesOnPath.clear();
+        walk->instancesOnPath.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
 }
 
-void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceFacts* facts, StructureEntry* entry) {
-    CADInstance* instance = facts->instance;
+void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstance* instance, StructureEntry* entry) {
     const std::string& id = instance->getId();
     // An instance that places itself again, directly or further down, is left out like an
     // instance that does not resolve: the assembly would otherwise never end.
     if (isOnPath(instance)) return;
     if (instancePath.size() >= maxNestingDepth) {
-        if (!depthReported) {
-            depthReported = true;
+        if (!walk->depthReported) {
+            walk->depthReported = true;
             znLog::error("Instance '%s' in '%s' is nested deeper than %u instances; it is left out with "
                          "everything below it, as is every other instance nested that deep.",
                          id.c_str(), filePath.c_str(), maxNestingDepth);
         }
         return;
     }
-    if (placedInstances >= placedInstanceLimit) {
-        if (!placementsReported) {
-            placementsReported = true;
+    if (walk->placedInstances >= placedInstanceLimit) {
+        if (!walk->placementsReported) {
+            walk->placementsReported = true;
             znLog::error("The import of '%s' places more than %u instances; instance '%s' is left out with "
                          "everything below it, as is every instance after it.",
                          filePath.c_str(), placedInstanceLimit, id.c_str());
         }
         return;
     }
-    ++placedInstances;
+    ++walk->placedInstances;
 
-    const OccurrencePathIndex::Path above =
-        instancePath.empty() ? OccurrencePathIndex::top : instancePath.back().occurrencePath;
-    if (instancePath.size() >= pathScanLength) deepInstancesOnPath.insert(instance);
-    instancePath.push_back(PathStep{instance, facts, occurrencePaths.step(above, id)});
+    walk->instancesOnPath.push_back(instance);
+    instancePath.push_back(id);
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
 
-    CADOccurrence* occurrence = findMatchingOccurrence(instancePath.back());
+    CADOccurrence* occurrence = findMatchingOccurrence(*instance);
     osg::NodePtr current = parent;
 
-    // The occurrence's transform reference overrides the instance's; the instance's own core is
-    // remembered with it, so that placing the instance again costs no lookup.
-    std::uint32_t core = noCore;
+    // The occurrence's transform reference overrides the instance's.
+    const osg::TransformPtr* core = nullptr;
     if (occurrence && !occurrence->getTransformRef().empty()) {
-        core = sharedTransformCore(occurrence->getTransformRef());
+        core = &sharedTransformCore(occurrence->getTransformRef());
     } else if (!instance->getTransformRef().empty()) {
-        if (facts->corePosition == noCore) facts->corePosition = sharedTransformCore(instance->getTransformRef());
-        core = facts->corePosition;
+        core = &sharedTransformCore(instance->getTransformRef());
     }
-    if (core != noCore) {
+    if (core) {
         osg::NodePtr transformNode = osg::Node::create();
         osg::beginEditCP(transformNode);
-        transformNode->setCore(transformCache.at(core));
+        transformNode->setCore(*core);
         if (!instance->getName().empty()) {
-            nameTable.setName(transformNode, instance->getName());
-        } else if (facts->namedPart) {
-            nameTable.setName(transformNode, facts->namedPart->getName());
+            walk->nameTable.setName(transformNode, instance->getName());
+        } else if (const CADPart* namedPart = document.findPartById(instance->getPartRef())) {
+            walk->nameTable.setName(transformNode, namedPart->getName());
         }
         osg::endEditCP(transformNode);
         addChild(parent, transformNode);
@@ -251,23 +194,22 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, InstanceF
 
     if (!currentName.empty()) currentName = instance->getName().empty() ? id : instance->getName();
 
-    if (!facts->part) {
+    CADPart* part = document.findPart(instance->getPartRef());
+    if (!part) {
         leaveInstance(enclosingMaterialNode);
         return;
     }
-    if (!facts->partFacts) facts->partFacts = &factsOf(facts->part);
-    addPart(current, facts->part, *facts->partFacts, entry);
-    openParts.back().enclosingMaterialNode = enclosingMaterialNode;
+    addPart(current, part, entry);
+    walk->openParts.back().enclosingMaterialNode = enclosingMaterialNode;
 }
 
 void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
-    if (instancePath.size() > pathScanLength) deepInstancesOnPath.erase(instancePath.back().instance);
+    walk->instancesOnPath.pop_back();
     instancePath.pop_back();
     currentMaterialNode = enclosingMaterialNode;
 }
 
-void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, PartFacts& facts,
-                                     StructureEntry* entry) {
+void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, StructureEntry* entry) {
     const unsigned int partId = static_cast<unsigned int>(entries.size());
     StructureEntry* partEntry = appendEntry(part);
     entry->addChildId(partId);
@@ -279,20 +221,28 @@ void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, 
     osg::NodePtr partNode = osg::Node::create();
     osg::beginEditCP(partNode);
     partNode->setCore(osg::Transform::create());
-    nameTable.setName(partNode, currentName);
+    walk->nameTable.setName(partNode, currentName);
     osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 
-    openParts.push_back(PartVisit{parent, partNode, partEntry, currentName, &facts, 0, osg::NodePtr()});
-    const std::string& partName = openParts.back().partName;
-    for (CADRepresentation* representation : facts.representations) {
+    walk->openParts.push_back(PartVisit{parent, partNode, partEntry, currentName, part, 0, osg::NodePtr()});
+    const std::string& partName = walk->openParts.back().partName;
+    bool hasRepresentations = false;
+    for (const std::string& reference : part->getRepresentationRefs()) {
+        CADRepresentation* representation = document.findRepresentation(reference);
+        if (!representation) continue;
+        hasRepresentations = true;
         currentName = partName;
         addRepresentation(partNode, representation, partEntry, part);
     }
     // A part that is neither shown by representations nor made of instances shows its revision's
     // rendering files.
-    if (dataSetGeometry && facts.representations.empty() && facts.instances.empty() &&
-        !part->getRevisionRef().empty()) {
+    const auto placesInstances = [&] {
+        const std::vector<std::string>& instanceRefs = part->getInstanceRefs();
+        return std::any_of(instanceRefs.begin(), instanceRefs.end(),
+                           [&](const std::string& reference) { return document.findInstance(reference) != nullptr; });
+    };
+    if (walk->dataSetGeometry && !hasRepresentations && !part->getRevisionRef().empty() && !placesInstances()) {
         currentName = partName;
         addDataSetGeometry(partNode, document.findRevision(part->getRevisionRef()), partEntry);
     }

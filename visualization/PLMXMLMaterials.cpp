@@ -1,4 +1,5 @@
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/host/znMaterials.h"
 #include "platform/host/znNodeUtils.h"
@@ -43,7 +44,7 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
     osg::endEditCP(node);
 
     if (material) {
-        const osg::NamePtr name = nameTable.get(material->getMaterialName());
+        const osg::NamePtr name = walk->nameTable.get(material->getMaterialName());
         osg::beginEditCP(node);
         znNodeUtils::setName(node, name, false, osg::NullFC);
         osg::endEditCP(node);

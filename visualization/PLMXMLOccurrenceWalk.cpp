@@ -1,6 +1,7 @@
 // The occurrence walk: a product view's occurrence tree built as the instance walk builds an
 // instance graph, for documents whose instance graphs name no roots.
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/host/znLog.h"
 #include "platform/osg/Transform.h"
@@ -140,8 +141,8 @@ bool PLMXMLProductStructure::addProductView(const osg::NodePtr& parent, const CA
         for (CADOccurrence* root : roots) {
             currentName.clear();
             enterOccurrence(occurrences, viewNode, root, entry, identity);
-            while (!occurrencePath.empty()) {
-                OccurrenceVisit& visit = occurrencePath.back();
+            while (!walk->occurrencePath.empty()) {
+                OccurrenceVisit& visit = walk->occurrencePath.back();
                 if (visit.nextChild < visit.children.size()) {
                     currentName = visit.label;
                     CADOccurrence* child = visit.children[visit.nextChild++];
@@ -153,13 +154,11 @@ bool PLMXMLProductStructure::addProductView(const osg::NodePtr& parent, const CA
                 // Everything below the part exists: only now does the part node join its parent.
                 addChild(visit.parent, visit.partNode);
                 currentMaterialNode = visit.enclosingMaterialNode;
-                if (occurrencePath.size() > pathScanLength) deepOccurrencesOnPath.erase(visit.occurrence);
-                occurrencePath.pop_back();
+                walk->occurrencePath.pop_back();
             }
         }
     } catch (...) {
-        occurrencePath.clear();
-        deepOccurrencesOnPath.clear();
+        walk->occurrencePath.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
@@ -167,10 +166,9 @@ bool PLMXMLProductStructure::addProductView(const osg::NodePtr& parent, const CA
 }
 
 bool PLMXMLProductStructure::isOccurrenceOnPath(const CADOccurrence* occurrence) const {
-    const std::size_t scanned = std::min(occurrencePath.size(), pathScanLength);
-    for (std::size_t i = 0; i < scanned; ++i)
-        if (occurrencePath[i].occurrence == occurrence) return true;
-    return occurrencePath.size() > pathScanLength && deepOccurrencesOnPath.count(occurrence) != 0;
+    const auto& path = walk->occurrencePath;
+    return std::any_of(path.begin(), path.end(),
+                       [occurrence](const OccurrenceVisit& visit) { return visit.occurrence == occurrence; });
 }
 
 std::string PLMXMLProductStructure::occurrenceLabel(const CADOccurrence& occurrence, const CADInstance* instance,
@@ -198,25 +196,25 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     const std::string& id = occurrence->getId();
     // An occurrence that contains itself, directly or further down, is left out there.
     if (isOccurrenceOnPath(occurrence)) return;
-    if (occurrencePath.size() >= maxNestingDepth) {
-        if (!depthReported) {
-            depthReported = true;
+    if (walk->occurrencePath.size() >= maxNestingDepth) {
+        if (!walk->depthReported) {
+            walk->depthReported = true;
             znLog::error("Occurrence '%s' in '%s' is nested deeper than %u occurrences; it is left out with "
                          "everything below it, as is every other occurrence nested that deep.",
                          id.c_str(), filePath.c_str(), maxNestingDepth);
         }
         return;
     }
-    if (placedInstances >= placedInstanceLimit) {
-        if (!placementsReported) {
-            placementsReported = true;
+    if (walk->placedInstances >= placedInstanceLimit) {
+        if (!walk->placementsReported) {
+            walk->placementsReported = true;
             znLog::error("The import of '%s' places more than %u instances; occurrence '%s' is left out with "
                          "everything below it, as is every occurrence after it.",
                          filePath.c_str(), placedInstanceLimit, id.c_str());
         }
         return;
     }
-    ++placedInstances;
+    ++walk->placedInstances;
 
     // The instance that places it: the last of its instance references (the end of a path).
     CADInstance* instance = nullptr;
@@ -231,7 +229,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     osg::Matrix absolute = above;
     osg::TransformPtr core;
     if (instance && instance->hasTransformRef()) {
-        core = transformCache.at(sharedTransformCore(instance->getTransformRef()));
+        core = sharedTransformCore(instance->getTransformRef());
         absolute.mult(core->getMatrix());
     } else if (const CADTransform* transform = document.findTransform(occurrence->getTransformRef())) {
         osg::Matrix written;
@@ -255,7 +253,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
         osg::NodePtr transformNode = osg::Node::create();
         osg::beginEditCP(transformNode);
         transformNode->setCore(core);
-        nameTable.setName(transformNode, label);
+        walk->nameTable.setName(transformNode, label);
         osg::endEditCP(transformNode);
         addChild(parent, transformNode);
         current = std::move(transformNode);
@@ -273,23 +271,23 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     osg::NodePtr partNode = osg::Node::create();
     osg::beginEditCP(partNode);
     partNode->setCore(osg::Transform::create());
-    nameTable.setName(partNode, label);
+    walk->nameTable.setName(partNode, label);
     osg::endEditCP(partNode);
     partEntry->setNode(partNode);
 
-    if (occurrencePath.size() >= pathScanLength) deepOccurrencesOnPath.insert(occurrence);
-    occurrencePath.push_back(OccurrenceVisit{occurrence, current, partNode, partEntry, std::move(label), absolute,
+    walk->occurrencePath.push_back(OccurrenceVisit{occurrence, current, partNode, partEntry, std::move(label), absolute,
                                              occurrences.childrenOf(occurrence), 0, enclosingMaterialNode});
-    OccurrenceVisit& visit = occurrencePath.back();
+    OccurrenceVisit& visit = walk->occurrencePath.back();
 
     bool hasRepresentations = false;
     if (part) {
-        const PartFacts& facts = factsOf(part);
-        hasRepresentations = !facts.representations.empty();
         // A solid part's entry stands for its first representation: the entry stands for the
         // part while its representations are placed.
         if (part->getType() == CADPart::Solid) partEntry->setElement(part);
-        for (CADRepresentation* representation : facts.representations) {
+        for (const std::string& reference : part->getRepresentationRefs()) {
+            CADRepresentation* representation = document.findRepresentation(reference);
+            if (!representation) continue;
+            hasRepresentations = true;
             currentName = visit.label;
             addRepresentation(partNode, representation, partEntry, part);
         }

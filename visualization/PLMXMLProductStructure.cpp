@@ -1,4 +1,5 @@
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/osg/Transform.h"
 #include "xml/cad/CADInstanceGraph.h"
@@ -52,20 +53,7 @@ std::vector<Element*> childrenOfKind(const CADBase& parent) {
 
 PLMXMLProductStructure::PLMXMLProductStructure() = default;
 
-PLMXMLProductStructure::~PLMXMLProductStructure() {
-    // The order of the base: each cached node loses its counted reference before any entry
-    // goes; then the entries go in id order, from this builder's own store.
-    geometryCache.clear();
-    std::size_t stored = 0;
-    for (StructureEntry*& entry : entries) {
-        if (stored < storedEntries && entry == &storedEntry(stored)) {
-            entry = nullptr;
-            ++stored;
-        }
-    }
-    entries.clear();
-    entryBlocks.clear();
-}
+PLMXMLProductStructure::~PLMXMLProductStructure() = default;
 
 bool PLMXMLProductStructure::load(const std::string& path) {
     filePath = path;
@@ -79,33 +67,43 @@ bool PLMXMLProductStructure::load(const std::string& path) {
 }
 
 osg::NodePtr PLMXMLProductStructure::build() {
+    PLMXMLWalk state;
+    walk = &state;
+    struct Finish {
+        PLMXMLWalk*& walk;
+        TransformCoreCache& transformCache;
+        // The cores belong to the nodes that use them: once the cache lets go, a core that the
+        // host replaces goes at once, and the replacement can take its memory.
+        ~Finish() {
+            walk = nullptr;
+            transformCache.clear();
+        }
+    } finish{walk, transformCache};
+
     osg::NodePtr root = osg::Node::create();
     osg::beginEditCP(root);
     root->setCore(osg::Transform::create());
-    nameTable.setName(root, fileNamePart(filePath));
+    walk->nameTable.setName(root, fileNamePart(filePath));
     osg::endEditCP(root);
 
     CADProductDef* productDef = document.getProductDef(0);
     if (!productDef || !namesRoots(*productDef)) {
         buildWithoutNamedRoots(root, productDef);
-        releaseWalkState();
         return root;
     }
 
     StructureEntry* entry = appendEntry(productDef);
     entry->setNode(root);
 
-    indexedDefinition = productDef;
-    occurrencePaths.build(document, document.getActiveProductView(), productDef);
+    walk->occurrenceView = document.getActiveProductView();
     for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i)
         addInstanceGraph(root, productDef->getInstanceGraph(i), entry);
-    releaseWalkState();
     return root;
 }
 
 void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CADProductDef* productDef) {
     CADRootElement* rootElement = document.getRootElement();
-    dataSetGeometry = true;
+    walk->dataSetGeometry = true;
     StructureEntry* entry = nullptr;
     if (productDef) {
         entry = appendEntry(productDef);
@@ -123,8 +121,7 @@ void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CA
 
     // Each instance graph, from the instances that none of its parts places.
     if (productDef) {
-        indexedDefinition = productDef;
-        occurrencePaths.build(document, document.getActiveProductView(), productDef);
+        walk->occurrenceView = document.getActiveProductView();
         for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i) {
             const CADInstanceGraph& graph = *productDef->getInstanceGraph(i);
             addInstanceGraphRoots(root,
@@ -142,20 +139,7 @@ void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CA
     if (roots.empty()) return;
     entry = appendEntry(rootElement);
     entry->setNode(root);
-    indexedDefinition = rootElement;
-    occurrencePaths.build(document, nullptr, nullptr);
     addInstanceGraphRoots(root, roots, entry);
-}
-
-void PLMXMLProductStructure::releaseWalkState() {
-    // The cores belong to the nodes that use them: once the cache lets go, a core that the host
-    // replaces goes at once, and the replacement can take its memory.
-    transformCache.clear();
-    std::deque<PartFacts>().swap(partFacts);
-    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>().swap(partFactsTable);
-    occurrencePaths = OccurrencePathIndex();
-    indexedDefinition = nullptr;
-    renderingFiles.clear();
 }
 
 std::string PLMXMLProductStructure::fileNamePart(const std::string& path) {

@@ -5,17 +5,11 @@
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/CADProductStructure.h"
-#include "visualization/NameTable.h"
-#include "visualization/OccurrencePathIndex.h"
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
 #include <cstdint>
-#include <deque>
-#include <memory>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace Kelo {
@@ -36,6 +30,8 @@ class CADExternalFile;
 }  // namespace XML
 
 namespace Visualization {
+
+struct PLMXMLWalk;
 
 /// Builds the scene of one PLM XML file: the root named after the file, a node per instance
 /// graph, transform, material, part and representation nodes for the instance walk, one entry per
@@ -86,45 +82,8 @@ protected:
     std::uint64_t loadedGeometryLimit = maxLoadedGeometryBytes;
 
 private:
-    struct PartFacts;
-    static constexpr std::uint32_t noCore = UINT32_MAX;
-    /// How much of a path the cycle test scans before it looks the instance or occurrence up.
-    static constexpr std::size_t pathScanLength = 32;
     /// Appended to the naming context to name a representation node.
     static constexpr char geometrySuffix[] = "-geom";
-    /// What the walk resolves once per place that names an instance (a part's instance list, an
-    /// instance graph's root list), however often that place is walked.
-    struct InstanceFacts {
-        XML::CAD::CADInstance* instance = nullptr;
-        XML::CAD::CADPart* part = nullptr;       ///< found through the instance's part reference
-        PartFacts* partFacts = nullptr;          ///< the part's facts, once the part was walked
-        XML::CAD::CADPart* namedPart = nullptr;  ///< an unnamed instance's part found by the raw reference
-        std::uint32_t corePosition = noCore;     ///< in transformCache, for the instance's own transform reference
-        bool inIndexedDefinition = true;         ///< the instance belongs to the product definition built
-    };
-    /// What the walk resolves once per part object: its representations and its instances.
-    struct PartFacts {
-        std::vector<XML::CAD::CADRepresentation*> representations;  ///< in order; unresolved ones left out
-        std::vector<InstanceFacts> instances;                       ///< in order; unresolved ones left out
-    };
-    /// One instance on the way down from the top-level instance.
-    struct PathStep {
-        XML::CAD::CADInstance* instance;
-        InstanceFacts* facts;
-        OccurrencePathIndex::Path occurrencePath;  ///< this path in occurrencePaths
-    };
-    /// A part whose node is made and whose representations are placed, with the instances it
-    /// places still to walk; the walk keeps these on a stack instead of recursing.
-    struct PartVisit {
-        osg::NodePtr parent;  ///< receives the part node once everything below it exists
-        osg::NodePtr partNode;
-        StructureEntry* partEntry;
-        std::string partName;
-        PartFacts* facts;
-        std::size_t nextInstance;
-        osg::NodePtr enclosingMaterialNode;  ///< restored when the placing instance is left
-    };
-
     void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph,
                           StructureEntry* entry);
     /// Walks a top-level instance and everything below it, depth first, without recursion.
@@ -132,24 +91,17 @@ private:
     /// Places one instance: its transform node (an occurrence on the instance's path overrides
     /// transform and material), its material node, then its part. An instance already on the
     /// current path, nested past maxNestingDepth or placed past placedInstanceLimit is skipped.
-    void enterInstance(const osg::NodePtr& parent, InstanceFacts* facts, StructureEntry* entry);
+    void enterInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
     /// Leaves the instance entered last: off the path, the enclosing material in force again.
     void leaveInstance(const osg::NodePtr& enclosingMaterialNode);
-    /// What the walk needs to know of a (non-null) instance.
-    InstanceFacts resolve(XML::CAD::CADInstance* instance) const;
     /// True when the instance is on the current path.
     bool isOnPath(const XML::CAD::CADInstance* instance) const;
-    /// The facts of a part, resolved at its first use.
-    PartFacts& factsOf(XML::CAD::CADPart* part);
-    /// The slot of partFactsTable-shaped `table` that holds the part, or the empty one where it would go.
-    static std::size_t slotOf(const std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>>& table,
-                              const XML::CAD::CADPart* part);
     /// The first occurrence naming the current instance path (the last step is the instance's
-    /// own): the active view's before the product definition's; null when none does.
-    XML::CAD::CADOccurrence* findMatchingOccurrence(const PathStep& step) const;
-    /// The position in transformCache of the Transform core shared by every instance whose
-    /// transform reference is this text.
-    std::uint32_t sharedTransformCore(const std::string& reference);
+    /// own): the active view's before the instance's product definition's; null when none does.
+    XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;
+    /// The Transform core in transformCache shared by every instance whose transform reference is
+    /// this text, made at the text's first use.
+    const osg::TransformPtr& sharedTransformCore(const std::string& reference);
     /// A new entry for the element, appended to the entry list (its id is the count before).
     StructureEntry* appendEntry(XML::CAD::CADBase* element);
     /// Adds a material node (never a parent) beside the part node and makes it the current one.
@@ -158,7 +110,7 @@ private:
     static void fillMaterial(const XML::CAD::CADMaterial* material, const osg::SimpleMaterialPtr& simpleMaterial);
     /// Makes the part's entry and node and places its representations; its instances are left
     /// to the walk (a PartVisit on openParts).
-    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, PartFacts& facts, StructureEntry* entry);
+    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
     /// Expands compound representations without recursion (one already being expanded on the
     /// way down is skipped) and places every plain member.
     void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
@@ -171,9 +123,6 @@ private:
     /// The part entry stands for the first representation of a solid part; further ones get no leaf step.
     void addSolidRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                                 StructureEntry* partEntry, const XML::CAD::CADPart* part);
-    /// Drops what only the walk reads (transform cores by reference, part facts, occurrence
-    /// paths), so that its memory serves the geometry loads and the host; a later walk starts afresh.
-    void releaseWalkState();
     /// A copy of the current material node to hold an entry's geometry; null without one.
     osg::NodePtr copyCurrentMaterialNode() const;
 
@@ -197,41 +146,18 @@ private:
     bool withinGeometryBudget(std::uint64_t bytes, const std::string& path);
 
     XML::CAD::CADDocument document;
+    /// What the walk keeps while build() runs; null at any other time.
+    PLMXMLWalk* walk = nullptr;
     /// Transform core per transform reference text ("#" included), shared by every instance node
     /// that names the same text.
     TransformCoreCache transformCache;
-    /// The instances from the top-level instance down to the one being walked.
-    std::vector<PathStep> instancePath;
+    /// The ids of the instances from the top-level instance down to the one being walked.
+    std::vector<std::string> instancePath;
     /// Naming context for part and representation nodes.
     std::string currentName;
-    /// Every name the import gives a node or material, each distinct text stored once.
-    NameTable nameTable;
     /// Material node of the nearest enclosing instance with a material; null when none.
     osg::NodePtr currentMaterialNode;
 
-    /// The instance paths that the active view's and the product definition's occurrences name.
-    OccurrencePathIndex occurrencePaths;
-    /// The product definition whose occurrences occurrencePaths holds.
-    const XML::CAD::CADBase* indexedDefinition = nullptr;
-    /// The facts of every part walked so far; they never move once filed.
-    std::deque<PartFacts> partFacts;
-    /// Open-addressing table from a part to its facts; at most half full, its size a power of two.
-    std::vector<std::pair<const XML::CAD::CADPart*, PartFacts*>> partFactsTable;
-    /// The instances of instancePath from position pathScanLength on, for the cycle test of
-    /// deep paths; the shorter part of a path is scanned.
-    std::unordered_set<const XML::CAD::CADInstance*> deepInstancesOnPath;
-    /// The parts being walked, outermost first.
-    std::vector<PartVisit> openParts;
-    /// Instances placed so far by this import.
-    unsigned int placedInstances = 0;
-    bool depthReported = false;
-    bool placementsReported = false;
-    /// The entries this builder made, in id order, in blocks of entryBlockSize; the entry list
-    /// points into them.
-    static constexpr std::size_t entryBlockSize = 1024;
-    std::vector<std::unique_ptr<StructureEntry[]>> entryBlocks;
-    std::size_t storedEntries = 0;
-    StructureEntry& storedEntry(std::size_t index) const { return entryBlocks[index / entryBlockSize][index % entryBlockSize]; }
     /// The scene's material pool node, looked up once at the first geometry load of the import.
     osg::MaterialPoolPtr materialPool;
     bool materialPoolSearched = false;
@@ -253,18 +179,6 @@ private:
                                StructureEntry* entry);
 
     struct ViewOccurrences;
-    /// One occurrence on the way down from a root occurrence, its child occurrences still to walk.
-    struct OccurrenceVisit {
-        XML::CAD::CADOccurrence* occurrence;
-        osg::NodePtr parent;  ///< receives the part node once everything below it exists
-        osg::NodePtr partNode;
-        StructureEntry* partEntry;
-        std::string label;
-        osg::Matrix absolute;  ///< where the occurrence lies in the view, parents' transforms applied
-        std::vector<XML::CAD::CADOccurrence*> children;
-        std::size_t nextChild;
-        osg::NodePtr enclosingMaterialNode;
-    };
     /// Walks the occurrence tree of `view` below a new node like an instance graph's, each root
     /// occurrence and everything below it; false (and nothing added) when no root occurrence is found.
     bool addProductView(const osg::NodePtr& parent, const XML::CAD::CADProductView& view, StructureEntry*& entry,
@@ -285,13 +199,6 @@ private:
     void addDataSetGeometry(const osg::NodePtr& parent, const XML::CAD::CADRevision* revision,
                             StructureEntry* partEntry);
 
-    /// True while building a document that names no roots: data-set geometry is shown.
-    bool dataSetGeometry = false;
-    /// The occurrences from the root occurrence down to the one being walked.
-    std::vector<OccurrenceVisit> occurrencePath;
-    /// The occurrences of occurrencePath from position pathScanLength on, for the cycle test.
-    std::unordered_set<const XML::CAD::CADOccurrence*> deepOccurrencesOnPath;
-    std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
     /// The decoded location of the data-set file being loaded.
     std::string dataSetLocation;
 

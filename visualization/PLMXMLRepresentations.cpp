@@ -1,4 +1,5 @@
 #include "visualization/PLMXMLProductStructure.h"
+#include "visualization/PLMXMLWalk.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/host/znFastGeometryLoader.h"
@@ -131,16 +132,16 @@ void PLMXMLProductStructure::addRepresentationEntry(const osg::NodePtr& parent, 
         if (representation->getName().empty()) {
             const std::size_t contextLength = currentName.size();
             currentName += geometrySuffix;  // the naming context itself stays as it was
-            nameTable.setName(node, currentName);
+            walk->nameTable.setName(node, currentName);
             currentName.resize(contextLength);
         } else {
-            nameTable.setName(node, representation->getName());
+            walk->nameTable.setName(node, representation->getName());
         }
     } else {
         // The part entry still stands for the part: only solid parts hand it to a representation.
         currentName = part->getName().empty() ? part->getId() : part->getName();
         currentName += geometrySuffix;
-        nameTable.setName(node, currentName);
+        walk->nameTable.setName(node, currentName);
     }
     osg::endEditCP(node);
     addChild(parent, node);
@@ -157,7 +158,7 @@ void PLMXMLProductStructure::addSolidRepresentation(const osg::NodePtr& parent, 
     if (isLoadable(representation)) partEntry->setLoadState(GeometryNotLoaded);
 
     osg::beginEditCP(parent);
-    nameTable.setName(parent, currentName);
+    walk->nameTable.setName(parent, currentName);
     osg::endEditCP(parent);
 }
 

@@ -1,6 +1,5 @@
 #include "visualization/StructureEntry.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace Kelo {
@@ -8,23 +7,13 @@ namespace Visualization {
 
 StructureEntry::StructureEntry(XML::CAD::CADBase* element) : element(element) {}
 
-void StructureEntry::addChildId(unsigned int id)
-{
-    if (childCount == childCapacity) {
-        const unsigned int capacity = childCapacity * 2;
-        std::unique_ptr<unsigned int[]> more(new unsigned int[capacity]);
-        std::copy(childIds(), childIds() + childCount, more.get());
-        moreChildIds = std::move(more);
-        childCapacity = capacity;
-    }
-    childIds()[childCount++] = id;
-}
+void StructureEntry::addChildId(unsigned int id) { childIds.push_back(id); }
 
 unsigned int StructureEntry::getChildId(unsigned int childNum) const
 {
-    if (childNum >= childCount)
+    if (childNum >= childIds.size())
         throw std::runtime_error("childNum is out of range");
-    return childIds()[childNum];
+    return childIds[childNum];
 }
 
 void StructureEntry::activateGeometry(bool value)

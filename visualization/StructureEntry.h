@@ -2,8 +2,8 @@
 #include "platform/osg/Node.h"
 #include "visualization/EntryLoadState.h"
 
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace Kelo {
 namespace XML {
@@ -30,7 +30,7 @@ public:
     void setGeometryHolder(const osg::NodePtr& value) { geometryHolder = value; }
 
     void addChildId(unsigned int id);
-    unsigned int getChildCount() const { return childCount; }
+    unsigned int getChildCount() const { return static_cast<unsigned int>(childIds.size()); }
     /// The id at `childNum`; throws std::runtime_error "childNum is out of range" past the end.
     unsigned int getChildId(unsigned int childNum) const;
 
@@ -57,15 +57,8 @@ private:
     XML::CAD::CADBase* element;
     osg::NodePtr node;
     osg::NodePtr geometryHolder;
-    /// The child ids in creation order: the first ones in place, so that most entries (leaf
-    /// parts, representations) allocate nothing; more in one block that doubles as it fills.
-    static constexpr unsigned int inlineChildren = 2;
-    const unsigned int* childIds() const { return moreChildIds ? moreChildIds.get() : inlineChildIds; }
-    unsigned int* childIds() { return moreChildIds ? moreChildIds.get() : inlineChildIds; }
-    unsigned int inlineChildIds[inlineChildren] = {};
-    std::unique_ptr<unsigned int[]> moreChildIds;
-    unsigned int childCount = 0;
-    unsigned int childCapacity = inlineChildren;
+    /// The child ids in creation order.
+    std::vector<unsigned int> childIds;
     EntryLoadState loadState = NotLoaded;
     bool marked = false;
     bool active = true;

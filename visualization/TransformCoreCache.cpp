@@ -1,12 +1,12 @@
 #include "visualization/TransformCoreCache.h"
 
-#include <functional>
+#include "xml/cad/CADIdHash.h"
 
 namespace Kelo {
 namespace Visualization {
 
 std::uint32_t TransformCoreCache::hashOf(std::string_view reference) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>()(reference));
+    return static_cast<std::uint32_t>(XML::CAD::idHash(reference));
 }
 
 std::size_t TransformCoreCache::probe(std::string_view reference, std::uint32_t hash) const {

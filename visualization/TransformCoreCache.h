@@ -10,7 +10,8 @@ namespace Visualization {
 
 /// Transform cores by transform reference text, exactly as written ("#" included). The texts
 /// are not copied: they belong to the loaded document, which outlives the cache. An
-/// open-addressing table of positions, each with its text's hash beside it, finds a text with
+/// open-addressing table of positions, each with its text's hash beside it (the document's keyed
+/// hash, which a file cannot aim at one slot), finds a text with
 /// one probe or a few, and a text not yet cached costs no comparison of texts at all.
 class TransformCoreCache {
 public:

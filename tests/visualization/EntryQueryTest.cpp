@@ -1,5 +1,5 @@
 // The id check, the entry tree queries, the flags and the load and unload requests.
-#include "tests/visualization/structure_HandBuiltStructure.h"
+#include "tests/visualization/HandBuiltStructure.h"
 
 #include <gtest/gtest.h>
 

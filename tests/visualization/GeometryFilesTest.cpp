@@ -1,7 +1,7 @@
 // The geometry files of one import: a file is read once whatever its spelling, a file that did
 // not load is tried once and reported once, and the import's budget of loaded geometry stops
 // loading with one host log line.
-#include "tests/visualization/builder_support.h"
+#include "tests/visualization/BuilderSupport.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/host/znFastGeometryLoader.h"

@@ -1,5 +1,5 @@
 // The engine's assembly imported with its JT parts read by the host's loader.
-#include "builder_support.h"
+#include "BuilderSupport.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/host/znFastGeometryLoader.h"

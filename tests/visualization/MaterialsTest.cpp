@@ -1,7 +1,7 @@
 // Materials: one material node per instance with a material, filled from the referenced Material
 // (an occurrence's reference first), placed before the part node, and copied as the holder of
 // every representation walked inside that instance.
-#include "tests/visualization/builder_support.h"
+#include "tests/visualization/BuilderSupport.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/osg/MaterialGroup.h"

@@ -1,7 +1,7 @@
 // Representation loading: the host loader reads each file once per import, later uses get copies
 // sharing the first load's materials; the "mb" option text and the host's list of loaded
 // geometries are put back after every load, also when the loader throws.
-#include "tests/visualization/builder_support.h"
+#include "tests/visualization/BuilderSupport.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/host/UberMaterial.h"

@@ -1,6 +1,6 @@
 // Loading the document and building the root: file-name part, failures, documents without
 // product definitions or instance graphs.
-#include "tests/visualization/builder_support.h"
+#include "tests/visualization/BuilderSupport.h"
 
 #include "platform/host/znLog.h"
 

@@ -1,6 +1,6 @@
 // The instance and part walk: node shapes and names, entries, occurrence overrides, shared
 // transform cores, matrices, and the bounds that keep cyclic or very deep assemblies finite.
-#include "tests/visualization/builder_support.h"
+#include "tests/visualization/BuilderSupport.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/host/znFastGeometryLoader.h"

@@ -1,6 +1,6 @@
 // Documents that name no instance graph roots: the product view's occurrence tree, the instances
 // that no part places, the instances below the root, and geometry named through data sets.
-#include "tests/visualization/builder_support.h"
+#include "tests/visualization/BuilderSupport.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/host/znFastGeometryLoader.h"

@@ -1,6 +1,6 @@
 // Names: every node and material given the same text by one import carries one name object, so
 // a long name placed many times is stored once.
-#include "tests/visualization/builder_support.h"
+#include "tests/visualization/BuilderSupport.h"
 
 #include "platform/osg/MaterialGroup.h"
 

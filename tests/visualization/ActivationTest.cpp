@@ -1,6 +1,6 @@
 // Switching loaded geometry on and off, the end of a load attempt, and what the structure's
 // destruction releases.
-#include "tests/visualization/structure_HandBuiltStructure.h"
+#include "tests/visualization/HandBuiltStructure.h"
 #include "visualization/NodeEditing.h"
 
 #include <gtest/gtest.h>

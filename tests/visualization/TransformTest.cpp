@@ -1,6 +1,6 @@
 // Translation, rotation and scale of entries whose nodes carry a component transform.
 #include "platform/host/Transform3D.h"
-#include "tests/visualization/structure_HandBuiltStructure.h"
+#include "tests/visualization/HandBuiltStructure.h"
 
 #include <gtest/gtest.h>
 

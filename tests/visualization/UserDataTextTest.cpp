@@ -1,5 +1,5 @@
 // The user values of an entry's element as one line of XML-shaped text.
-#include "tests/visualization/structure_HandBuiltStructure.h"
+#include "tests/visualization/HandBuiltStructure.h"
 #include "visualization/UserDataText.h"
 #include "xml/cad/CADDocument.h"
 #include "xml/cad/CADProductDef.h"
