@@ -49,9 +49,12 @@ int main(int argc, char** argv) {
     std::string out = "/tmp";
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
-        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
-        else files.push_back(argv[i]);
+        if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc)
+            out = argv[++i];
+        else
+            files.push_back(argv[i]);
     }
     if (files.empty()) {
         std::fprintf(stderr, "usage: plmxml-export-bench [--repeat N] [--out DIR] FILE...\n");
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
     for (const Assembly& a : assemblies) {
         const double m = median(a.seconds);
         std::printf("%-44s %9zu %8zu %10zu %9.1f %10.3f %10.2f\n", a.path.c_str(), a.counts.nodes, a.counts.meshes,
-                    a.counts.triangles, double(a.bytes) / (1 << 20), m, m * 1e6 / double(std::max<std::size_t>(1, a.counts.nodes)));
+                    a.counts.triangles, double(a.bytes) / (1 << 20), m,
+                    m * 1e6 / double(std::max<std::size_t>(1, a.counts.nodes)));
     }
     return 0;
 }

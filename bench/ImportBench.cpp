@@ -29,9 +29,9 @@ namespace {
 enum class Mode { TinyXmlOnly, ImportWithoutFiles, ImportWithFiles, CountEntries };
 
 struct Sample {
-    double seconds = 0;       // time of the measured step
-    double value = 0;         // entry count for CountEntries
-    long peakKiB = 0;         // the child's peak resident set
+    double seconds = 0;  // time of the measured step
+    double value = 0;    // entry count for CountEntries
+    long peakKiB = 0;    // the child's peak resident set
     bool ok = false;
 };
 
@@ -124,8 +124,9 @@ int main(int argc, char** argv) {
     // --once MODE FILE measures in this process, for a profiler: MODE is tinyxml, import or geometry.
     if (argc == 4 && std::strcmp(argv[1], "--once") == 0) {
         const std::string mode = argv[2];
-        const Mode m = mode == "tinyxml" ? Mode::TinyXmlOnly
-                       : mode == "geometry" ? Mode::ImportWithFiles : Mode::ImportWithoutFiles;
+        const Mode m = mode == "tinyxml"    ? Mode::TinyXmlOnly
+                       : mode == "geometry" ? Mode::ImportWithFiles
+                                            : Mode::ImportWithoutFiles;
         const double seconds = measure(m, argv[3]);
         std::printf("%s %.3f s\n", mode.c_str(), seconds);
         return seconds < 0 ? 1 : 0;
@@ -144,8 +145,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: plmxml-bench [--repeat N] FILE...\n");
         return 2;
     }
-    std::printf("%-40s %9s %9s %10s %10s %6s %8s %10s %9s %9s %9s\n", "file", "instances", "entries",
-                "tinyxml s", "import s", "ratio", "us/inst", "geom s", "tx MiB", "imp MiB", "geom MiB");
+    std::printf("%-40s %9s %9s %10s %10s %6s %8s %10s %9s %9s %9s\n", "file", "instances", "entries", "tinyxml s",
+                "import s", "ratio", "us/inst", "geom s", "tx MiB", "imp MiB", "geom MiB");
     int failures = 0;
     for (const std::string& file : files) {
         const Sample entries = runChild(Mode::CountEntries, file);
@@ -164,10 +165,10 @@ int main(int argc, char** argv) {
             continue;
         }
         const long instances = std::max(1L, countInstances(file));
-        std::printf("%-40s %9ld %9.0f %10.3f %10.3f %6.2f %8.2f %10.3f %9.1f %9.1f %9.1f\n", file.c_str(),
-                    instances, entries.value, floor.seconds, plain.seconds, plain.seconds / floor.seconds,
-                    1e6 * plain.seconds / instances, geometry.seconds, floor.peakKiB / 1024.0,
-                    plain.peakKiB / 1024.0, geometry.peakKiB / 1024.0);
+        std::printf("%-40s %9ld %9.0f %10.3f %10.3f %6.2f %8.2f %10.3f %9.1f %9.1f %9.1f\n", file.c_str(), instances,
+                    entries.value, floor.seconds, plain.seconds, plain.seconds / floor.seconds,
+                    1e6 * plain.seconds / instances, geometry.seconds, floor.peakKiB / 1024.0, plain.peakKiB / 1024.0,
+                    geometry.peakKiB / 1024.0);
         std::fflush(stdout);
     }
     return failures ? 1 : 0;

@@ -57,8 +57,8 @@ bool znPLMXMLModule::getFromMessage(const znMessage& message, const std::string&
     const char* held = value.type().name();
     const char* wanted = typeid(T).name();
     if (std::strcmp(held, wanted) != 0) {
-        std::fprintf(stderr, "getFromMessage : Attribute '%s' has wrong type (is:'%s' != req:'%s')!\n",
-                     name.c_str(), held, wanted);
+        std::fprintf(stderr, "getFromMessage : Attribute '%s' has wrong type (is:'%s' != req:'%s')!\n", name.c_str(),
+                     held, wanted);
         znMessage::printBT();
         return false;
     }

@@ -14,13 +14,20 @@ struct Direction {
 
 Direction directionOf(ViewSide side) {
     switch (side) {
-    case ViewSide::Front: return {{0, -1, 0}, {0, 0, 1}};
-    case ViewSide::Back: return {{0, 1, 0}, {0, 0, 1}};
-    case ViewSide::Left: return {{-1, 0, 0}, {0, 0, 1}};
-    case ViewSide::Right: return {{1, 0, 0}, {0, 0, 1}};
-    case ViewSide::Top: return {{0, 0, 1}, {0, 1, 0}};
-    case ViewSide::Bottom: return {{0, 0, -1}, {0, -1, 0}};
-    case ViewSide::Iso: break;
+    case ViewSide::Front:
+        return {{0, -1, 0}, {0, 0, 1}};
+    case ViewSide::Back:
+        return {{0, 1, 0}, {0, 0, 1}};
+    case ViewSide::Left:
+        return {{-1, 0, 0}, {0, 0, 1}};
+    case ViewSide::Right:
+        return {{1, 0, 0}, {0, 0, 1}};
+    case ViewSide::Top:
+        return {{0, 0, 1}, {0, 1, 0}};
+    case ViewSide::Bottom:
+        return {{0, 0, -1}, {0, -1, 0}};
+    case ViewSide::Iso:
+        break;
     }
     return {{1, -1, 1}, {0, 0, 1}};
 }

@@ -16,9 +16,9 @@ struct Bounds {
 /// A perspective camera that frames a box: the box's bounding sphere fits the picture whatever
 /// its aspect, seen from one side.
 struct Camera {
-    osg::Matrix view;  ///< world to eye coordinates
+    osg::Matrix view;         ///< world to eye coordinates
     double fieldOfViewY = 0;  ///< in radians
-    double aspect = 1;  ///< width / height
+    double aspect = 1;        ///< width / height
     double nearPlane = 1;
     double farPlane = 2;
 

@@ -7,7 +7,7 @@ namespace PlmxmlHost {
 template <class T>
 const T* as(const osg::FieldContainer* container) {
     return container && container->getType().isDerivedFrom(T::getClassType()) ? static_cast<const T*>(container)
-                                                                               : nullptr;
+                                                                              : nullptr;
 }
 
 }  // namespace PlmxmlHost

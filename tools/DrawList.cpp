@@ -18,15 +18,14 @@ Bounds localBounds(const std::vector<osg::Pnt3f>& positions) {
 }
 
 void transformPoint(const osg::Matrix& m, const double in[3], double out[3]) {
-    for (int r = 0; r < 3; ++r)
-        out[r] = m.get(r, 0) * in[0] + m.get(r, 1) * in[1] + m.get(r, 2) * in[2] + m.get(r, 3);
+    for (int r = 0; r < 3; ++r) out[r] = m.get(r, 0) * in[0] + m.get(r, 1) * in[1] + m.get(r, 2) * in[2] + m.get(r, 3);
 }
 
 }  // namespace
 
 DrawList collectDrawList(const osg::NodePtr& root) {
     DrawList list;
-    std::unordered_map<const void*, Bounds> boxes;  // by position array
+    std::unordered_map<const void*, Bounds> boxes;                 // by position array
     std::map<std::pair<const void*, const void*>, bool> drawable;  // by index and position array
     walkShownNodes(
         root,

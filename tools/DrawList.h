@@ -13,7 +13,7 @@ struct DrawItem {
     const osg::Geometry* geometry;
     osg::Matrix world;
     const osg::Material* material;  ///< null: the default material
-    double centre[3];  ///< the middle of its box in world coordinates, for ordering transparent ones
+    double centre[3];               ///< the middle of its box in world coordinates, for ordering transparent ones
 };
 
 /// Every shown geometry of a scene with its world box: what a picture draws.

@@ -27,7 +27,10 @@ std::vector<unsigned int> parentIds(ListedStructure& structure) {
 
 void writeList(JsonWriter& json, const char* key, const std::vector<float>& values) {
     json.key(key);
-    if (values.empty()) json.null(); else json.numbers(values.data(), values.size());
+    if (values.empty())
+        json.null();
+    else
+        json.numbers(values.data(), values.size());
 }
 
 void printJson(std::ostream& out, ListedStructure& structure) {
@@ -39,7 +42,10 @@ void printJson(std::ostream& out, ListedStructure& structure) {
         json.key("id");
         json.value(id);
         json.key("parent");
-        if (parents[id] == noParent) json.null(); else json.value(parents[id]);
+        if (parents[id] == noParent)
+            json.null();
+        else
+            json.value(parents[id]);
         json.key("name");
         json.value(structure.getName(id));
         json.key("loadState");
@@ -74,11 +80,15 @@ void printText(std::ostream& out, ListedStructure& structure) {
     for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
         out << id << "  " << JsonWriter::quote(structure.getName(id)) << "  "
             << Kelo::Visualization::loadStateName(structure.getLoadState(id)) << "  parent ";
-        if (parents[id] == noParent) out << '-'; else out << parents[id];
+        if (parents[id] == noParent)
+            out << '-';
+        else
+            out << parents[id];
         out << "  children [";
         for (unsigned int i = 0, n = structure.getChildCount(id); i < n; ++i)
             out << (i ? ", " : "") << structure.getChildId(id, i);
-        out << ']' << (structure.isActive(id) ? "  active" : "  inactive") << (structure.isMarked(id) ? "  marked" : "");
+        out << ']' << (structure.isActive(id) ? "  active" : "  inactive")
+            << (structure.isMarked(id) ? "  marked" : "");
         printList(out, "translation", structure.getTranslation(id));
         printList(out, "rotation (axis, angle)", structure.getRotation(id));
         printList(out, "scale", structure.getScale(id));
@@ -119,7 +129,10 @@ osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path
 }
 
 void printEntries(std::ostream& out, ListedStructure& structure, bool json) {
-    if (json) printJson(out, structure); else printText(out, structure);
+    if (json)
+        printJson(out, structure);
+    else
+        printText(out, structure);
 }
 
 }  // namespace PlmxmlHost

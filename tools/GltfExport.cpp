@@ -40,7 +40,8 @@ std::size_t utf8SequenceAt(const std::string& text, std::size_t i) {
     if (lead < 0x80) return 1;
     std::size_t length;
     unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0) low = 0xA0;
@@ -128,7 +129,9 @@ bool writeJsonWithData(tinygltf::Model& model, const std::string& path, std::str
     return written;
 }
 
-double unit(float value) { return std::isfinite(value) ? std::clamp(double(value), 0.0, 1.0) : 0.0; }
+double unit(float value) {
+    return std::isfinite(value) ? std::clamp(double(value), 0.0, 1.0) : 0.0;
+}
 
 /// A material as it is written: base colour with alpha, emission; equal values share one glTF material.
 struct MaterialValue {

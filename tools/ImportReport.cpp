@@ -60,8 +60,8 @@ void printSummary(std::ostream& out, const ImportReport& report) {
                                    : 0;
     char time[32];
     std::snprintf(time, sizeof time, "%.1f ms", report.milliseconds);
-    out << "imported " << imported << " of " << report.imports.size() << (report.imports.size() == 1 ? " file" : " files")
-        << " in " << time << '\n'
+    out << "imported " << imported << " of " << report.imports.size()
+        << (report.imports.size() == 1 ? " file" : " files") << " in " << time << '\n'
         << "nodes: " << stats.nodes << '\n'
         << "geometry files read: " << report.geometryFilesRead;
     if (report.geometryFilesFailed || report.geometryFilesMissing) {
@@ -95,9 +95,15 @@ void printTree(std::ostream& out, const ImportReport& report) {
 
 void printReport(std::ostream& out, const ImportReport& report, RunnerOptions::Output output) {
     switch (output) {
-    case RunnerOptions::Output::Json: printJson(out, report); break;
-    case RunnerOptions::Output::Summary: printSummary(out, report); break;
-    case RunnerOptions::Output::Tree: printTree(out, report); break;
+    case RunnerOptions::Output::Json:
+        printJson(out, report);
+        break;
+    case RunnerOptions::Output::Summary:
+        printSummary(out, report);
+        break;
+    case RunnerOptions::Output::Tree:
+        printTree(out, report);
+        break;
     }
 }
 

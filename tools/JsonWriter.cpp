@@ -18,10 +18,17 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
     std::size_t length;
     std::uint32_t code;
     if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; code = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; code = lead & 0x0F; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; code = lead & 0x07; }
-    else return 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+    } else
+        return 0;
     if (i + length > text.size()) return 0;
     for (std::size_t k = 1; k < length; ++k) {
         if ((byte(i + k) & 0xC0) != 0x80) return 0;
@@ -83,12 +90,28 @@ std::string JsonWriter::quote(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         switch (c) {
-        case '"': quoted += "\\\""; ++i; continue;
-        case '\\': quoted += "\\\\"; ++i; continue;
-        case '\n': quoted += "\\n"; ++i; continue;
-        case '\r': quoted += "\\r"; ++i; continue;
-        case '\t': quoted += "\\t"; ++i; continue;
-        default: break;
+        case '"':
+            quoted += "\\\"";
+            ++i;
+            continue;
+        case '\\':
+            quoted += "\\\\";
+            ++i;
+            continue;
+        case '\n':
+            quoted += "\\n";
+            ++i;
+            continue;
+        case '\r':
+            quoted += "\\r";
+            ++i;
+            continue;
+        case '\t':
+            quoted += "\\t";
+            ++i;
+            continue;
+        default:
+            break;
         }
         if (c < 0x20) {
             quoted += "\\u00";
@@ -162,8 +185,12 @@ void JsonWriter::close(char bracket) {
     if (levels.empty()) out << '\n';
 }
 
-void JsonWriter::endObject() { close('}'); }
-void JsonWriter::endArray() { close(']'); }
+void JsonWriter::endObject() {
+    close('}');
+}
+void JsonWriter::endArray() {
+    close(']');
+}
 
 void JsonWriter::value(std::string_view text) {
     beforeValue();

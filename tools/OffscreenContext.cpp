@@ -35,8 +35,8 @@ EGLDisplay surfacelessDisplay(std::string& error) {
     // software renderer does not. A driver chosen by the caller stays.
     ::setenv("GALLIUM_DRIVER", "softpipe", 0);
 #endif
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+        eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) {
         error = "EGL offers no platform displays (eglGetPlatformDisplayEXT)";
         return EGL_NO_DISPLAY;

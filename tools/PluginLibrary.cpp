@@ -42,7 +42,8 @@ std::string PluginLibrary::defaultPath() {
 
 bool PluginLibrary::open(const std::string& path) {
     if (path.empty()) {
-        errorText = std::string("no plug-in library found (") + libraryName + " beside the runner); give one with --plugin PATH";
+        errorText = std::string("no plug-in library found (") + libraryName +
+                    " beside the runner); give one with --plugin PATH";
         return false;
     }
     // A name without a slash would make the loader search the library path; a plug-in is named by path.

@@ -31,7 +31,8 @@ std::string usageText() {
            "  --size WxH              render: the picture's size in pixels (default 1024x768)\n"
            "  --view SIDE             render: iso, front, back, left, right, top or bottom (default iso)\n"
            "  --gltf OUT              export: the file to write, ending in .glb or .gltf\n"
-           "  --plugin PATH           the plug-in library to load (default: the one installed or built with the runner)\n"
+           "  --plugin PATH           the plug-in library to load (default: the one installed or built with the "
+           "runner)\n"
            "  --help                  this text\n";
 }
 
@@ -125,12 +126,18 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
         }
         if (!haveCommand) {
             haveCommand = true;
-            if (argument == "import") options.command = RunnerOptions::Command::Import;
-            else if (argument == "dialog") options.command = RunnerOptions::Command::Dialog;
-            else if (argument == "entries") options.command = RunnerOptions::Command::Entries;
-            else if (argument == "render") options.command = RunnerOptions::Command::Render;
-            else if (argument == "export") options.command = RunnerOptions::Command::Export;
-            else if (argument == "help") options.command = RunnerOptions::Command::Help;
+            if (argument == "import")
+                options.command = RunnerOptions::Command::Import;
+            else if (argument == "dialog")
+                options.command = RunnerOptions::Command::Dialog;
+            else if (argument == "entries")
+                options.command = RunnerOptions::Command::Entries;
+            else if (argument == "render")
+                options.command = RunnerOptions::Command::Render;
+            else if (argument == "export")
+                options.command = RunnerOptions::Command::Export;
+            else if (argument == "help")
+                options.command = RunnerOptions::Command::Help;
             else {
                 error = "unknown command '" + argument + "'";
                 return std::nullopt;
@@ -148,8 +155,9 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
         error = "--json and --summary exclude each other";
         return std::nullopt;
     }
-    options.output = json ? RunnerOptions::Output::Json : summary ? RunnerOptions::Output::Summary
-                                                                  : RunnerOptions::Output::Tree;
+    options.output = json      ? RunnerOptions::Output::Json
+                     : summary ? RunnerOptions::Output::Summary
+                               : RunnerOptions::Output::Tree;
     switch (options.command) {
     case RunnerOptions::Command::Import:
         if (options.files.empty()) error = "import needs at least one FILE";
@@ -158,16 +166,22 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
         if (!options.files.empty()) error = "dialog takes no FILE; the dialog asks for them";
         break;
     case RunnerOptions::Command::Entries:
-        if (options.files.size() != 1) error = "entries needs exactly one FILE";
-        else if (summary) error = "entries has no --summary";
+        if (options.files.size() != 1)
+            error = "entries needs exactly one FILE";
+        else if (summary)
+            error = "entries has no --summary";
         break;
     case RunnerOptions::Command::Render:
-        if (options.files.size() != 1) error = "render needs exactly one FILE";
-        else if (options.pngPath.empty()) error = "render needs --png OUT.png";
+        if (options.files.size() != 1)
+            error = "render needs exactly one FILE";
+        else if (options.pngPath.empty())
+            error = "render needs --png OUT.png";
         break;
     case RunnerOptions::Command::Export:
-        if (options.files.size() != 1) error = "export needs exactly one FILE";
-        else if (options.gltfPath.empty()) error = "export needs --gltf OUT.glb or --gltf OUT.gltf";
+        if (options.files.size() != 1)
+            error = "export needs exactly one FILE";
+        else if (options.gltfPath.empty())
+            error = "export needs --gltf OUT.glb or --gltf OUT.gltf";
         else if (!endsWithNoCase(options.gltfPath, ".glb") && !endsWithNoCase(options.gltfPath, ".gltf"))
             error = "--gltf takes a name ending in .glb or .gltf, not '" + options.gltfPath + "'";
         break;

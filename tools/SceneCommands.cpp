@@ -14,13 +14,20 @@ namespace {
 
 const char* sideName(ViewSide side) {
     switch (side) {
-    case ViewSide::Front: return "front";
-    case ViewSide::Back: return "back";
-    case ViewSide::Left: return "left";
-    case ViewSide::Right: return "right";
-    case ViewSide::Top: return "top";
-    case ViewSide::Bottom: return "bottom";
-    case ViewSide::Iso: break;
+    case ViewSide::Front:
+        return "front";
+    case ViewSide::Back:
+        return "back";
+    case ViewSide::Left:
+        return "left";
+    case ViewSide::Right:
+        return "right";
+    case ViewSide::Top:
+        return "top";
+    case ViewSide::Bottom:
+        return "bottom";
+    case ViewSide::Iso:
+        break;
     }
     return "iso";
 }
@@ -65,8 +72,8 @@ int runRender(const RunnerOptions& options, std::ostream& out) {
     if (picture.isNull()) return failed(error);
     if (!writePng(picture, options.pngPath, error)) return failed(error);
     out << "rendered " << file << ": " << list.items.size() << " geometries, " << list.triangles << " triangles, "
-        << sideName(options.view) << " view, " << options.width << 'x' << options.height << " -> "
-        << options.pngPath << '\n';
+        << sideName(options.view) << " view, " << options.width << 'x' << options.height << " -> " << options.pngPath
+        << '\n';
     return 0;
 }
 
@@ -79,8 +86,8 @@ int runExport(const RunnerOptions& options, std::ostream& out) {
     GltfCounts counts;
     std::string error;
     if (!writeGltf(root, userValuesByNode(structure), options.gltfPath, counts, error)) return failed(error);
-    out << "exported " << file << ": " << counts.nodes << " nodes, " << counts.meshes << " meshes, "
-        << counts.materials << " materials, " << counts.triangles << " triangles -> " << options.gltfPath << '\n';
+    out << "exported " << file << ": " << counts.nodes << " nodes, " << counts.meshes << " meshes, " << counts.materials
+        << " materials, " << counts.triangles << " triangles -> " << options.gltfPath << '\n';
     return 0;
 }
 

@@ -139,14 +139,15 @@ void drawScene(const DrawList& list, const Camera& camera) {
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     for (const DrawItem& item : list.items) {
-        if (transparencyOf(item.material) > 0.f) transparent.push_back(&item);
-        else drawItem(item, camera);
+        if (transparencyOf(item.material) > 0.f)
+            transparent.push_back(&item);
+        else
+            drawItem(item, camera);
     }
     if (transparent.empty()) return;
     // Farthest first; eye coordinates look along -z, so the farthest has the lowest depth.
-    std::stable_sort(transparent.begin(), transparent.end(), [&](const DrawItem* a, const DrawItem* b) {
-        return eyeDepth(*a, camera) < eyeDepth(*b, camera);
-    });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [&](const DrawItem* a, const DrawItem* b) { return eyeDepth(*a, camera) < eyeDepth(*b, camera); });
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -32,7 +32,10 @@ void writeMaterial(JsonWriter& json, const osg::MaterialPtr& material, ObjectNum
     if (const auto* simple = as<osg::SimpleMaterial>(material.get())) {
         json.key("name");
         const std::string* name = simple->getName();
-        if (name) json.value(*name); else json.null();
+        if (name)
+            json.value(*name);
+        else
+            json.null();
         writeColor(json, "ambient", simple->getAmbient());
         writeColor(json, "diffuse", simple->getDiffuse());
         writeColor(json, "specular", simple->getSpecular());

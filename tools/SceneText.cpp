@@ -49,7 +49,8 @@ void describeMaterial(std::ostream& out, const osg::MaterialPtr& material) {
     const std::string* name = simple ? simple->getName() : nullptr;
     out << ' ' << (name ? JsonWriter::quote(*name) : std::string("<unnamed>"));
     if (simple) out << " diffuse " << triple(simple->getDiffuse().getValues());
-    if (std::string(material->getType().getCName()) != "SimpleMaterial") out << " (" << material->getType().getCName() << ')';
+    if (std::string(material->getType().getCName()) != "SimpleMaterial")
+        out << " (" << material->getType().getCName() << ')';
 }
 
 void describeCore(std::ostream& out, const osg::NodeCore* core) {
@@ -76,8 +77,7 @@ void describeCore(std::ostream& out, const osg::NodeCore* core) {
     } else if (const auto* reference = as<osg::ExtReference>(core)) {
         out << ' ' << JsonWriter::quote(reference->getFilePath());
     } else if (const auto* geometry = as<osg::Geometry>(core)) {
-        out << ' ' << geometry->getTriangleCount() << " triangles, " << geometry->getPositions().size()
-            << " vertices,";
+        out << ' ' << geometry->getTriangleCount() << " triangles, " << geometry->getPositions().size() << " vertices,";
         describeMaterial(out, geometry->getMaterial());
     } else if (const auto* pool = as<osg::MaterialPool>(core)) {
         out << ' ' << pool->getMaterials().size() << " materials";
@@ -106,11 +106,15 @@ void writeSceneText(std::ostream& out, const osg::NodePtr& root, ObjectNumbering
         for (std::size_t i = 0, n = std::min(depth, maxIndentDepth); i < n; ++i) out << "  ";
         out << displayName(osg::getName(node)) << "  ";
         const osg::NodeCore* core = node->getCore().get();
-        if (core) describeCore(out, core); else out << "(no core)";
+        if (core)
+            describeCore(out, core);
+        else
+            out << "(no core)";
         if (core && core->getParents().size() > 1)
             out << "  [shared core #" << sharedCores.number(core) << ", " << core->getParents().size() << " nodes]";
         if (!node->getActive()) out << "  [inactive]";
-        if (const std::string* fileInfo = znNodeUtils::getFileInfo(node)) out << "  file " << JsonWriter::quote(*fileInfo);
+        if (const std::string* fileInfo = znNodeUtils::getFileInfo(node))
+            out << "  file " << JsonWriter::quote(*fileInfo);
         out << '\n';
     });
 }

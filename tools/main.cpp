@@ -103,7 +103,8 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
     for (const std::string& file : options.files) {
         const std::size_t logBefore = znLog::lines().size();
         osg::NodePtr root = requestImport(file);
-        if (!root) std::cerr << "plmxml-host: cannot import '" << file << "': " << whyNotImported(file, logBefore) << '\n';
+        if (!root)
+            std::cerr << "plmxml-host: cannot import '" << file << "': " << whyNotImported(file, logBefore) << '\n';
         allImported = allImported && root;
         report.imports.push_back({file, root});
     }
@@ -157,8 +158,7 @@ int runEntries(const RunnerOptions& options, std::ostream& out) {
 
 int main(int argc, char** argv) {
     std::string error;
-    const std::optional<RunnerOptions> options =
-        parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
+    const std::optional<RunnerOptions> options = parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) return usageError(error);
     if (options->command == RunnerOptions::Command::Help) {
         std::cout << usageText();
@@ -178,12 +178,18 @@ int main(int argc, char** argv) {
     std::ostream out(&block);
     try {
         switch (options->command) {
-        case RunnerOptions::Command::Import: return runImport(*options, out);
-        case RunnerOptions::Command::Dialog: return runDialog(*options, out);
-        case RunnerOptions::Command::Entries: return runEntries(*options, out);
-        case RunnerOptions::Command::Render: return runRender(*options, out);
-        case RunnerOptions::Command::Export: return runExport(*options, out);
-        case RunnerOptions::Command::Help: break;
+        case RunnerOptions::Command::Import:
+            return runImport(*options, out);
+        case RunnerOptions::Command::Dialog:
+            return runDialog(*options, out);
+        case RunnerOptions::Command::Entries:
+            return runEntries(*options, out);
+        case RunnerOptions::Command::Render:
+            return runRender(*options, out);
+        case RunnerOptions::Command::Export:
+            return runExport(*options, out);
+        case RunnerOptions::Command::Help:
+            break;
         }
     } catch (const std::exception& e) {
         out.flush();

@@ -3,17 +3,24 @@
 namespace Kelo {
 namespace Visualization {
 
-const char* loadStateName(EntryLoadState state)
-{
+const char* loadStateName(EntryLoadState state) {
     switch (state) {
-    case NotLoaded: return "NotLoaded";
-    case LoadRequested: return "LoadRequested";
-    case Loaded: return "Loaded";
-    case UnloadRequested: return "UnloadRequested";
-    case GeometryNotLoaded: return "GeometryNotLoaded";
-    case GeometryLoadRequested: return "GeometryLoadRequested";
-    case GeometryLoaded: return "GeometryLoaded";
-    case GeometryUnloadRequested: return "GeometryUnloadRequested";
+    case NotLoaded:
+        return "NotLoaded";
+    case LoadRequested:
+        return "LoadRequested";
+    case Loaded:
+        return "Loaded";
+    case UnloadRequested:
+        return "UnloadRequested";
+    case GeometryNotLoaded:
+        return "GeometryNotLoaded";
+    case GeometryLoadRequested:
+        return "GeometryLoadRequested";
+    case GeometryLoaded:
+        return "GeometryLoaded";
+    case GeometryUnloadRequested:
+        return "GeometryUnloadRequested";
     }
     return "";
 }

@@ -17,7 +17,7 @@ class GeometryFileCache {
 public:
     /// What the import knows of one geometry file.
     struct File {
-        std::string path;               ///< the spelling the file was first met with
+        std::string path;                ///< the spelling the file was first met with
         osg::RefPtr<osg::NodePtr> node;  ///< its ExtReference node with the loaded subtree; null when not loaded
         std::uint64_t copyBytes = 0;     ///< what one more copy of the loaded subtree costs
         int error = 0;                   ///< errno of a path that names no file (0 when it names one)
@@ -44,7 +44,9 @@ private:
         bool operator==(const Identity& other) const { return device == other.device && inode == other.inode; }
     };
     struct IdentityHash {
-        std::size_t operator()(const Identity& id) const { return std::hash<std::uint64_t>()(id.inode * 31 + id.device); }
+        std::size_t operator()(const Identity& id) const {
+            return std::hash<std::uint64_t>()(id.inode * 31 + id.device);
+        }
     };
 
     std::deque<File> files;

@@ -31,7 +31,8 @@ const std::vector<CADExternalFile*>& PLMXMLProductStructure::renderingFilesOf(co
         if (!dataSet) continue;
         for (const std::string& member : dataSet->getMemberRefs()) {
             CADExternalFile* file = document.findExternalFile(member);
-            if (file && isRenderingFileFormat(file->getFormat()) && !dataSetFileLocation(file->getLocationRef()).empty())
+            if (file && isRenderingFileFormat(file->getFormat()) &&
+                !dataSetFileLocation(file->getLocationRef()).empty())
                 files.push_back(file);
         }
     }

@@ -104,8 +104,7 @@ StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
     return entry.release();
 }
 
-void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance,
-                                         StructureEntry* entry) {
+void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance, StructureEntry* entry) {
     if (!instance) return;
     const osg::NodePtr materialOnEntry = currentMaterialNode;
     try {

@@ -30,8 +30,8 @@ void PLMXMLProductStructure::addMaterialNode(const osg::NodePtr& parent, CADInst
 
     static const std::string noReference;
     const std::string& reference = occurrence && !occurrence->getMaterialRef().empty() ? occurrence->getMaterialRef()
-                                   : instance                                            ? instance->getMaterialRef()
-                                                                                         : noReference;
+                                   : instance                                          ? instance->getMaterialRef()
+                                                                                       : noReference;
     const CADMaterial* material = document.findMaterial(reference);
 
     osg::MaterialGroupPtr group = osg::MaterialGroup::create();

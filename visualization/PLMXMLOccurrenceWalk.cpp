@@ -276,7 +276,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     partEntry->setNode(partNode);
 
     walk->occurrencePath.push_back(OccurrenceVisit{occurrence, current, partNode, partEntry, std::move(label), absolute,
-                                             occurrences.childrenOf(occurrence), 0, enclosingMaterialNode});
+                                                   occurrences.childrenOf(occurrence), 0, enclosingMaterialNode});
     OccurrenceVisit& visit = walk->occurrencePath.back();
 
     bool hasRepresentations = false;

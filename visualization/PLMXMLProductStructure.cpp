@@ -124,18 +124,17 @@ void PLMXMLProductStructure::buildWithoutNamedRoots(const osg::NodePtr& root, CA
         walk->occurrenceView = document.getActiveProductView();
         for (unsigned int i = 0; i < productDef->getNumInstanceGraphs(); ++i) {
             const CADInstanceGraph& graph = *productDef->getInstanceGraph(i);
-            addInstanceGraphRoots(root,
-                                  unplacedInstances(document, childrenOfKind<CADInstance>(graph),
-                                                    childrenOfKind<CADPart>(graph)),
-                                  entry);
+            addInstanceGraphRoots(
+                root, unplacedInstances(document, childrenOfKind<CADInstance>(graph), childrenOfKind<CADPart>(graph)),
+                entry);
         }
         return;
     }
 
     // The instances and parts below the document's root, as one instance graph.
     if (!rootElement) return;
-    const std::vector<CADInstance*> roots =
-        unplacedInstances(document, rootElement->getInstances(), rootElement->getParts());
+    const std::vector<CADInstance*> roots = unplacedInstances(document, rootElement->getInstances(),
+                                                              rootElement->getParts());
     if (roots.empty()) return;
     entry = appendEntry(rootElement);
     entry->setNode(root);

@@ -84,8 +84,7 @@ protected:
 private:
     /// Appended to the naming context to name a representation node.
     static constexpr char geometrySuffix[] = "-geom";
-    void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph,
-                          StructureEntry* entry);
+    void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph, StructureEntry* entry);
     /// Walks a top-level instance and everything below it, depth first, without recursion.
     void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
     /// Places one instance: its transform node (an occurrence on the instance's path overrides

@@ -32,7 +32,9 @@ const char* const unitsKey = "importunits=";
 const char* const millimetres = "importunits=Millimeter";
 
 /// Formats whose files the host's geometry loader reads (compared exactly, letter case included).
-bool isLoadableFormat(const std::string& format) { return format == "WRL" || format == "OSB" || format == "JT"; }
+bool isLoadableFormat(const std::string& format) {
+    return format == "WRL" || format == "OSB" || format == "JT";
+}
 
 bool isLoadable(const CADRepresentation* representation) {
     return !representation->getLocation().empty() && isLoadableFormat(representation->getFormat());
@@ -60,8 +62,7 @@ std::string withMillimetres(const std::string& options) {
 /// out again, whether the load returns or throws.
 class HostLoadScope {
 public:
-    HostLoadScope()
-        : savedOptions(currentOptions()), recordsBefore(znFileIO::editLoadedGeometriesList().size()) {
+    HostLoadScope() : savedOptions(currentOptions()), recordsBefore(znFileIO::editLoadedGeometriesList().size()) {
         osg::SceneFileHandler::the().setOptions("mb", withMillimetres(savedOptions).c_str());
     }
     HostLoadScope(const HostLoadScope&) = delete;

@@ -79,9 +79,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     namespace fs = std::filesystem;
     const fs::path sandbox = fs::temp_directory_path() / ("plmxml-fuzz-document-" + std::to_string(::getpid()));
     fs::create_directories(sandbox / "geometry");
-    for (const char* folder : {"tests/data/visualization/geometry", "tests/data/tools/geometry", "examples/car/geometry"})
+    for (const char* folder :
+         {"tests/data/visualization/geometry", "tests/data/tools/geometry", "examples/car/geometry"})
         for (const auto& file : fs::directory_iterator(fs::path(PLMXML_SOURCE_DIR) / folder))
-            fs::copy_file(file.path(), sandbox / "geometry" / file.path().filename(), fs::copy_options::overwrite_existing);
+            fs::copy_file(file.path(), sandbox / "geometry" / file.path().filename(),
+                          fs::copy_options::overwrite_existing);
     documentPath = (sandbox / "input.plmxml").string();
     std::atexit([] { std::filesystem::remove_all(std::filesystem::path(documentPath).parent_path()); });
     return 0;

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __lsan_disable();
     loadInput();
     __lsan_enable();
-    const bool parserRefused = !znLog::lines().empty() && znLog::lines().back().find("broken VRML") != std::string::npos;
+    const bool parserRefused = !znLog::lines().empty() &&
+                               znLog::lines().back().find("broken VRML") != std::string::npos;
     znHost::resetRecords();
     if (!parserRefused) loadInput();
     znHost::resetRecords();

@@ -12,7 +12,8 @@ bool failed = false;
 CoinMemoryGuard::CoinMemoryGuard() {
     failed = false;
     // Address space only: no page is touched, so the reserve costs no memory until it is needed.
-    void* area = mmap(nullptr, reserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void* area = mmap(nullptr, reserveBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1,
+                      0);
     reserve = area == MAP_FAILED ? nullptr : area;
     previous = std::set_new_handler(onFailure);
 }
@@ -23,7 +24,9 @@ CoinMemoryGuard::~CoinMemoryGuard() {
     reserve = nullptr;
 }
 
-bool CoinMemoryGuard::exhausted() { return failed; }
+bool CoinMemoryGuard::exhausted() {
+    return failed;
+}
 
 void CoinMemoryGuard::onFailure() {
     failed = true;

@@ -2,7 +2,9 @@
 
 namespace osg {
 
-ExtReferencePtr ExtReference::create() { return ExtReferencePtr(new ExtReference); }
+ExtReferencePtr ExtReference::create() {
+    return ExtReferencePtr(new ExtReference);
+}
 
 const FieldContainerType& ExtReference::getClassType() {
     static const FieldContainerType type("ExtReference", &NodeCore::getClassType());

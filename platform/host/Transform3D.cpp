@@ -2,7 +2,9 @@
 
 namespace osg {
 
-Transform3DPtr Transform3D::create() { return Transform3DPtr(new Transform3D); }
+Transform3DPtr Transform3D::create() {
+    return Transform3DPtr(new Transform3D);
+}
 
 const FieldContainerType& Transform3D::getClassType() {
     static const FieldContainerType type("Transform3D", &ComponentTransform::getClassType());

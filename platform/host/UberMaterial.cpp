@@ -2,7 +2,9 @@
 
 namespace osg {
 
-UberMaterialPtr UberMaterial::create() { return UberMaterialPtr(new UberMaterial); }
+UberMaterialPtr UberMaterial::create() {
+    return UberMaterialPtr(new UberMaterial);
+}
 
 UberMaterialPtr UberMaterial::createFrom(const SimpleMaterial& original) {
     UberMaterialPtr material = create();

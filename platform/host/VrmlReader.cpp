@@ -170,9 +170,9 @@ public:
 private:
     struct Level {
         osg::NodePtr node;
-        bool implicit;          ///< a transform node opened by a VRML 1.0 transformation
-        bool scopesState;       ///< a separator-like group: transformations inside stay inside
-        osg::Matrix local;      ///< the implicit transform's matrix
+        bool implicit;      ///< a transform node opened by a VRML 1.0 transformation
+        bool scopesState;   ///< a separator-like group: transformations inside stay inside
+        osg::Matrix local;  ///< the implicit transform's matrix
     };
 
     // Coin calls these: they answer ABORT instead of throwing, and stop once memory ran out.

@@ -66,8 +66,12 @@ bool readGeometryText(const std::string& path, const VrmlLimits& limits, std::st
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '\f' || c == '\v'; }
-bool isDelimiter(char c) { return isSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '"' || c == '#'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == '\f' || c == '\v';
+}
+bool isDelimiter(char c) {
+    return isSpace(c) || c == '{' || c == '}' || c == '[' || c == ']' || c == '"' || c == '#';
+}
 
 /// The size of a prototype's body, or of the file's top level, with every prototype it
 /// instantiates and every shared node it uses counted in full.
@@ -119,25 +123,25 @@ private:
     std::set<std::string>* nodeTypes;
 
     int depth = 0;
-    std::string brackets;     ///< the brackets open, innermost last
-    std::string previous;     ///< the last word, when it came right before the current token
+    std::string brackets;  ///< the brackets open, innermost last
+    std::string previous;  ///< the last word, when it came right before the current token
     enum class Expect { Nothing, DefName, UseName, ProtoName } expect = Expect::Nothing;
-    std::string pendingDef;   ///< a DEF name waiting for its node's brace
+    std::string pendingDef;  ///< a DEF name waiting for its node's brace
 
     // DEF/USE: each DEF creates a binding; a USE of a binding whose node is still open is a cycle.
     long nextBinding = 0;
     std::map<std::string, long> binding;
     struct OpenDef {
         long binding;
-        int depth;         ///< depth of its node's brace
-        std::size_t scope; ///< the scope the node is written in
-        long nodesBefore;  ///< that scope's size before the node
+        int depth;          ///< depth of its node's brace
+        std::size_t scope;  ///< the scope the node is written in
+        long nodesBefore;   ///< that scope's size before the node
     };
     std::vector<OpenDef> openDefs;
     std::set<long> openBindings;
     std::map<long, long> bindingNodes;  ///< nodes below a closed DEF, expanded
 
-    std::vector<Scope> scopes;  ///< [0] is the top level; the rest are open prototypes
+    std::vector<Scope> scopes;                ///< [0] is the top level; the rest are open prototypes
     std::map<std::string, Expansion> protos;  ///< the latest definition of each closed prototype
     long total = 0;  ///< every scope's expanded nodes, copies weighed: what the parser and the converter build
 };
@@ -230,9 +234,12 @@ bool Checker::word(const std::string& token) {
         break;
     }
     if (token == "EXTERNPROTO") return fail("it refers to another file (EXTERNPROTO)");
-    if (token == "DEF") expect = Expect::DefName;
-    else if (token == "USE") expect = Expect::UseName;
-    else if (token == "PROTO") expect = Expect::ProtoName;
+    if (token == "DEF")
+        expect = Expect::DefName;
+    else if (token == "USE")
+        expect = Expect::UseName;
+    else if (token == "PROTO")
+        expect = Expect::ProtoName;
     previous = token;
     return true;
 }
@@ -272,8 +279,7 @@ bool Checker::open(char c) {
 }
 
 bool Checker::close(char c) {
-    if (depth == 0 || brackets.back() != (c == '}' ? '{' : '['))
-        return fail(std::string("an unmatched '") + c + "'");
+    if (depth == 0 || brackets.back() != (c == '}' ? '{' : '[')) return fail(std::string("an unmatched '") + c + "'");
     brackets.pop_back();
     if (scopes.size() > 1 && depth == scopes.back().startDepth)
         return fail("a prototype's definition is not closed");  // the brace belongs around it

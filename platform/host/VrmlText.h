@@ -9,7 +9,7 @@ namespace znHostState {
 /// Limits on what the loader accepts, so no file can exhaust the stack or the memory.
 struct VrmlLimits {
     std::size_t maxTextBytes = std::size_t(512) << 20;  ///< after decompression
-    int maxNesting = 256;                                ///< open braces and brackets at once
+    int maxNesting = 256;                               ///< open braces and brackets at once
     /// Nodes once prototypes (every definition, used or not) and shared uses are expanded, a
     /// node copied into a prototype's instance counting four times (its cost in time). The
     /// parser spends up to about 3 KB on a node (a group's caches) and about 4 µs on a node it

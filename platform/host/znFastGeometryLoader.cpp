@@ -22,7 +22,9 @@ LoaderState& state() {
 
 znFastGeometryLoader::znFastGeometryLoader() = default;
 
-void znFastGeometryLoader::setAddFileInfo(bool value) { addFileInfo = value; }
+void znFastGeometryLoader::setAddFileInfo(bool value) {
+    addFileInfo = value;
+}
 
 // Memory that runs out while a file is read refuses that file; the caller goes on.
 osg::NodePtr znFastGeometryLoader::load(const std::string& path) try {
@@ -54,7 +56,9 @@ osg::NodePtr znFastGeometryLoader::load(const std::string& path) try {
     return osg::NodePtr();
 }
 
-const std::vector<znFastGeometryLoader::Record>& znFastGeometryLoader::loads() { return state().loads; }
+const std::vector<znFastGeometryLoader::Record>& znFastGeometryLoader::loads() {
+    return state().loads;
+}
 
 int znFastGeometryLoader::loadCount(const std::string& path) {
     int count = 0;

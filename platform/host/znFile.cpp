@@ -3,9 +3,13 @@
 #include <sys/stat.h>
 
 namespace {
-std::string::size_type lastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
+std::string::size_type lastSeparator(const std::string& path) {
+    return path.find_last_of("/\\");
+}
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 }  // namespace
 
 bool znFile::exists(const std::string& path, bool followLinks, bool) {

@@ -28,4 +28,6 @@ const std::vector<std::pair<std::string, std::set<std::string>>>& znFileExtensio
 exFileExtensionQt::exFileExtensionQt() = default;
 exFileExtensionQt::~exFileExtensionQt() = default;
 
-void znHostState::resetFileExtensions() { registered().clear(); }
+void znHostState::resetFileExtensions() {
+    registered().clear();
+}

@@ -40,10 +40,16 @@ const std::vector<std::pair<std::string, std::string>>& znFileIO::importFileType
     return state().importFileTypes;
 }
 
-std::string znFileIO::toUtf8std(const QString& text) { return text.toUtf8().toStdString(); }
+std::string znFileIO::toUtf8std(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
-bool znFileIO::getConvertToUberMaterials() { return state().convertToUber; }
-void znFileIO::setConvertToUberMaterials(bool value) { state().convertToUber = value; }
+bool znFileIO::getConvertToUberMaterials() {
+    return state().convertToUber;
+}
+void znFileIO::setConvertToUberMaterials(bool value) {
+    state().convertToUber = value;
+}
 
 void znFileIO::convertToUberMaterials(const osg::NodePtr& node) {
     std::unordered_map<const osg::Material*, osg::MaterialPtr> converted;
@@ -65,7 +71,9 @@ void znFileIO::convertToUberMaterials(const osg::NodePtr& node) {
     });
 }
 
-std::vector<loadedS>& znFileIO::editLoadedGeometriesList() { return state().loadedGeometries; }
+std::vector<loadedS>& znFileIO::editLoadedGeometriesList() {
+    return state().loadedGeometries;
+}
 
 void znHostState::resetFileIO() {
     state().importFileTypes.clear();

@@ -15,8 +15,12 @@ int& liveObjects() {
 }
 }  // namespace
 
-znImportOptions::znImportOptions(const std::string& importer, bool, bool) : importer(importer) { ++liveObjects(); }
-znImportOptions::~znImportOptions() { --liveObjects(); }
+znImportOptions::znImportOptions(const std::string& importer, bool, bool) : importer(importer) {
+    ++liveObjects();
+}
+znImportOptions::~znImportOptions() {
+    --liveObjects();
+}
 
 bool znImportOptions::getImportReferencedFiles() const {
     auto found = referencedFilesOption().find(importer);
@@ -27,6 +31,10 @@ void znImportOptions::setImportReferencedFiles(const std::string& importer, bool
     referencedFilesOption()[importer] = value;
 }
 
-int znImportOptions::liveCount() { return liveObjects(); }
+int znImportOptions::liveCount() {
+    return liveObjects();
+}
 
-void znHostState::resetImportOptions() { referencedFilesOption().clear(); }
+void znHostState::resetImportOptions() {
+    referencedFilesOption().clear();
+}

@@ -14,7 +14,9 @@ std::vector<std::string>& logLines() {
 bool echo = true;
 }  // namespace
 
-void znHost::setLogEcho(bool value) { echo = value; }
+void znHost::setLogEcho(bool value) {
+    echo = value;
+}
 
 void znLog::error(const char* format, ...) {
     if (!format) return;
@@ -35,6 +37,10 @@ void znLog::error(const char* format, ...) {
     logLines().push_back(std::move(line));
 }
 
-const std::vector<std::string>& znLog::lines() { return logLines(); }
+const std::vector<std::string>& znLog::lines() {
+    return logLines();
+}
 
-void znHostState::resetLog() { logLines().clear(); }
+void znHostState::resetLog() {
+    logLines().clear();
+}

@@ -40,5 +40,9 @@ void znMessage::printBT() {
     backtrace_symbols_fd(frames, count, 2);
 }
 
-int znMessage::printBTCalls() { return backtraceCalls(); }
-void znHostState::resetBacktraces() { backtraceCalls() = 0; }
+int znMessage::printBTCalls() {
+    return backtraceCalls();
+}
+void znHostState::resetBacktraces() {
+    backtraceCalls() = 0;
+}

@@ -25,11 +25,15 @@ znModuleBase::~znModuleBase() {
     modules.erase(std::remove(modules.begin(), modules.end(), this), modules.end());
 }
 
-QObject* znModuleBase::extension() { return nullptr; }
+QObject* znModuleBase::extension() {
+    return nullptr;
+}
 void znModuleBase::reset() {}
 void znModuleBase::update() {}
 void znModuleBase::loop() {}
-bool znModuleBase::receivedMessage(znMessage&) { return false; }
+bool znModuleBase::receivedMessage(znMessage&) {
+    return false;
+}
 
 void znModuleBase::sendMessage(znMessage& message, bool) {
     sentIds().push_back(message.id());
@@ -42,7 +46,13 @@ void znModuleBase::sendMessage(znMessage& message, bool) {
     }
 }
 
-const std::vector<znModuleBase*>& znModuleBase::modules() { return registry(); }
-const std::vector<std::uint64_t>& znModuleBase::sentMessageIds() { return sentIds(); }
+const std::vector<znModuleBase*>& znModuleBase::modules() {
+    return registry();
+}
+const std::vector<std::uint64_t>& znModuleBase::sentMessageIds() {
+    return sentIds();
+}
 
-void znHostState::resetMessages() { sentIds().clear(); }
+void znHostState::resetMessages() {
+    sentIds().clear();
+}

@@ -16,7 +16,8 @@ bool sameMatrix(const osg::Matrix& a, const osg::Matrix& b) {
     // largest element, which is most of them.
     if (a.equals(b, 1e-4f)) return true;
     float largest = 1.f;
-    for (int i = 0; i < 16; ++i) largest = std::max({largest, std::fabs(a.getValues()[i]), std::fabs(b.getValues()[i])});
+    for (int i = 0; i < 16; ++i)
+        largest = std::max({largest, std::fabs(a.getValues()[i]), std::fabs(b.getValues()[i])});
     return a.equals(b, 1e-4f * largest);
 }
 }  // namespace

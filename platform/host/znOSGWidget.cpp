@@ -9,7 +9,13 @@ int& calls() {
 }
 }  // namespace
 
-void znOSGWidget::showAllMains(bool) { ++calls(); }
-int znOSGWidget::showAllMainsCalls() { return calls(); }
+void znOSGWidget::showAllMains(bool) {
+    ++calls();
+}
+int znOSGWidget::showAllMainsCalls() {
+    return calls();
+}
 
-void znHostState::resetWidget() { calls() = 0; }
+void znHostState::resetWidget() {
+    calls() = 0;
+}

@@ -2,4 +2,6 @@
 
 #include "platform/host/znScenegraph.h"
 
-osg::NodePtr znOpenSGUtils::getRoot() { return znScenegraph::getRoot(); }
+osg::NodePtr znOpenSGUtils::getRoot() {
+    return znScenegraph::getRoot();
+}

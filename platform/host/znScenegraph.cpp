@@ -35,11 +35,19 @@ osg::NodePtr znScenegraph::getRoot() {
     return scene().root;
 }
 
-std::vector<znNodePtr> znScenegraph::getSelectedRootNodes() { return scene().selection; }
-void znScenegraph::setSelectedRootNodes(const std::vector<znNodePtr>& selection) { scene().selection = selection; }
+std::vector<znNodePtr> znScenegraph::getSelectedRootNodes() {
+    return scene().selection;
+}
+void znScenegraph::setSelectedRootNodes(const std::vector<znNodePtr>& selection) {
+    scene().selection = selection;
+}
 
-void znScenegraph::update(bool) { ++scene().updates; }
-int znScenegraph::updateCalls() { return scene().updates; }
+void znScenegraph::update(bool) {
+    ++scene().updates;
+}
+int znScenegraph::updateCalls() {
+    return scene().updates;
+}
 
 void znHostState::resetScene() {
     scene().selection.clear();

@@ -4,8 +4,7 @@
 
 namespace jt {
 
-bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount,
-                      ValueSink& sink) {
+bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink) {
     for (unsigned t = 0; t < contexts.tableCount; ++t)
         if (contexts.totals[t] > 0xffff) return false;
 

@@ -36,8 +36,8 @@ const AngleTables& angleTables() {
 DeeringNormalDecoder::DeeringNormalDecoder(unsigned bits)
     : bits(bits > kMaxBits ? kMaxBits : bits), shift(kMaxBits - this->bits) {}
 
-bool DeeringNormalDecoder::decode(std::uint32_t sextant, std::uint32_t octant, std::uint32_t theta,
-                                  std::uint32_t psi, float* out) const {
+bool DeeringNormalDecoder::decode(std::uint32_t sextant, std::uint32_t octant, std::uint32_t theta, std::uint32_t psi,
+                                  float* out) const {
     const std::uint32_t range = 1u << bits;
     if (sextant > 5 || octant > 7 || theta >= range || psi > range) return false;
     theta += sextant & 1u;  // odd sextants are mirrored: their theta counts from one further
@@ -48,12 +48,30 @@ bool DeeringNormalDecoder::decode(std::uint32_t sextant, std::uint32_t octant, s
     const float zz = t.sinTheta[th] * t.cosPsi[ps];
     float x = xx, y = yy, z = zz;
     switch (sextant) {
-    case 1: z = xx; x = zz; break;          // mirrored about x = z
-    case 2: z = xx; x = yy; y = zz; break;  // rotated clockwise
-    case 3: y = xx; x = yy; break;          // mirrored about x = y
-    case 4: y = xx; z = yy; x = zz; break;  // rotated counter-clockwise
-    case 5: z = yy; y = zz; break;          // mirrored about y = z
-    default: break;
+    case 1:
+        z = xx;
+        x = zz;
+        break;  // mirrored about x = z
+    case 2:
+        z = xx;
+        x = yy;
+        y = zz;
+        break;  // rotated clockwise
+    case 3:
+        y = xx;
+        x = yy;
+        break;  // mirrored about x = y
+    case 4:
+        y = xx;
+        z = yy;
+        x = zz;
+        break;  // rotated counter-clockwise
+    case 5:
+        z = yy;
+        y = zz;
+        break;  // mirrored about y = z
+    default:
+        break;
     }
     // A clear octant bit makes its component negative: x 4, y 2, z 1.
     out[0] = (octant & 4u) ? x : -x;

@@ -12,8 +12,7 @@ public:
     explicit DeeringNormalDecoder(unsigned bits);
 
     /// Writes x, y, z to `out`; answers false for a code out of its range.
-    bool decode(std::uint32_t sextant, std::uint32_t octant, std::uint32_t theta, std::uint32_t psi,
-                float* out) const;
+    bool decode(std::uint32_t sextant, std::uint32_t octant, std::uint32_t theta, std::uint32_t psi, float* out) const;
 
 private:
     unsigned bits;

@@ -35,7 +35,9 @@ std::string versionNumber(const std::uint8_t* text, std::size_t size) {
 
 }  // namespace
 
-bool mayBeCompressed(int type) { return (type >= 1 && type <= 4) || type == 17 || type == 18; }
+bool mayBeCompressed(int type) {
+    return (type >= 1 && type <= 4) || type == 17 || type == 18;
+}
 
 bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) {
     data = bytes;

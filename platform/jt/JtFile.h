@@ -36,8 +36,7 @@ public:
     /// The element bytes of `segment` (after its header). For segment types that may be
     /// compressed, the first element header's compression fields are read and the data inflated
     /// into `storage`. False with `why` set when the segment is cut short or will not inflate.
-    bool elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out,
-                  std::string& why) const;
+    bool elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, std::string& why) const;
 
 private:
     const std::uint8_t* data = nullptr;

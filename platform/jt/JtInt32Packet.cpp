@@ -62,7 +62,8 @@ bool readResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::size_t m
         // Every value takes at least its prefix bit.
         if (valueCount > std::uint64_t(bitCount)) return in.fail(), false;
         out.resize(valueCount);
-        if (!decodeBitlength(code, valueCount, out.data()) || code.bitsLeft() != 0) return out.clear(), in.fail(), false;
+        if (!decodeBitlength(code, valueCount, out.data()) || code.bitsLeft() != 0)
+            return out.clear(), in.fail(), false;
         return true;
     }
     if (bitCount == 0 && outOfBand.size() == valueCount) {
@@ -106,10 +107,14 @@ void unpack(std::uint32_t* values, std::size_t count, Predict predict) {
 void unpackResiduals(Predictor predictor, std::int32_t* signedValues, std::size_t count) {
     std::uint32_t* values = reinterpret_cast<std::uint32_t*>(signedValues);
     switch (predictor) {
-    case Predictor::Lag1: return unpack<false>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 1]; });
-    case Predictor::Lag2: return unpack<false>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 2]; });
-    case Predictor::Xor1: return unpack<true>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 1]; });
-    case Predictor::Xor2: return unpack<true>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 2]; });
+    case Predictor::Lag1:
+        return unpack<false>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 1]; });
+    case Predictor::Lag2:
+        return unpack<false>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 2]; });
+    case Predictor::Xor1:
+        return unpack<true>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 1]; });
+    case Predictor::Xor2:
+        return unpack<true>(values, count, [](const std::uint32_t* v, std::size_t i) { return v[i - 2]; });
     case Predictor::Stride1:
         return unpack<false>(values, count,
                              [](const std::uint32_t* v, std::size_t i) { return v[i - 1] + (v[i - 1] - v[i - 2]); });
@@ -124,7 +129,8 @@ void unpackResiduals(Predictor predictor, std::int32_t* signedValues, std::size_
         });
     case Predictor::Ramp:
         return unpack<false>(values, count, [](const std::uint32_t*, std::size_t i) { return std::uint32_t(i); });
-    case Predictor::None: return;
+    case Predictor::None:
+        return;
     }
 }
 

@@ -85,9 +85,8 @@ bool readProbabilityContexts(ByteReader& in, ProbabilityContexts& out) {
                 entry.action = ContextEntry::Nothing;
                 continue;
             }
-            const auto found = std::lower_bound(
-                bySymbol.begin(), bySymbol.end(), entry.symbol,
-                [](const ContextEntry* e, std::int32_t s) { return e->symbol < s; });
+            const auto found = std::lower_bound(bySymbol.begin(), bySymbol.end(), entry.symbol,
+                                                [](const ContextEntry* e, std::int32_t s) { return e->symbol < s; });
             if (found == bySymbol.end() || (*found)->symbol != entry.symbol) continue;  // Unknown
             entry.action = (*found)->action;
             entry.value = (*found)->value;

@@ -15,9 +15,9 @@ struct VertexBindings {
 
 /// The unique vertex records of Lossy Quantized Raw Vertex Data and the indices that expand them.
 struct QuantizedVertexData {
-    std::vector<float> positions;      ///< x, y, z per unique vertex
-    std::vector<float> normals;        ///< x, y, z per unique normal; empty when none are bound
-    std::vector<std::int32_t> indices; ///< Vertex Data Indices, one per vertex of the primitives
+    std::vector<float> positions;       ///< x, y, z per unique vertex
+    std::vector<float> normals;         ///< x, y, z per unique normal; empty when none are bound
+    std::vector<std::int32_t> indices;  ///< Vertex Data Indices, one per vertex of the primitives
 };
 
 /// Reads Lossy Quantized Raw Vertex Data (8.1.3.3): the Quantized Vertex Coord Array, the

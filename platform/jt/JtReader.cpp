@@ -155,7 +155,8 @@ private:
             if (a->second.kind == SceneGraph::AttributeKind::material) state.material = material(f, attributeId);
             if (a->second.kind == SceneGraph::AttributeKind::transform) matrix = a->second.matrix;
         }
-        const bool isShape = node.kind == SceneGraph::NodeKind::shape || node.kind == SceneGraph::NodeKind::triStripShape;
+        const bool isShape = node.kind == SceneGraph::NodeKind::shape ||
+                             node.kind == SceneGraph::NodeKind::triStripShape;
         std::string name = properties.name;
         // A node that adds nothing (no name, no matrix, no shape) lends its children to its parent.
         std::uint32_t here = out;
@@ -173,8 +174,9 @@ private:
 
         if (node.kind == SceneGraph::NodeKind::partition && id != f.graph.root && !node.fileName.empty())
             return partition(f, node.fileName, here, state, depth, fileDepth);
-        const std::size_t count = node.kind == SceneGraph::NodeKind::lod ? std::min<std::size_t>(1, node.children.size())
-                                                                          : node.children.size();
+        const std::size_t count = node.kind == SceneGraph::NodeKind::lod
+                                      ? std::min<std::size_t>(1, node.children.size())
+                                      : node.children.size();
         for (std::size_t i = 0; i < count; ++i)
             if (!visit(f, node.children[i], here, state, depth + 1, fileDepth)) return false;
         return true;
@@ -285,7 +287,8 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     if (std::uint64_t(size) > limit) return why = "the file is larger than " + std::to_string(limit) + " bytes", false;
     bytes.resize(std::size_t(size));
     in.seekg(0);
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return why = "the file cannot be read", false;
+    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return why = "the file cannot be read", false;
     return true;
 }
 

@@ -10,12 +10,12 @@ namespace jt {
 
 /// Bounds of one read; a file that needs more is refused.
 struct ReadOptions {
-    bool readPartitions = true;            ///< follow partition nodes into the files they name
+    bool readPartitions = true;  ///< follow partition nodes into the files they name
     std::size_t maxFileBytes = std::size_t(1) << 30;
-    int maxDepth = 128;                    ///< nesting of scene graph nodes, over all files
-    int maxFileDepth = 16;                 ///< nesting of files named by partitions
-    std::size_t maxFiles = 4096;           ///< distinct files read
-    std::size_t maxNodes = std::size_t(1) << 20;  ///< nodes of the result
+    int maxDepth = 128;                               ///< nesting of scene graph nodes, over all files
+    int maxFileDepth = 16;                            ///< nesting of files named by partitions
+    std::size_t maxFiles = 4096;                      ///< distinct files read
+    std::size_t maxNodes = std::size_t(1) << 20;      ///< nodes of the result
     std::size_t maxTriangles = std::size_t(1) << 27;  ///< and as many vertices, over all shapes read
 };
 

@@ -113,8 +113,8 @@ bool readElements(ByteReader& in, SceneGraph& graph, bool properties, std::strin
         const std::int32_t length = in.i32();
         if (!in.ok()) return why = "the scene graph ends before its end-of-elements marker", false;
         if (length < std::int32_t(elementHeaderSize) || std::size_t(length) > in.remaining())
-            return why = "an element claims " + std::to_string(length) + " bytes, " +
-                         std::to_string(in.remaining()) + " remain",
+            return why = "an element claims " + std::to_string(length) + " bytes, " + std::to_string(in.remaining()) +
+                         " remain",
                    false;
         ByteReader element = in.sub(std::size_t(length));
         const Guid type = readGuid(element);

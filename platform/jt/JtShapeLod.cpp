@@ -104,8 +104,10 @@ void computeNormals(Mesh& mesh) {
     float* n = mesh.normals.data();
     for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
         const std::uint32_t i[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
-        const float u[3] = {p[i[1] * 3] - p[i[0] * 3], p[i[1] * 3 + 1] - p[i[0] * 3 + 1], p[i[1] * 3 + 2] - p[i[0] * 3 + 2]};
-        const float w[3] = {p[i[2] * 3] - p[i[0] * 3], p[i[2] * 3 + 1] - p[i[0] * 3 + 1], p[i[2] * 3 + 2] - p[i[0] * 3 + 2]};
+        const float u[3] = {p[i[1] * 3] - p[i[0] * 3], p[i[1] * 3 + 1] - p[i[0] * 3 + 1],
+                            p[i[1] * 3 + 2] - p[i[0] * 3 + 2]};
+        const float w[3] = {p[i[2] * 3] - p[i[0] * 3], p[i[2] * 3 + 1] - p[i[0] * 3 + 1],
+                            p[i[2] * 3 + 2] - p[i[0] * 3 + 2]};
         const float face[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
         for (std::uint32_t corner : i)
             for (int k = 0; k < 3; ++k) n[corner * 3 + k] += face[k];
@@ -121,8 +123,8 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why) {
     mesh = Mesh();
     const std::int32_t length = in.i32();
     if (!in.ok() || length < 17 || std::size_t(length) > in.remaining())
-        return why = "a shape element claims " + std::to_string(length) + " bytes, " +
-                     std::to_string(in.remaining()) + " remain",
+        return why = "a shape element claims " + std::to_string(length) + " bytes, " + std::to_string(in.remaining()) +
+                     " remain",
                false;
     ByteReader element = in.sub(std::size_t(length));
     const Guid type = readGuid(element);

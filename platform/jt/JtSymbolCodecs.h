@@ -64,7 +64,6 @@ bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::siz
 /// Arithmetic codec (8.2.4, C.4): `symbolCount` symbols decoded with 16-bit registers against
 /// the cumulative counts of their tables. False for a table whose counts do not fit 16 bits or a
 /// code outside the current range.
-bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount,
-                      ValueSink& sink);
+bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink);
 
 }  // namespace jt

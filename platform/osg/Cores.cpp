@@ -12,7 +12,9 @@ const FieldContainerType& MaterialGroup::getClassType() {
     return type;
 }
 
-MaterialGroupPtr MaterialGroup::create() { return MaterialGroupPtr(new MaterialGroup); }
+MaterialGroupPtr MaterialGroup::create() {
+    return MaterialGroupPtr(new MaterialGroup);
+}
 
 void MaterialGroup::setMaterial(const MaterialPtr& value) {
     checkEditing();
@@ -46,12 +48,26 @@ std::shared_ptr<const std::vector<T>> arrayOf(std::vector<T>&& values) {
 
 Geometry::Geometry() : positions(noArray<Pnt3f>()), normals(noArray<Vec3f>()), indices(noArray<UInt32>()) {}
 
-GeometryPtr Geometry::create() { return GeometryPtr(new Geometry); }
+GeometryPtr Geometry::create() {
+    return GeometryPtr(new Geometry);
+}
 
-void Geometry::setPositions(std::vector<Pnt3f> value) { checkEditing(); positions = arrayOf(std::move(value)); }
-void Geometry::setNormals(std::vector<Vec3f> value) { checkEditing(); normals = arrayOf(std::move(value)); }
-void Geometry::setIndices(std::vector<UInt32> value) { checkEditing(); indices = arrayOf(std::move(value)); }
-void Geometry::setMaterial(const MaterialPtr& value) { checkEditing(); material = value; }
+void Geometry::setPositions(std::vector<Pnt3f> value) {
+    checkEditing();
+    positions = arrayOf(std::move(value));
+}
+void Geometry::setNormals(std::vector<Vec3f> value) {
+    checkEditing();
+    normals = arrayOf(std::move(value));
+}
+void Geometry::setIndices(std::vector<UInt32> value) {
+    checkEditing();
+    indices = arrayOf(std::move(value));
+}
+void Geometry::setMaterial(const MaterialPtr& value) {
+    checkEditing();
+    material = value;
+}
 
 FieldContainerPtr Geometry::deepCopy(CloneContext& context) const {
     GeometryPtr copy = create();
@@ -67,7 +83,9 @@ const FieldContainerType& MaterialPool::getClassType() {
     return type;
 }
 
-MaterialPoolPtr MaterialPool::create() { return MaterialPoolPtr(new MaterialPool); }
+MaterialPoolPtr MaterialPool::create() {
+    return MaterialPoolPtr(new MaterialPool);
+}
 
 void MaterialPool::add(const MaterialPtr& material) {
     checkEditing();
@@ -88,8 +106,10 @@ void MaterialPool::add(const NodePtr& node) {
     visitSubtree(node, [&](const Node& current) {
         if (const NodeCore* core = current.getCore().get()) {
             const FieldContainerType& type = core->getType();
-            if (type.isDerivedFrom(groupType)) add(static_cast<const MaterialGroup*>(core)->getMaterial());
-            else if (type.isDerivedFrom(geometryType)) add(static_cast<const Geometry*>(core)->getMaterial());
+            if (type.isDerivedFrom(groupType))
+                add(static_cast<const MaterialGroup*>(core)->getMaterial());
+            else if (type.isDerivedFrom(geometryType))
+                add(static_cast<const Geometry*>(core)->getMaterial());
         }
     });
 }

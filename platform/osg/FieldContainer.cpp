@@ -53,10 +53,16 @@ void FieldContainer::reportOutsideEdit() const {
 #endif
 }
 
-FieldContainerPtr FieldContainer::deepCopy(CloneContext&) const { return FieldContainerPtr(); }
+FieldContainerPtr FieldContainer::deepCopy(CloneContext&) const {
+    return FieldContainerPtr();
+}
 
-const std::vector<std::string>& editFaults() { return faults(); }
-void clearEditFaults() { faults().clear(); }
+const std::vector<std::string>& editFaults() {
+    return faults();
+}
+void clearEditFaults() {
+    faults().clear();
+}
 
 FieldContainerPtr CloneContext::cloneContainer(const FieldContainer* original, bool remember) {
     if (!original) return FieldContainerPtr();

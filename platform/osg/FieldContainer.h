@@ -25,7 +25,8 @@ private:
 };
 
 class CloneContext;
-template <class T> class FCPtr;
+template <class T>
+class FCPtr;
 
 /// Base of nodes, cores and materials: counted by the handles that point at it, with an edit
 /// depth that catches changes made outside beginEditCP/endEditCP.
@@ -104,9 +105,13 @@ public:
     T& operator*() const { return *object; }
     explicit operator bool() const { return object != nullptr; }
     template <class U>
-    bool operator==(const FCPtr<U>& other) const { return object == other.get(); }
+    bool operator==(const FCPtr<U>& other) const {
+        return object == other.get();
+    }
     template <class U>
-    bool operator!=(const FCPtr<U>& other) const { return object != other.get(); }
+    bool operator!=(const FCPtr<U>& other) const {
+        return object != other.get();
+    }
     bool operator==(std::nullptr_t) const { return object == nullptr; }
     bool operator!=(std::nullptr_t) const { return object != nullptr; }
 

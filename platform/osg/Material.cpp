@@ -12,7 +12,9 @@ const FieldContainerType& SimpleMaterial::getClassType() {
     return type;
 }
 
-SimpleMaterialPtr SimpleMaterial::create() { return SimpleMaterialPtr(new SimpleMaterial); }
+SimpleMaterialPtr SimpleMaterial::create() {
+    return SimpleMaterialPtr(new SimpleMaterial);
+}
 
 void SimpleMaterial::copyValuesFrom(const SimpleMaterial& other) {
     ambient = other.ambient;

@@ -44,12 +44,30 @@ public:
     const Color3f& getEmission() const { return emission; }
     float getShininess() const { return shininess; }
     float getTransparency() const { return transparency; }
-    void setAmbient(const Color3f& value) { checkEditing(); ambient = value; }
-    void setDiffuse(const Color3f& value) { checkEditing(); diffuse = value; }
-    void setSpecular(const Color3f& value) { checkEditing(); specular = value; }
-    void setEmission(const Color3f& value) { checkEditing(); emission = value; }
-    void setShininess(float value) { checkEditing(); shininess = value; }
-    void setTransparency(float value) { checkEditing(); transparency = value; }
+    void setAmbient(const Color3f& value) {
+        checkEditing();
+        ambient = value;
+    }
+    void setDiffuse(const Color3f& value) {
+        checkEditing();
+        diffuse = value;
+    }
+    void setSpecular(const Color3f& value) {
+        checkEditing();
+        specular = value;
+    }
+    void setEmission(const Color3f& value) {
+        checkEditing();
+        emission = value;
+    }
+    void setShininess(float value) {
+        checkEditing();
+        shininess = value;
+    }
+    void setTransparency(float value) {
+        checkEditing();
+        transparency = value;
+    }
 
     FieldContainerPtr deepCopy(CloneContext& context) const override;
 

@@ -19,18 +19,30 @@ void multiply3(const Mat3 a, const Mat3 b, Mat3 out) {
 }
 
 double determinant3(const Mat3 a) {
-    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
-           a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
            a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
 }
 
 void quaternionToMat3(const Quaternion& q, Mat3 out) {
     double x = q.x(), y = q.y(), z = q.z(), w = q.w();
     const double len = std::sqrt(x * x + y * y + z * z + w * w);
-    if (len > 0) { x /= len; y /= len; z /= len; w /= len; } else { w = 1; }
-    out[0][0] = 1 - 2 * (y * y + z * z); out[0][1] = 2 * (x * y - z * w);     out[0][2] = 2 * (x * z + y * w);
-    out[1][0] = 2 * (x * y + z * w);     out[1][1] = 1 - 2 * (x * x + z * z); out[1][2] = 2 * (y * z - x * w);
-    out[2][0] = 2 * (x * z - y * w);     out[2][1] = 2 * (y * z + x * w);     out[2][2] = 1 - 2 * (x * x + y * y);
+    if (len > 0) {
+        x /= len;
+        y /= len;
+        z /= len;
+        w /= len;
+    } else {
+        w = 1;
+    }
+    out[0][0] = 1 - 2 * (y * y + z * z);
+    out[0][1] = 2 * (x * y - z * w);
+    out[0][2] = 2 * (x * z + y * w);
+    out[1][0] = 2 * (x * y + z * w);
+    out[1][1] = 1 - 2 * (x * x + z * z);
+    out[1][2] = 2 * (y * z - x * w);
+    out[2][0] = 2 * (x * z - y * w);
+    out[2][1] = 2 * (y * z + x * w);
+    out[2][2] = 1 - 2 * (x * x + y * y);
 }
 
 Quaternion mat3ToQuaternion(const Mat3 r) {
@@ -38,16 +50,28 @@ Quaternion mat3ToQuaternion(const Mat3 r) {
     double x, y, z, w;
     if (trace > 0) {
         const double s = std::sqrt(trace + 1.0) * 2;
-        w = 0.25 * s; x = (r[2][1] - r[1][2]) / s; y = (r[0][2] - r[2][0]) / s; z = (r[1][0] - r[0][1]) / s;
+        w = 0.25 * s;
+        x = (r[2][1] - r[1][2]) / s;
+        y = (r[0][2] - r[2][0]) / s;
+        z = (r[1][0] - r[0][1]) / s;
     } else if (r[0][0] > r[1][1] && r[0][0] > r[2][2]) {
         const double s = std::sqrt(1.0 + r[0][0] - r[1][1] - r[2][2]) * 2;
-        w = (r[2][1] - r[1][2]) / s; x = 0.25 * s; y = (r[0][1] + r[1][0]) / s; z = (r[0][2] + r[2][0]) / s;
+        w = (r[2][1] - r[1][2]) / s;
+        x = 0.25 * s;
+        y = (r[0][1] + r[1][0]) / s;
+        z = (r[0][2] + r[2][0]) / s;
     } else if (r[1][1] > r[2][2]) {
         const double s = std::sqrt(1.0 + r[1][1] - r[0][0] - r[2][2]) * 2;
-        w = (r[0][2] - r[2][0]) / s; x = (r[0][1] + r[1][0]) / s; y = 0.25 * s; z = (r[1][2] + r[2][1]) / s;
+        w = (r[0][2] - r[2][0]) / s;
+        x = (r[0][1] + r[1][0]) / s;
+        y = 0.25 * s;
+        z = (r[1][2] + r[2][1]) / s;
     } else {
         const double s = std::sqrt(1.0 + r[2][2] - r[0][0] - r[1][1]) * 2;
-        w = (r[1][0] - r[0][1]) / s; x = (r[0][2] + r[2][0]) / s; y = (r[1][2] + r[2][1]) / s; z = 0.25 * s;
+        w = (r[1][0] - r[0][1]) / s;
+        x = (r[0][2] + r[2][0]) / s;
+        y = (r[1][2] + r[2][1]) / s;
+        z = 0.25 * s;
     }
     return Quaternion(float(x), float(y), float(z), float(w));
 }
@@ -169,7 +193,9 @@ bool Matrix::equals(const Matrix& other, float tolerance) const {
     return true;
 }
 
-bool Matrix::operator==(const Matrix& other) const { return std::equal(m, m + 16, other.m); }
+bool Matrix::operator==(const Matrix& other) const {
+    return std::equal(m, m + 16, other.m);
+}
 
 void Matrix::setTransform(const Vec3f& translation, const Quaternion& rotation, const Vec3f& scale,
                           const Quaternion& scaleOrientation, const Vec3f& center) {
@@ -211,8 +237,7 @@ void Matrix::setTransform(const Vec3f& translation, const Quaternion& rotation, 
     }
 }
 
-bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale,
-                          Quaternion& scaleOrientation) const {
+bool Matrix::getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale, Quaternion& scaleOrientation) const {
     if (std::fabs(get(3, 0)) > 1e-6f || std::fabs(get(3, 1)) > 1e-6f || std::fabs(get(3, 2)) > 1e-6f ||
         std::fabs(get(3, 3) - 1.f) > 1e-6f)
         return false;

@@ -25,8 +25,7 @@ public:
     /// Splits an affine matrix into translation, rotation, scale and scale orientation so that
     /// setTransform (with no center) gives the matrix back; false when the matrix is not affine
     /// or is singular.
-    bool getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale,
-                      Quaternion& scaleOrientation) const;
+    bool getTransform(Vec3f& translation, Quaternion& rotation, Vec3f& scale, Quaternion& scaleOrientation) const;
 
     bool operator==(const Matrix& other) const;
 

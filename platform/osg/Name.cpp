@@ -2,7 +2,9 @@
 
 namespace osg {
 
-NamePtr Name::create(std::string text) { return NamePtr(new Name(std::move(text))); }
+NamePtr Name::create(std::string text) {
+    return NamePtr(new Name(std::move(text)));
+}
 
 const FieldContainerType& Name::getClassType() {
     static const FieldContainerType type("Name", &FieldContainer::getClassType());

@@ -50,7 +50,9 @@ void NodeCore::removeParent(Node* node) {
     --parentCount;
 }
 
-NodePtr Node::create() { return NodePtr(new Node); }
+NodePtr Node::create() {
+    return NodePtr(new Node);
+}
 
 Node::~Node() {
     if (attachments && --attachments->users == 0) delete attachments;
@@ -95,7 +97,9 @@ const NodePtr& Node::getChild(UInt32 index) const {
     return index < children.size() ? children[index] : none;
 }
 
-void Node::addChild(const NodePtr& child) { insertChild(UInt32(children.size()), child); }
+void Node::addChild(const NodePtr& child) {
+    insertChild(UInt32(children.size()), child);
+}
 
 void Node::insertChild(UInt32 index, const NodePtr& child) {
     checkEditing();

@@ -7,7 +7,9 @@ const FieldContainerType& Transform::getClassType() {
     return type;
 }
 
-TransformPtr Transform::create() { return TransformPtr(new Transform); }
+TransformPtr Transform::create() {
+    return TransformPtr(new Transform);
+}
 
 void Transform::setMatrix(const Matrix& value) {
     checkEditing();
@@ -25,12 +27,30 @@ const FieldContainerType& ComponentTransform::getClassType() {
     return type;
 }
 
-ComponentTransformPtr ComponentTransform::create() { return ComponentTransformPtr(new ComponentTransform); }
+ComponentTransformPtr ComponentTransform::create() {
+    return ComponentTransformPtr(new ComponentTransform);
+}
 
-void ComponentTransform::setTranslation(const Vec3f& value) { checkEditing(); translation = value; updateMatrix(); }
-void ComponentTransform::setRotation(const Quaternion& value) { checkEditing(); rotation = value; updateMatrix(); }
-void ComponentTransform::setScale(const Vec3f& value) { checkEditing(); scale = value; updateMatrix(); }
-void ComponentTransform::setCenter(const Vec3f& value) { checkEditing(); center = value; updateMatrix(); }
+void ComponentTransform::setTranslation(const Vec3f& value) {
+    checkEditing();
+    translation = value;
+    updateMatrix();
+}
+void ComponentTransform::setRotation(const Quaternion& value) {
+    checkEditing();
+    rotation = value;
+    updateMatrix();
+}
+void ComponentTransform::setScale(const Vec3f& value) {
+    checkEditing();
+    scale = value;
+    updateMatrix();
+}
+void ComponentTransform::setCenter(const Vec3f& value) {
+    checkEditing();
+    center = value;
+    updateMatrix();
+}
 void ComponentTransform::setScaleOrientation(const Quaternion& value) {
     checkEditing();
     scaleOrientation = value;
@@ -47,7 +67,9 @@ void ComponentTransform::setComponents(const Vec3f& newTranslation, const Quater
     updateMatrix();
 }
 
-void ComponentTransform::updateMatrix() { matrix.setTransform(translation, rotation, scale, scaleOrientation, center); }
+void ComponentTransform::updateMatrix() {
+    matrix.setTransform(translation, rotation, scale, scaleOrientation, center);
+}
 
 void ComponentTransform::copyComponentsFrom(const ComponentTransform& other) {
     translation = other.translation;

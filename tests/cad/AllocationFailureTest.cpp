@@ -21,32 +21,26 @@
 // replacements below take their memory from malloc, so free is their matching release.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
-std::atomic<long> allocationsLeft{-1}; // negative: never fail
+std::atomic<long> allocationsLeft{-1};  // negative: never fail
 }
 
-void* operator new(std::size_t size)
-{
+void* operator new(std::size_t size) {
     long left = allocationsLeft.load();
     while (left >= 0) {
-        if (left == 0)
-            throw std::bad_alloc();
-        if (allocationsLeft.compare_exchange_weak(left, left - 1))
-            break;
+        if (left == 0) throw std::bad_alloc();
+        if (allocationsLeft.compare_exchange_weak(left, left - 1)) break;
     }
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
+    if (void* memory = std::malloc(size ? size : 1)) return memory;
     throw std::bad_alloc();
 }
 
-void* operator new[](std::size_t size)
-{
+void* operator new[](std::size_t size) {
     return operator new(size);
 }
 
 // The library's temporary buffers (std::stable_sort) come from the non-throwing forms and go back
 // through the plain delete: they must take the same memory.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     try {
         return operator new(size);
     } catch (const std::bad_alloc&) {
@@ -54,38 +48,31 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
-{
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
     return operator new(size, tag);
 }
 
-void operator delete(void* memory) noexcept
-{
+void operator delete(void* memory) noexcept {
     std::free(memory);
 }
 
-void operator delete(void* memory, const std::nothrow_t&) noexcept
-{
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
 
-void operator delete[](void* memory, const std::nothrow_t&) noexcept
-{
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
     std::free(memory);
 }
 
-void operator delete[](void* memory) noexcept
-{
+void operator delete[](void* memory) noexcept {
     std::free(memory);
 }
 
-void operator delete(void* memory, std::size_t) noexcept
-{
+void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
 
-void operator delete[](void* memory, std::size_t) noexcept
-{
+void operator delete[](void* memory, std::size_t) noexcept {
     std::free(memory);
 }
 
@@ -94,12 +81,11 @@ using namespace Kelo::XML::CAD;
 namespace {
 
 // False under tools that put their own allocator in place of this program's (valgrind).
-bool allocationsCanBeMadeToFail()
-{
+bool allocationsCanBeMadeToFail() {
     allocationsLeft = 0;
     bool failed = false;
     try {
-        ::operator delete(::operator new(16)); // a direct call, never elided
+        ::operator delete(::operator new(16));  // a direct call, never elided
     } catch (const std::bad_alloc&) {
         failed = true;
     }
@@ -107,13 +93,11 @@ bool allocationsCanBeMadeToFail()
     return failed;
 }
 
-} // namespace
+}  // namespace
 
-TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
-{
+TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure) {
     // The parser keeps what it had built when memory ran out; only that is let go unreported.
-    if (!allocationsCanBeMadeToFail())
-        GTEST_SKIP() << "the allocator of this program is replaced";
+    if (!allocationsCanBeMadeToFail()) GTEST_SKIP() << "the allocator of this program is replaced";
     CAD_TEST_LEAKS_IGNORED();
     CADTest::TempFile earlier("<PLMXML><ProductDef id=\"a\"><Material id=\"m1\" name=\"earlier\"/>"
                               "<ProductView id=\"v0\"/><Occurrence id=\"o1\" instanceRefs=\"#i1\"/>"
@@ -155,20 +139,17 @@ TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure)
         }
     }
     EXPECT_TRUE(loaded);
-    EXPECT_GT(failures, 100); // reading, parsing, building and indexing all allocate
+    EXPECT_GT(failures, 100);  // reading, parsing, building and indexing all allocate
 }
 
 // Two loads of many id-less parts leave more elements under one id than the registry has places
 // for: undoing a third load must refile them in the room they had, and leave every registry as
 // it was, whichever allocation fails.
-TEST(AllocationFailure, UndoingALoadAfterRepeatedIdsAllocatesNothing)
-{
-    if (!allocationsCanBeMadeToFail())
-        GTEST_SKIP() << "the allocator of this program is replaced";
+TEST(AllocationFailure, UndoingALoadAfterRepeatedIdsAllocatesNothing) {
+    if (!allocationsCanBeMadeToFail()) GTEST_SKIP() << "the allocator of this program is replaced";
     CAD_TEST_LEAKS_IGNORED();
     std::string parts = "<PLMXML><ProductDef id=\"p\">";
-    for (int k = 0; k < 100; ++k)
-        parts += "<Part name=\"part " + std::to_string(k) + "\"/>";
+    for (int k = 0; k < 100; ++k) parts += "<Part name=\"part " + std::to_string(k) + "\"/>";
     CADTest::TempFile idLess(parts + "</ProductDef></PLMXML>");
     CADTest::TempFile later("<PLMXML><ProductDef id=\"b\"><Part/><ProductView id=\"v9\"/>"
                             "<Occurrence id=\"o9\"/></ProductDef></PLMXML>");

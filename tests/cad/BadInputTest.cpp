@@ -16,8 +16,7 @@ using CADTest::readFixture;
 
 namespace {
 
-bool fileLoadFails(const std::string& path)
-{
+bool fileLoadFails(const std::string& path) {
     CADDocument document;
     try {
         document.load(path);
@@ -28,8 +27,7 @@ bool fileLoadFails(const std::string& path)
 }
 
 // A load that must not crash: it fails cleanly, or gives a model whose lookups work.
-void expectFailureOrModel(const std::string& bytes)
-{
+void expectFailureOrModel(const std::string& bytes) {
     CADTest::TempFile file(bytes);
     CADDocument document;
     try {
@@ -48,16 +46,15 @@ void expectFailureOrModel(const std::string& bytes)
     document.getActiveProductView();
 }
 
-} // namespace
+}  // namespace
 
-TEST(BadInput, FilesThatAreNotReadableDocumentsFail)
-{
+TEST(BadInput, FilesThatAreNotReadableDocumentsFail) {
     const std::string directory = testing::TempDir();
     EXPECT_TRUE(fileLoadFails(directory));
     EXPECT_TRUE(fileLoadFails(directory + "no-such-file.plmxml"));
     EXPECT_TRUE(fileLoadFails(""));
     EXPECT_TRUE(fileLoadFails("/dev/null"));
-    EXPECT_TRUE(fileLoadFails("/dev/zero")); // a device that never ends
+    EXPECT_TRUE(fileLoadFails("/dev/zero"));  // a device that never ends
     // A regular file whose stated size (0) is less than what it holds: read past that size.
     if (::access("/proc/self/status", R_OK) == 0) {
         EXPECT_TRUE(fileLoadFails("/proc/self/status"));
@@ -70,8 +67,7 @@ TEST(BadInput, FilesThatAreNotReadableDocumentsFail)
     std::remove(pipe.c_str());
 }
 
-TEST(BadInput, TextsThatAreNotPLMXMLDocumentsFail)
-{
+TEST(BadInput, TextsThatAreNotPLMXMLDocumentsFail) {
     const char* texts[] = {
         "",
         " \n\t",
@@ -85,50 +81,42 @@ TEST(BadInput, TextsThatAreNotPLMXMLDocumentsFail)
         "<?xml version=\"1.0\"?>",
         "<!-- only a comment -->",
     };
-    for (const char* text : texts)
-        EXPECT_TRUE(loadFails(text)) << text;
+    for (const char* text : texts) EXPECT_TRUE(loadFails(text)) << text;
 }
 
 // Every file in the folder of bad input fails to load: adding a file adds a case.
 class BadInputFile : public testing::TestWithParam<std::string> {};
 
-TEST_P(BadInputFile, FailsToLoad)
-{
+TEST_P(BadInputFile, FailsToLoad) {
     EXPECT_TRUE(fileLoadFails(std::string(PLMXML_BAD_INPUT) + "/" + GetParam()));
 }
 
-std::vector<std::string> badInputFiles()
-{
+std::vector<std::string> badInputFiles() {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(PLMXML_BAD_INPUT)) {
         while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                names.push_back(entry->d_name);
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-std::string badInputName(const testing::TestParamInfo<std::string>& info)
-{
+std::string badInputName(const testing::TestParamInfo<std::string>& info) {
     std::string name;
     for (char c : info.param)
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            name += c;
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
     return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, BadInputFile, testing::ValuesIn(badInputFiles()), badInputName);
 
-TEST(BadInput, FolderOfBadInputIsFound)
-{
+TEST(BadInput, FolderOfBadInputIsFound) {
     // An empty listing would pass every case by having none.
     EXPECT_FALSE(badInputFiles().empty()) << PLMXML_BAD_INPUT;
 }
 
-TEST(BadInput, InvalidUtf8FailsOrLoadsButNeverCrashes)
-{
+TEST(BadInput, InvalidUtf8FailsOrLoadsButNeverCrashes) {
     for (const char* name : {"invalid-utf8.plmxml", "legacy-encoding.plmxml"}) {
         SCOPED_TRACE(name);
         expectFailureOrModel(readFixture(name));
@@ -139,16 +127,14 @@ TEST(BadInput, InvalidUtf8FailsOrLoadsButNeverCrashes)
         expectFailureOrModel(head + tail);
 }
 
-TEST(BadInput, LegacyEncodingKeepsTheBytes)
-{
+TEST(BadInput, LegacyEncodingKeepsTheBytes) {
     CADDocument document;
     ASSERT_NO_THROW(document.load(fixture("legacy-encoding.plmxml")));
     ASSERT_NE(document.findPart("p\xc3"), nullptr);
     EXPECT_EQ(document.findPart("p\xc3")->getName(), "\xe9t\xe9");
 }
 
-TEST(BadInput, EveryTruncationOfAValidFileFailsOrLoads)
-{
+TEST(BadInput, EveryTruncationOfAValidFileFailsOrLoads) {
     const std::string whole = readFixture("assembly.plmxml");
     ASSERT_GT(whole.size(), 1000u);
     for (std::size_t length = 0; length < whole.size(); ++length) {
@@ -157,41 +143,38 @@ TEST(BadInput, EveryTruncationOfAValidFileFailsOrLoads)
     }
 }
 
-TEST(BadInput, HugeAttributeValueIsKept)
-{
+TEST(BadInput, HugeAttributeValueIsKept) {
     const std::string name(8u << 20, 'n');
     auto document = CADTest::loadProductDef("<Part id=\"p1\" name=\"" + name + "\"/>");
     ASSERT_NE(document->findPart("p1"), nullptr);
     EXPECT_EQ(document->findPart("p1")->getName(), name);
 }
 
-TEST(BadInput, NulByteEndsTheDocumentText)
-{
+TEST(BadInput, NulByteEndsTheDocumentText) {
     // The parser reads up to the first NUL, as its own file loading does.
     EXPECT_TRUE(loadFails(std::string("<PLMXML><ProductDef/>\0</PLMXML>", 31)));
     auto document = CADTest::load(std::string("<PLMXML><ProductDef id=\"a\"/></PLMXML>\0<junk", 43));
     EXPECT_EQ(document->getNumProductDefs(), 1u);
 }
 
-TEST(BadInput, LineEndsAreNormalisedInAttributeValues)
-{
-    auto document = CADTest::load("<PLMXML>\r\n<ProductDef>\r<Part id=\"p1\" name=\"a\r\nb\rc\"/></ProductDef></PLMXML>");
+TEST(BadInput, LineEndsAreNormalisedInAttributeValues) {
+    auto document = CADTest::load(
+        "<PLMXML>\r\n<ProductDef>\r<Part id=\"p1\" name=\"a\r\nb\rc\"/></ProductDef></PLMXML>");
     ASSERT_NE(document->findPart("p1"), nullptr);
     EXPECT_EQ(document->findPart("p1")->getName(), "a\nb\nc");
 }
 
-TEST(BadInput, GeneratedIdsCannotOutgrowTheFile)
-{
+TEST(BadInput, GeneratedIdsCannotOutgrowTheFile) {
     // Every id-less child copies its parent's id: a long id over many children is refused
     // instead of taking memory without bound.
     const std::string longId(64u << 10, 'x');
     std::string children;
-    for (int i = 0; i < 2000; ++i)
-        children += "<Occurrence/>";
+    for (int i = 0; i < 2000; ++i) children += "<Occurrence/>";
     EXPECT_TRUE(loadFails("<PLMXML><ProductDef id=\"" + longId + "\">" + children + "</ProductDef></PLMXML>"));
 
     // The same long id over a few children is fine.
-    auto document = CADTest::load("<PLMXML><ProductDef id=\"" + longId + "\"><Occurrence/><Occurrence/>"
+    auto document = CADTest::load("<PLMXML><ProductDef id=\"" + longId +
+                                  "\"><Occurrence/><Occurrence/>"
                                   "</ProductDef></PLMXML>");
     ASSERT_EQ(document->getNumProductDefs(), 1u);
     ASSERT_EQ(document->getProductDef(0)->getOccurrenceIds().size(), 2u);

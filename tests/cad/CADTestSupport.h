@@ -20,11 +20,10 @@ namespace CADTest {
 /// A file in the test's temporary folder holding the given bytes; removed again at the end.
 class TempFile {
 public:
-    explicit TempFile(const std::string& bytes)
-    {
+    explicit TempFile(const std::string& bytes) {
         static int counter = 0;
-        path = testing::TempDir() + "cad_test_" + std::to_string(::getpid()) + "_"
-            + std::to_string(counter++) + ".plmxml";
+        path = testing::TempDir() + "cad_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) +
+               ".plmxml";
         std::ofstream out(path, std::ios::binary);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
@@ -36,8 +35,7 @@ public:
 };
 
 /// Loads a document written inline; a failing load fails the test.
-inline std::unique_ptr<Kelo::XML::CAD::CADDocument> load(const std::string& xml)
-{
+inline std::unique_ptr<Kelo::XML::CAD::CADDocument> load(const std::string& xml) {
     TempFile file(xml);
     auto document = std::make_unique<Kelo::XML::CAD::CADDocument>();
     EXPECT_NO_THROW(document->load(file.path)) << xml;
@@ -45,14 +43,12 @@ inline std::unique_ptr<Kelo::XML::CAD::CADDocument> load(const std::string& xml)
 }
 
 /// Loads `<PLMXML><ProductDef id="pd1">body</ProductDef></PLMXML>`.
-inline std::unique_ptr<Kelo::XML::CAD::CADDocument> loadProductDef(const std::string& body)
-{
+inline std::unique_ptr<Kelo::XML::CAD::CADDocument> loadProductDef(const std::string& body) {
     return load("<PLMXML><ProductDef id=\"pd1\">" + body + "</ProductDef></PLMXML>");
 }
 
 /// True when loading the bytes throws a std::exception and leaves the document empty.
-inline bool loadFails(const std::string& bytes)
-{
+inline bool loadFails(const std::string& bytes) {
     TempFile file(bytes);
     Kelo::XML::CAD::CADDocument document;
     try {
@@ -63,20 +59,17 @@ inline bool loadFails(const std::string& bytes)
     return false;
 }
 
-inline std::string fixture(const std::string& name)
-{
+inline std::string fixture(const std::string& name) {
     return std::string(PLMXML_TEST_DATA) + "/" + name;
 }
 
-inline std::string readFixture(const std::string& name)
-{
+inline std::string readFixture(const std::string& name) {
     std::ifstream in(fixture(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline bool startsWith(const std::string& text, const std::string& prefix)
-{
+inline bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-} // namespace CADTest
+}  // namespace CADTest

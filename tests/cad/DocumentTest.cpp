@@ -15,8 +15,7 @@ using CADTest::loadFails;
 using CADTest::loadProductDef;
 using CADTest::startsWith;
 
-TEST(Document, EmptyProductDefLoadsWithEmptyRegistries)
-{
+TEST(Document, EmptyProductDefLoadsWithEmptyRegistries) {
     auto document = load("<PLMXML><ProductDef/></PLMXML>");
     ASSERT_EQ(document->getNumProductDefs(), 1u);
     EXPECT_NE(document->getProductDef(0), nullptr);
@@ -27,20 +26,17 @@ TEST(Document, EmptyProductDefLoadsWithEmptyRegistries)
     EXPECT_EQ(document->getActiveProductView(), nullptr);
 }
 
-TEST(Document, RootMustBeExactlyPLMXML)
-{
+TEST(Document, RootMustBeExactlyPLMXML) {
     const char* documents[] = {
         "<plmxml><ProductDef/></plmxml>",
         "<PLMXML2><ProductDef/></PLMXML2>",
         "<plm:PLMXML xmlns:plm=\"x\"><ProductDef/></plm:PLMXML>",
         "<?xml version=\"1.0\"?><!-- nothing else -->",
     };
-    for (const char* xml : documents)
-        EXPECT_TRUE(loadFails(xml)) << xml;
+    for (const char* xml : documents) EXPECT_TRUE(loadFails(xml)) << xml;
 }
 
-TEST(Document, OnlyTheFirstProductDefDirectlyBelowTheRootIsRead)
-{
+TEST(Document, OnlyTheFirstProductDefDirectlyBelowTheRootIsRead) {
     auto document = load("<PLMXML><ProductDef id=\"a\"><Part id=\"p1\"/></ProductDef>"
                          "<ProductDef id=\"b\"><Part id=\"p2\"/></ProductDef></PLMXML>");
     ASSERT_EQ(document->getNumProductDefs(), 1u);
@@ -52,15 +48,13 @@ TEST(Document, OnlyTheFirstProductDefDirectlyBelowTheRootIsRead)
     EXPECT_EQ(nested->getNumProductDefs(), 0u);
 }
 
-TEST(Document, DoctypeWithoutInternalSubsetIsPassedOver)
-{
+TEST(Document, DoctypeWithoutInternalSubsetIsPassedOver) {
     auto document = load("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE PLMXML>\n"
                          "<PLMXML><ProductDef id=\"pd1\"/></PLMXML>");
     EXPECT_EQ(document->getNumProductDefs(), 1u);
 }
 
-TEST(Document, GeneratedIdsStartWithTheParentIdAtCreationTime)
-{
+TEST(Document, GeneratedIdsStartWithTheParentIdAtCreationTime) {
     auto document = loadProductDef("<Occurrence><Transform>1 2 3</Transform></Occurrence>");
     const std::vector<std::string>& ids = document->getProductDef(0)->getOccurrenceIds();
     ASSERT_EQ(ids.size(), 1u);
@@ -73,28 +67,24 @@ TEST(Document, GeneratedIdsStartWithTheParentIdAtCreationTime)
     EXPECT_NE(document->findTransform(transformRef), nullptr);
 }
 
-TEST(Document, GeneratedIdsOfSiblingsDiffer)
-{
+TEST(Document, GeneratedIdsOfSiblingsDiffer) {
     auto document = loadProductDef("<Occurrence/><Occurrence/><Occurrence/>");
     const std::vector<std::string>& ids = document->getProductDef(0)->getOccurrenceIds();
     ASSERT_EQ(ids.size(), 3u);
     EXPECT_NE(ids[0], ids[1]);
     EXPECT_NE(ids[1], ids[2]);
     EXPECT_NE(ids[0], ids[2]);
-    for (const std::string& id : ids)
-        EXPECT_NE(document->findOccurrence(id), nullptr);
+    for (const std::string& id : ids) EXPECT_NE(document->findOccurrence(id), nullptr);
 }
 
-TEST(Document, LaterElementWithTheSameIdWinsTheLookup)
-{
+TEST(Document, LaterElementWithTheSameIdWinsTheLookup) {
     auto document = loadProductDef("<Material id=\"m\" name=\"first\"/><Material id=\"m\" name=\"second\"/>");
     ASSERT_NE(document->findMaterial("m"), nullptr);
     EXPECT_EQ(document->findMaterial("m")->getName(), "second");
     EXPECT_EQ(document->getProductDef(0)->getChildren().size(), 2u);
 }
 
-TEST(Document, LookupsUseTheIdPartAndNeverResolveIntoOtherFiles)
-{
+TEST(Document, LookupsUseTheIdPartAndNeverResolveIntoOtherFiles) {
     auto document = loadProductDef("<Occurrence id=\"o1\"/><Part id=\"p1\"/>");
     CADOccurrence* occurrence = document->findOccurrence("o1");
     ASSERT_NE(occurrence, nullptr);
@@ -107,8 +97,7 @@ TEST(Document, LookupsUseTheIdPartAndNeverResolveIntoOtherFiles)
     EXPECT_EQ(document->findPartById("#p1"), nullptr);
 }
 
-TEST(Document, PartWithoutIdIsRegisteredUnderTheEmptyId)
-{
+TEST(Document, PartWithoutIdIsRegisteredUnderTheEmptyId) {
     auto document = loadProductDef("<Part name=\"anonymous\"/>");
     CADPart* part = document->findPart("");
     ASSERT_NE(part, nullptr);
@@ -117,8 +106,7 @@ TEST(Document, PartWithoutIdIsRegisteredUnderTheEmptyId)
     EXPECT_EQ(document->findPartById(""), part);
 }
 
-TEST(Document, LastUserDataChildBecomesTheUserData)
-{
+TEST(Document, LastUserDataChildBecomesTheUserData) {
     auto document = loadProductDef("<Part id=\"p1\"><UserData id=\"u1\"/><Representation/>"
                                    "<UserData id=\"u2\"/></Part>");
     CADPart* part = document->findPart("p1");
@@ -131,26 +119,22 @@ TEST(Document, LastUserDataChildBecomesTheUserData)
     EXPECT_EQ(part->getChildren()[1]->getId(), "u2");
 }
 
-TEST(Document, ElementsOutsideTheirPlaceAreSkippedWithTheirContent)
-{
-    auto document = loadProductDef(
-        "<InstanceGraph id=\"g\"><UserData id=\"u\"/></InstanceGraph>"
-        "<Occurrence id=\"o1\"><Part id=\"p1\"><Material id=\"m1\"/></Part></Occurrence>"
-        "<Instance id=\"i1\"><Transform id=\"t1\"/></Instance>"
-        "<Unknown><Part id=\"p2\"/></Unknown>");
+TEST(Document, ElementsOutsideTheirPlaceAreSkippedWithTheirContent) {
+    auto document = loadProductDef("<InstanceGraph id=\"g\"><UserData id=\"u\"/></InstanceGraph>"
+                                   "<Occurrence id=\"o1\"><Part id=\"p1\"><Material id=\"m1\"/></Part></Occurrence>"
+                                   "<Instance id=\"i1\"><Transform id=\"t1\"/></Instance>"
+                                   "<Unknown><Part id=\"p2\"/></Unknown>");
     CADProductDef* productDef = document->getProductDef(0);
     ASSERT_EQ(productDef->getNumInstanceGraphs(), 1u);
     EXPECT_EQ(productDef->getInstanceGraph(0)->getUserData(), nullptr);
     EXPECT_TRUE(productDef->getInstanceGraph(0)->getChildren().empty());
-    for (const char* id : {"p1", "p2"})
-        EXPECT_EQ(document->findPart(id), nullptr) << id;
+    for (const char* id : {"p1", "p2"}) EXPECT_EQ(document->findPart(id), nullptr) << id;
     EXPECT_EQ(document->findMaterial("m1"), nullptr);
     EXPECT_EQ(document->findInstance("i1"), nullptr);
     EXPECT_EQ(document->findTransform("t1"), nullptr);
 }
 
-TEST(Document, ParentsAndProductDefAreReachableFromEveryElement)
-{
+TEST(Document, ParentsAndProductDefAreReachableFromEveryElement) {
     auto document = loadProductDef("<InstanceGraph id=\"g\"><Instance id=\"i1\"><Transform id=\"t1\"/>"
                                    "</Instance></InstanceGraph>");
     CADTransform* transform = document->findTransform("t1");
@@ -161,16 +145,14 @@ TEST(Document, ParentsAndProductDefAreReachableFromEveryElement)
     EXPECT_EQ(document->getProductDef(0)->getParent(), nullptr);
 }
 
-TEST(Document, InstanceGraphIndexOutOfRangeThrows)
-{
+TEST(Document, InstanceGraphIndexOutOfRangeThrows) {
     auto document = loadProductDef("<InstanceGraph id=\"g\"/>");
     CADProductDef* productDef = document->getProductDef(0);
     EXPECT_EQ(productDef->getInstanceGraph(0)->getId(), "g");
     EXPECT_THROW(productDef->getInstanceGraph(1), std::exception);
 }
 
-TEST(Document, SecondLoadAddsAProductDefAndItsElements)
-{
+TEST(Document, SecondLoadAddsAProductDefAndItsElements) {
     CADTest::TempFile first("<PLMXML><ProductDef id=\"a\"><Material id=\"m\" name=\"a\"/></ProductDef></PLMXML>");
     CADTest::TempFile second("<PLMXML><ProductDef id=\"b\"><Material id=\"m\" name=\"b\"/>"
                              "<Part id=\"p\"/></ProductDef></PLMXML>");
@@ -183,8 +165,7 @@ TEST(Document, SecondLoadAddsAProductDefAndItsElements)
     EXPECT_NE(document.findPart("p"), nullptr);
 }
 
-TEST(Document, FailedLoadLeavesTheDocumentAsItWas)
-{
+TEST(Document, FailedLoadLeavesTheDocumentAsItWas) {
     CADTest::TempFile good("<PLMXML><ProductDef id=\"a\"><Part id=\"p\"/></ProductDef></PLMXML>");
     CADTest::TempFile bad("<PLMXML><ProductDef id=\"b\"><Part id=\"q\"/></ProductDef>");
     CADDocument document;
@@ -196,8 +177,7 @@ TEST(Document, FailedLoadLeavesTheDocumentAsItWas)
     EXPECT_EQ(document.findPart("q"), nullptr);
 }
 
-TEST(Document, LookupsHoldForThousandsOfIdsAndAfterARolledBackLoad)
-{
+TEST(Document, LookupsHoldForThousandsOfIdsAndAfterARolledBackLoad) {
     // Enough ids to make the registries grow many times; every third one is repeated, and they
     // are looked up in document order, where the element after the one found last is tried
     // first but must not answer for an id that a later element took over. The
@@ -208,15 +188,13 @@ TEST(Document, LookupsHoldForThousandsOfIdsAndAfterARolledBackLoad)
     for (int i = 0; i < 3000; ++i) {
         const std::string id = "m" + std::to_string(i);
         body += "<Material id=\"" + id + "\" name=\"first\"/>";
-        if (i % 3 == 0)
-            body += "<Material id=\"" + id + "\" name=\"again\"/>";
+        if (i % 3 == 0) body += "<Material id=\"" + id + "\" name=\"again\"/>";
         later += "<Material id=\"" + id + "\" name=\"later\"/>";
     }
     CADTest::TempFile good("<PLMXML><ProductDef id=\"a\">" + body + "</ProductDef></PLMXML>");
-    for (int i = 0; i < 2000; ++i)
-        later += "<Occurrence/>";
-    CADTest::TempFile bad("<PLMXML><ProductDef id=\"" + std::string(64u << 10, 'b') + "\">" + later
-                          + "</ProductDef></PLMXML>");
+    for (int i = 0; i < 2000; ++i) later += "<Occurrence/>";
+    CADTest::TempFile bad("<PLMXML><ProductDef id=\"" + std::string(64u << 10, 'b') + "\">" + later +
+                          "</ProductDef></PLMXML>");
     CADDocument document;
     document.load(good.path);
     EXPECT_THROW(document.load(bad.path), std::exception);

@@ -18,30 +18,27 @@ const char* const occurrenceDocument =
     "<Part id=\"p\"><Occurrence id=\"o3\" instanceRefs=\"i1\"/></Part>"
     "<Occurrence id=\"o4\" instanceRefs=\"#i1 i2\"/>"
     "<Occurrence id=\"o5\"/>"
-    "<Occurrence id=\"#o1\"/>"                                  // listed as "#o1", which finds o1
-    "<Occurrence id=\"f.plmxml#x\" instanceRefs=\"#i1\"/>"      // listed, but never resolves
+    "<Occurrence id=\"#o1\"/>"                              // listed as "#o1", which finds o1
+    "<Occurrence id=\"f.plmxml#x\" instanceRefs=\"#i1\"/>"  // listed, but never resolves
     "<Occurrence id=\"o6\" name=\"hidden\" instanceRefs=\"#i1\"/>"
-    "<Occurrence id=\"o6\" name=\"shown\" instanceRefs=\"#i9\"/>" // both entries find this one
+    "<Occurrence id=\"o6\" name=\"shown\" instanceRefs=\"#i9\"/>"  // both entries find this one
     "<ProductView id=\"v\" state=\"active\" rootRefs=\"#o1 other.plmxml#o2 #o3 #missing\">"
     "<Occurrence id=\"v1\" instanceRefs=\"#i1\"/><Occurrence id=\"v2\" instanceRefs=\"#i1 #i2\"/></ProductView>";
 
 const List paths[] = {
-    {},           {"i1"},       {"#i1"},       {"x.plmxml#i1"}, {"i1", "i2"},
-    {"#i1", "i2"}, {"i2", "i1"}, {"i1", "i2", "i3"}, {"i9"},        {"i2"},
+    {}, {"i1"}, {"#i1"}, {"x.plmxml#i1"}, {"i1", "i2"}, {"#i1", "i2"}, {"i2", "i1"}, {"i1", "i2", "i3"}, {"i9"}, {"i2"},
 };
 
-List idsOf(const std::vector<CADOccurrence*>& occurrences)
-{
+List idsOf(const std::vector<CADOccurrence*>& occurrences) {
     List ids;
     for (const CADOccurrence* occurrence : occurrences)
         ids.push_back(occurrence->getId() + (occurrence->getName().empty() ? "" : "/" + occurrence->getName()));
     return ids;
 }
 
-} // namespace
+}  // namespace
 
-TEST(OccurrenceLookup, ProductDefAnswersAsAScanOfItsOccurrenceList)
-{
+TEST(OccurrenceLookup, ProductDefAnswersAsAScanOfItsOccurrenceList) {
     auto document = CADTest::loadProductDef(occurrenceDocument);
     const CADProductDef* productDef = document->getProductDef(0);
     for (const List& path : paths) {
@@ -56,8 +53,7 @@ TEST(OccurrenceLookup, ProductDefAnswersAsAScanOfItsOccurrenceList)
     EXPECT_TRUE(productDef->findOccurrences({"i2"}).empty());
 }
 
-TEST(OccurrenceLookup, ProductViewAnswersAsAScanOfItsRoots)
-{
+TEST(OccurrenceLookup, ProductViewAnswersAsAScanOfItsRoots) {
     auto document = CADTest::loadProductDef(occurrenceDocument);
     const CADProductView* view = document->getActiveProductView();
     ASSERT_NE(view, nullptr);
@@ -69,8 +65,7 @@ TEST(OccurrenceLookup, ProductViewAnswersAsAScanOfItsRoots)
     EXPECT_EQ(idsOf(view->findOccurrences({"i1", "i2"})), (List{"v2"}));
 }
 
-TEST(OccurrenceLookup, AnswersFollowTheRegistriesAfterASecondLoad)
-{
+TEST(OccurrenceLookup, AnswersFollowTheRegistriesAfterASecondLoad) {
     CADTest::TempFile first("<PLMXML><ProductDef id=\"a\"><Occurrence id=\"o1\" instanceRefs=\"i1\"/>"
                             "</ProductDef></PLMXML>");
     CADTest::TempFile second("<PLMXML><ProductDef id=\"b\"><Occurrence id=\"o1\" instanceRefs=\"i2\"/>"

@@ -9,45 +9,38 @@ using CADTest::loadFails;
 
 namespace {
 
-std::string repeat(const std::string& piece, std::size_t count)
-{
+std::string repeat(const std::string& piece, std::size_t count) {
     std::string text;
     text.reserve(piece.size() * count);
-    for (std::size_t i = 0; i < count; ++i)
-        text += piece;
+    for (std::size_t i = 0; i < count; ++i) text += piece;
     return text;
 }
 
 // PLMXML, ProductDef and `occurrences` nested Occurrence elements: 2 + occurrences levels.
-std::string nestedDocument(std::size_t occurrences)
-{
-    return "<PLMXML><ProductDef id=\"pd\">" + repeat("<Occurrence>", occurrences)
-        + repeat("</Occurrence>", occurrences) + "</ProductDef></PLMXML>";
+std::string nestedDocument(std::size_t occurrences) {
+    return "<PLMXML><ProductDef id=\"pd\">" + repeat("<Occurrence>", occurrences) +
+           repeat("</Occurrence>", occurrences) + "</ProductDef></PLMXML>";
 }
 
 // Whether the stream, opening only the first element, refuses `text` for going past the bounds.
-bool passesLimits(const char* text, unsigned int maxDepth, unsigned int maxAttributes)
-{
+bool passesLimits(const char* text, unsigned int maxDepth, unsigned int maxAttributes) {
     const std::string padded = text + std::string(8, '\0');
     CADXmlStream stream(padded.c_str(), maxDepth, maxAttributes);
     if (stream.openRoot()) {
         CADXmlStream::Step step;
-        do
-            step = stream.next(nullptr);
+        do step = stream.next(nullptr);
         while (step == CADXmlStream::Step::Element);
-        if (step == CADXmlStream::Step::Closed)
-            stream.finish();
+        if (step == CADXmlStream::Step::Closed) stream.finish();
     }
     return stream.passedLimit();
 }
 
-} // namespace
+}  // namespace
 
-TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
-{
+TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt) {
     struct Case {
         const char* text;
-        bool exceeds; // with at most 3 levels and 2 attributes per element
+        bool exceeds;  // with at most 3 levels and 2 attributes per element
     };
     const Case cases[] = {
         // element levels
@@ -90,12 +83,10 @@ TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt)
         {"<a x=\"1\" y=\"2\" z=\"3\"/>", true},
         {"<a x=\"=\" y=\"==\"/>", false},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(passesLimits(c.text, 3, 2), c.exceeds) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(passesLimits(c.text, 3, 2), c.exceeds) << c.text;
 }
 
-TEST(ParserLimits, NestingUpToTheBoundLoads)
-{
+TEST(ParserLimits, NestingUpToTheBoundLoads) {
     auto document = CADTest::load(nestedDocument(CADDocument::maxNestingDepth - 2));
     ASSERT_EQ(document->getNumProductDefs(), 1u);
     ASSERT_EQ(document->getProductDef(0)->getOccurrenceIds().size(), 1u);
@@ -109,28 +100,26 @@ TEST(ParserLimits, NestingUpToTheBoundLoads)
     EXPECT_EQ(depth, CADDocument::maxNestingDepth - 3);
 }
 
-TEST(ParserLimits, DeeperNestingFailsBeforeTheParserRecursesIntoIt)
-{
+TEST(ParserLimits, DeeperNestingFailsBeforeTheParserRecursesIntoIt) {
     EXPECT_TRUE(loadFails(nestedDocument(CADDocument::maxNestingDepth - 1)));
     // Far deeper than a thread's stack would take in the parser.
     EXPECT_TRUE(loadFails("<PLMXML><ProductDef>" + repeat("<Occurrence>", 200000)));
 }
 
-TEST(ParserLimits, NestingInsideCommentsAndValuesDoesNotCount)
-{
+TEST(ParserLimits, NestingInsideCommentsAndValuesDoesNotCount) {
     const std::string deep = repeat("<Occurrence>", 5000);
-    auto document = CADTest::load("<PLMXML><!--" + deep + "--><ProductDef id=\"pd\" name=\"" + "&lt;" + "\">"
-                                  "<![CDATA[" + deep + "]]><Part id=\"p\" name='" + deep + "'/></ProductDef></PLMXML>");
+    auto document = CADTest::load("<PLMXML><!--" + deep + "--><ProductDef id=\"pd\" name=\"" + "&lt;" +
+                                  "\">"
+                                  "<![CDATA[" +
+                                  deep + "]]><Part id=\"p\" name='" + deep + "'/></ProductDef></PLMXML>");
     EXPECT_EQ(document->getNumProductDefs(), 1u);
     EXPECT_NE(document->findPart("p"), nullptr);
 }
 
-TEST(ParserLimits, AttributeCountIsBounded)
-{
+TEST(ParserLimits, AttributeCountIsBounded) {
     auto attributes = [](unsigned int count) {
         std::string text;
-        for (unsigned int i = 0; i < count; ++i)
-            text += " a" + std::to_string(i) + "=\"\"";
+        for (unsigned int i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"\"";
         return text;
     };
     const unsigned int bound = CADDocument::maxAttributesPerElement;

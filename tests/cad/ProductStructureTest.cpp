@@ -13,18 +13,15 @@ using CADTest::loadProductDef;
 using CADTest::startsWith;
 using List = std::vector<std::string>;
 
-TEST(InstanceGraph, RootReferencesFollowAttributeOrder)
-{
+TEST(InstanceGraph, RootReferencesFollowAttributeOrder) {
     struct Case {
         const char* attributes;
         List roots;
     };
     const Case cases[] = {
-        {"rootInstanceRef=\"#i1 #i2\"", {"#i1 #i2"}}, // one reference, not split
-        {"rootRefs=\"#i1 #i2\"", {"#i1", "#i2"}},
-        {"rootInstanceRef=\"a\" rootRefs=\"b c\"", {"a", "b", "c"}},
-        {"rootRefs=\"b c\" rootInstanceRef=\"a\"", {"a"}},
-        {"", {}},
+        {"rootInstanceRef=\"#i1 #i2\"", {"#i1 #i2"}},  // one reference, not split
+        {"rootRefs=\"#i1 #i2\"", {"#i1", "#i2"}},          {"rootInstanceRef=\"a\" rootRefs=\"b c\"", {"a", "b", "c"}},
+        {"rootRefs=\"b c\" rootInstanceRef=\"a\"", {"a"}}, {"", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -34,8 +31,7 @@ TEST(InstanceGraph, RootReferencesFollowAttributeOrder)
     }
 }
 
-TEST(InstanceGraph, ListsItsGraphsAndRegistersInstancesPartsAndTransforms)
-{
+TEST(InstanceGraph, ListsItsGraphsAndRegistersInstancesPartsAndTransforms) {
     auto document = loadProductDef("<InstanceGraph id=\"g1\" name=\"first\"><ProductInstance id=\"i1\"/>"
                                    "<ProductRevisionView id=\"p1\"/><Transform id=\"t1\"/></InstanceGraph>"
                                    "<Part id=\"p2\"/><InstanceGraph id=\"g2\"/>");
@@ -49,8 +45,7 @@ TEST(InstanceGraph, ListsItsGraphsAndRegistersInstancesPartsAndTransforms)
     EXPECT_NE(document->findTransform("t1"), nullptr);
 }
 
-TEST(Instance, ReadsItsReferencesAndTakesTheTransformChildLast)
-{
+TEST(Instance, ReadsItsReferencesAndTakesTheTransformChildLast) {
     auto document = loadProductDef(
         "<InstanceGraph id=\"g\"><Instance id=\"i1\" partRef=\"#p1\" transformRef=\"#t0\" materialRef=\"#m1\""
         " representationRefs=\"#r1 #r2\"><Transform id=\"t1\"/><Transform id=\"t2\"/></Instance>"
@@ -69,8 +64,7 @@ TEST(Instance, ReadsItsReferencesAndTakesTheTransformChildLast)
     EXPECT_FALSE(plain->hasMaterialRef());
 }
 
-TEST(Instance, WithoutIdNamesItselfBeforeItsTransformsButAfterItsUserData)
-{
+TEST(Instance, WithoutIdNamesItselfBeforeItsTransformsButAfterItsUserData) {
     auto document = loadProductDef("<InstanceGraph id=\"g\"><Instance partRef=\"p\"><UserData/>"
                                    "<Transform/></Instance></InstanceGraph>");
     CADInstanceGraph* graph = document->getProductDef(0)->getInstanceGraph(0);
@@ -84,18 +78,22 @@ TEST(Instance, WithoutIdNamesItselfBeforeItsTransformsButAfterItsUserData)
     EXPECT_TRUE(startsWith(transformRef, instance->getId() + "_tr")) << transformRef;
 }
 
-TEST(Part, TypeTakesOnlyTheExactWords)
-{
+TEST(Part, TypeTakesOnlyTheExactWords) {
     struct Case {
         const char* attribute;
         CADPart::PartType type;
     };
     const Case cases[] = {
-        {"", CADPart::Assembly},           {"type=\"assembly\"", CADPart::Assembly},
-        {"type=\"minimal\"", CADPart::Minimal}, {"type=\"wire\"", CADPart::Wire},
-        {"type=\"solid\"", CADPart::Solid},     {"type=\"sheet\"", CADPart::Sheet},
-        {"type=\"general\"", CADPart::General}, {"type=\"Solid\"", CADPart::Assembly},
-        {"type=\"solid \"", CADPart::Assembly}, {"type=\"\"", CADPart::Assembly},
+        {"", CADPart::Assembly},
+        {"type=\"assembly\"", CADPart::Assembly},
+        {"type=\"minimal\"", CADPart::Minimal},
+        {"type=\"wire\"", CADPart::Wire},
+        {"type=\"solid\"", CADPart::Solid},
+        {"type=\"sheet\"", CADPart::Sheet},
+        {"type=\"general\"", CADPart::General},
+        {"type=\"Solid\"", CADPart::Assembly},
+        {"type=\"solid \"", CADPart::Assembly},
+        {"type=\"\"", CADPart::Assembly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attribute);
@@ -105,8 +103,7 @@ TEST(Part, TypeTakesOnlyTheExactWords)
     }
 }
 
-TEST(Part, ListsAttributeReferencesBeforeRepresentationChildren)
-{
+TEST(Part, ListsAttributeReferencesBeforeRepresentationChildren) {
     auto document = loadProductDef(
         "<Part id=\"p\" representationRefs=\"#r1 #r2\" instanceRefs=\"#i1\" partRefs=\"#p2 #p3\" materialRef=\"#m0\">"
         "<Representation id=\"r3\"/><Material id=\"m1\"/><Representation/></Part>");
@@ -122,20 +119,18 @@ TEST(Part, ListsAttributeReferencesBeforeRepresentationChildren)
     EXPECT_EQ(part->getMaterialRef(), "m1");
 }
 
-TEST(Part, OccurrencesInsideBelongToTheProductDefInFileOrder)
-{
+TEST(Part, OccurrencesInsideBelongToTheProductDefInFileOrder) {
     auto document = loadProductDef("<Occurrence id=\"o1\"/><Part id=\"p\"><Occurrence id=\"o2\"/></Part>"
                                    "<Occurrence id=\"o3\"/>");
     EXPECT_EQ(document->getProductDef(0)->getOccurrenceIds(), (List{"o1", "o2", "o3"}));
     EXPECT_NE(document->findOccurrence("o2"), nullptr);
 }
 
-TEST(Occurrence, ReadsReferencesAndChildren)
-{
-    auto document = loadProductDef(
-        "<Occurrence id=\"o1\" instanceRefs=\"#i1 #i2\" occurrenceRefs=\"#o9\" transformRef=\"#t0\" materialRef=\"#m0\">"
-        "<Occurrence id=\"o2\"/><Transform id=\"t1\"/><Material id=\"m1\"/></Occurrence>"
-        "<Occurrence id=\"o3\" transformRef=\"#t3\"/>");
+TEST(Occurrence, ReadsReferencesAndChildren) {
+    auto document = loadProductDef("<Occurrence id=\"o1\" instanceRefs=\"#i1 #i2\" occurrenceRefs=\"#o9\" "
+                                   "transformRef=\"#t0\" materialRef=\"#m0\">"
+                                   "<Occurrence id=\"o2\"/><Transform id=\"t1\"/><Material id=\"m1\"/></Occurrence>"
+                                   "<Occurrence id=\"o3\" transformRef=\"#t3\"/>");
     CADOccurrence* occurrence = document->findOccurrence("o1");
     ASSERT_NE(occurrence, nullptr);
     EXPECT_EQ(occurrence->getInstanceRefs(), (List{"#i1", "#i2"}));
@@ -149,8 +144,7 @@ TEST(Occurrence, ReadsReferencesAndChildren)
     EXPECT_EQ(document->getProductDef(0)->getOccurrenceIds(), (List{"o1", "o3"}));
 }
 
-TEST(ProductView, OccurrenceChildrenBecomeRootsUnlessExactlyOneRootIsNamed)
-{
+TEST(ProductView, OccurrenceChildrenBecomeRootsUnlessExactlyOneRootIsNamed) {
     struct Case {
         const char* attributes;
         List roots;
@@ -164,8 +158,8 @@ TEST(ProductView, OccurrenceChildrenBecomeRootsUnlessExactlyOneRootIsNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
-        auto document = loadProductDef(std::string("<ProductView id=\"v\" ") + c.attributes
-                                       + "><Occurrence id=\"o1\"/><Occurrence id=\"o2\"/></ProductView>");
+        auto document = loadProductDef(std::string("<ProductView id=\"v\" ") + c.attributes +
+                                       "><Occurrence id=\"o1\"/><Occurrence id=\"o2\"/></ProductView>");
         CADProductView* view = document->getActiveProductView();
         ASSERT_NE(view, nullptr);
         EXPECT_EQ(view->getRootRefs(), c.roots);
@@ -176,14 +170,14 @@ TEST(ProductView, OccurrenceChildrenBecomeRootsUnlessExactlyOneRootIsNamed)
     }
 }
 
-TEST(ProductView, ActiveViewIsTheFirstWithStateActiveElseTheFirstView)
-{
+TEST(ProductView, ActiveViewIsTheFirstWithStateActiveElseTheFirstView) {
     struct Case {
         const char* views;
         const char* active;
     };
     const Case cases[] = {
-        {"<ProductView id=\"v1\"/><ProductView id=\"v2\" state=\"active\"/><ProductView id=\"v3\" state=\"active\"/>", "v2"},
+        {"<ProductView id=\"v1\"/><ProductView id=\"v2\" state=\"active\"/><ProductView id=\"v3\" state=\"active\"/>",
+         "v2"},
         {"<ProductView id=\"v1\"/><ProductView id=\"v2\" state=\"Active\"/>", "v1"},
         {"<ProductView id=\"v1\" state=\"inactive\"/>", "v1"},
     };

@@ -8,12 +8,11 @@
 
 using namespace Kelo::XML::CAD;
 
-TEST(ReferenceFunctions, SplitReferenceSeparatesFileAndIdAtTheFirstHash)
-{
+TEST(ReferenceFunctions, SplitReferenceSeparatesFileAndIdAtTheFirstHash) {
     struct Case {
         const char* ref;
         bool otherFile;
-        const char* file; // expected file part; "?" when it must stay untouched
+        const char* file;  // expected file part; "?" when it must stay untouched
         const char* id;
     };
     const Case cases[] = {
@@ -41,8 +40,7 @@ TEST(ReferenceFunctions, SplitReferenceSeparatesFileAndIdAtTheFirstHash)
     }
 }
 
-TEST(ReferenceFunctions, SameReferencesComparesIdPartsPositionByPosition)
-{
+TEST(ReferenceFunctions, SameReferencesComparesIdPartsPositionByPosition) {
     using List = std::vector<std::string>;
     struct Case {
         List a;
@@ -52,22 +50,21 @@ TEST(ReferenceFunctions, SameReferencesComparesIdPartsPositionByPosition)
     const Case cases[] = {
         {{}, {}, true},
         {{"i1", "i2"}, {"#i1", "#i2"}, true},
-        {{"f.plmxml#i1"}, {"i1"}, true}, // only the id parts count
+        {{"f.plmxml#i1"}, {"i1"}, true},  // only the id parts count
         {{"i1", "i2"}, {"i2", "i1"}, false},
         {{"i1"}, {"i1", "i2"}, false},
         {{}, {""}, false},
-        {{"I1"}, {"i1"}, false}, // exact, case-sensitive
+        {{"I1"}, {"i1"}, false},  // exact, case-sensitive
         {{"i1 "}, {"i1"}, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sameReferences(c.a, c.b), c.same) << ::testing::PrintToString(c.a) << " vs "
-                                                    << ::testing::PrintToString(c.b);
+        EXPECT_EQ(sameReferences(c.a, c.b), c.same)
+            << ::testing::PrintToString(c.a) << " vs " << ::testing::PrintToString(c.b);
         EXPECT_EQ(sameReferences(c.b, c.a), c.same);
     }
 }
 
-TEST(ReferenceFunctions, ReadReferenceListAppendsWhiteSpaceSeparatedWords)
-{
+TEST(ReferenceFunctions, ReadReferenceListAppendsWhiteSpaceSeparatedWords) {
     using List = std::vector<std::string>;
     struct Case {
         const char* text;
@@ -94,8 +91,7 @@ TEST(ReferenceFunctions, ReadReferenceListAppendsWhiteSpaceSeparatedWords)
     EXPECT_EQ(list, (List{"kept", "new"}));
 }
 
-TEST(ReferenceFunctions, ReadFloatListReadsNumbersUntilTheFirstNonNumber)
-{
+TEST(ReferenceFunctions, ReadFloatListReadsNumbersUntilTheFirstNonNumber) {
     using List = std::vector<float>;
     struct Case {
         const char* text;

@@ -17,14 +17,12 @@ struct Element {
     const std::string& getId() const { return id; }
 };
 
-} // namespace
+}  // namespace
 
-TEST(Registry, TruncatingForgetsLaterElementsAndFindsTheEarlierOfAnIdAgain)
-{
+TEST(Registry, TruncatingForgetsLaterElementsAndFindsTheEarlierOfAnIdAgain) {
     Element a1{"a"}, b{"b"}, a2{"a"}, c{"c"}, e{"e"};
     CADRegistry<Element> registry;
-    for (Element* element : {&a1, &b, &a2, &c})
-        registry.add(element);
+    for (Element* element : {&a1, &b, &a2, &c}) registry.add(element);
     EXPECT_EQ(registry.find("a"), &a2);
     registry.truncate(2);
     EXPECT_EQ(registry.size(), 2u);
@@ -36,8 +34,7 @@ TEST(Registry, TruncatingForgetsLaterElementsAndFindsTheEarlierOfAnIdAgain)
 }
 
 // Many elements, many of them sharing ids: every id finds the element added last under it.
-TEST(Registry, ManyElementsFindTheLastElementOfEachId)
-{
+TEST(Registry, ManyElementsFindTheLastElementOfEachId) {
     std::mt19937 random(7);
     std::vector<std::unique_ptr<Element>> elements;
     std::map<std::string, const Element*> last;
@@ -47,7 +44,6 @@ TEST(Registry, ManyElementsFindTheLastElementOfEachId)
         registry.add(elements.back().get());
         last[elements.back()->id] = elements.back().get();
     }
-    for (const auto& [id, element] : last)
-        ASSERT_EQ(registry.find(id), element) << id;
+    for (const auto& [id, element] : last) ASSERT_EQ(registry.find(id), element) << id;
     EXPECT_EQ(registry.find("id20000"), nullptr);
 }

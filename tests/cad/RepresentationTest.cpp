@@ -10,8 +10,7 @@ using namespace Kelo::XML::CAD;
 using CADTest::loadProductDef;
 using Floats = std::vector<float>;
 
-TEST(Representation, TypeWordsDependOnTheElement)
-{
+TEST(Representation, TypeWordsDependOnTheElement) {
     struct Case {
         const char* word;
         CADRepresentation::RepresentationType plain;
@@ -30,8 +29,8 @@ TEST(Representation, TypeWordsDependOnTheElement)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
-        auto document = loadProductDef(std::string("<Representation id=\"r\" type=\"") + c.word
-                                       + "\"><CompoundRep id=\"c\" type=\"" + c.word + "\"/></Representation>");
+        auto document = loadProductDef(std::string("<Representation id=\"r\" type=\"") + c.word +
+                                       "\"><CompoundRep id=\"c\" type=\"" + c.word + "\"/></Representation>");
         ASSERT_NE(document->findRepresentation("r"), nullptr);
         ASSERT_NE(document->findRepresentation("c"), nullptr);
         EXPECT_EQ(document->findRepresentation("r")->getType(), c.plain);
@@ -39,8 +38,7 @@ TEST(Representation, TypeWordsDependOnTheElement)
     }
 }
 
-TEST(Representation, ReadsLocationFormatAndNestedCompounds)
-{
+TEST(Representation, ReadsLocationFormatAndNestedCompounds) {
     auto document = loadProductDef(
         "<Representation id=\"r\" location=\" parts/a b.wrl\" format=\"WRL\" transformRef=\"#t0\">"
         "<Transform id=\"t1\"/><Material id=\"m1\"/>"
@@ -51,7 +49,7 @@ TEST(Representation, ReadsLocationFormatAndNestedCompounds)
     EXPECT_EQ(dynamic_cast<CADCompoundRef*>(representation), nullptr);
     EXPECT_EQ(representation->getLocation(), " parts/a b.wrl");
     EXPECT_EQ(representation->getFormat(), "WRL");
-    EXPECT_EQ(representation->getTransformRef(), "t1"); // the child replaces the attribute
+    EXPECT_EQ(representation->getTransformRef(), "t1");  // the child replaces the attribute
     ASSERT_EQ(representation->getCompoundRefs().size(), 2u);
     EXPECT_EQ(representation->getCompoundRefs()[0], "c1");
     EXPECT_TRUE(CADTest::startsWith(representation->getCompoundRefs()[1], "r_cor"));
@@ -67,15 +65,15 @@ TEST(Representation, ReadsLocationFormatAndNestedCompounds)
     EXPECT_NE(document->findMaterial("m1"), nullptr);
 }
 
-TEST(Transform, TypeAndNumbersOfTheText)
-{
+TEST(Transform, TypeAndNumbersOfTheText) {
     struct Case {
         const char* element;
         CADTransform::TransformType type;
         Floats values;
     };
     const Case cases[] = {
-        {"<Transform id=\"t\">1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1</Transform>", CADTransform::General,
+        {"<Transform id=\"t\">1 0 0 0 0 1 0 0 0 0 1 0 1 2 3 1</Transform>",
+         CADTransform::General,
          {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1}},
         {"<Transform id=\"t\" type=\"translate\">1 2 3</Transform>", CADTransform::Translate, {1, 2, 3}},
         {"<Transform id=\"t\" type=\"rotate\">1 0 0</Transform>", CADTransform::Rotate, {1, 0, 0}},
@@ -83,7 +81,8 @@ TEST(Transform, TypeAndNumbersOfTheText)
         {"<Transform id=\"t\" type=\"general3\"/>", CADTransform::General3, {}},
         {"<Transform id=\"t\" type=\"Translate\">1</Transform>", CADTransform::General, {1}},
         // text split by a comment, a CDATA section or a child element still adds up
-        {"<Transform id=\"t\">1 0 0 0 1 0<!-- note -->0 0 1</Transform>", CADTransform::General,
+        {"<Transform id=\"t\">1 0 0 0 1 0<!-- note -->0 0 1</Transform>",
+         CADTransform::General,
          {1, 0, 0, 0, 1, 0, 0, 0, 1}},
         {"<Transform id=\"t\">1 2<![CDATA[ 3 4 ]]>5</Transform>", CADTransform::General, {1, 2, 3, 4, 5}},
         {"<Transform id=\"t\">1<Junk>7</Junk>2</Transform>", CADTransform::General, {1, 2}},
@@ -100,8 +99,7 @@ TEST(Transform, TypeAndNumbersOfTheText)
     }
 }
 
-TEST(Material, DefaultsAndAttributes)
-{
+TEST(Material, DefaultsAndAttributes) {
     auto document = loadProductDef(
         "<Material id=\"plain\"/>"
         "<Material id=\"set\" name=\"Red\" ambient=\"0.1 0.2 0.3\" diffuse=\"1 0 0 \" specular=\"1 0\""
@@ -135,8 +133,7 @@ TEST(Material, DefaultsAndAttributes)
     EXPECT_EQ(junk->getDiffuse(), Floats{});
 }
 
-TEST(Material, WithoutIdGetsOneFromItsParent)
-{
+TEST(Material, WithoutIdGetsOneFromItsParent) {
     auto document = loadProductDef("<Part id=\"p\"><Material/></Part>");
     const std::string& ref = document->findPart("p")->getMaterialRef();
     EXPECT_TRUE(CADTest::startsWith(ref, "p_mat")) << ref;

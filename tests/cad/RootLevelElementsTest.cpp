@@ -14,8 +14,7 @@
 
 using namespace Kelo::XML::CAD;
 
-TEST(RootLevelElements, RevisionsDataSetsAndFilesAreRegistered)
-{
+TEST(RootLevelElements, RevisionsDataSetsAndFilesAreRegistered) {
     const auto document = CADTest::load(R"(<PLMXML xmlns="http://www.plmxml.org/Schemas/PLMXMLSchema">
       <ProductRevision id="r1" name="rear wheel"><UserData><UserValue title="Owner" value="a"/></UserData>
         <AssociatedDataSet id="a1" dataSetRef="#ds1" role="IMAN_Rendering"/>
@@ -34,18 +33,17 @@ TEST(RootLevelElements, RevisionsDataSetsAndFilesAreRegistered)
     EXPECT_EQ(wheel->getAssociatedDataSets()[1].role, "IMAN_specification");
     ASSERT_TRUE(document->findRevision("r2"));
     EXPECT_EQ(document->findRevision("r2")->getName(), "hub");
-    EXPECT_FALSE(document->findRevision("f1")); // a form is not read
+    EXPECT_FALSE(document->findRevision("f1"));  // a form is not read
     ASSERT_TRUE(document->findDataSet("ds1"));
     EXPECT_EQ(document->findDataSet("ds1")->getMemberRefs(), (std::vector<std::string>{"#f1", "#f2"}));
     const CADExternalFile* file = document->findExternalFile("#f2");
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->getLocationRef(), "a\\b%23c.jt"); // kept as written
+    EXPECT_EQ(file->getLocationRef(), "a\\b%23c.jt");  // kept as written
     EXPECT_EQ(file->getFormat(), "jt");
     EXPECT_EQ(document->getNumProductDefs(), 0u);
 }
 
-TEST(RootLevelElements, RootViewIsReadButNeverTheActiveView)
-{
+TEST(RootLevelElements, RootViewIsReadButNeverTheActiveView) {
     const auto document = CADTest::load(R"(<PLMXML>
       <ProductDef id="pd"><InstanceGraph rootRefs="i1"><Instance id="i1" partRef="p1"/><Part id="p1"/></InstanceGraph></ProductDef>
       <ProductView id="pv" rootRefs="o1" primaryOccurrenceRef="o2" state="active">
@@ -69,8 +67,7 @@ TEST(RootLevelElements, RootViewIsReadButNeverTheActiveView)
     EXPECT_TRUE(root->getInstances().empty());
 }
 
-TEST(RootLevelElements, InstancesAndPartsBelowTheRootWithoutProductDefinition)
-{
+TEST(RootLevelElements, InstancesAndPartsBelowTheRootWithoutProductDefinition) {
     const auto document = CADTest::load(R"(<PLMXML>
       <Instance id="i1" partRef="p1"/><Part id="p1" revisionRef="#r1" instanceRefs="i2"/>
       <Instance id="i2" partRef="p2"/><ProductRevisionView id="p2"/>
@@ -90,10 +87,10 @@ TEST(RootLevelElements, InstancesAndPartsBelowTheRootWithoutProductDefinition)
     EXPECT_FALSE(withDefinition->findPart("p1"));
 }
 
-TEST(RootLevelElements, FailedLoadTakesBackWhatTheRootGave)
-{
+TEST(RootLevelElements, FailedLoadTakesBackWhatTheRootGave) {
     CADDocument document;
-    CADTest::TempFile broken("<PLMXML><ProductRevision id=\"r1\"/><DataSet id=\"d\"/><ProductView><Occurrence id=\"o\"/>");
+    CADTest::TempFile broken(
+        "<PLMXML><ProductRevision id=\"r1\"/><DataSet id=\"d\"/><ProductView><Occurrence id=\"o\"/>");
     EXPECT_THROW(document.load(broken.path), std::exception);
     EXPECT_FALSE(document.findRevision("r1"));
     EXPECT_FALSE(document.findDataSet("d"));

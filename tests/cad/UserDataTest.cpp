@@ -11,49 +11,52 @@ using CADTest::startsWith;
 namespace {
 
 // The user data of the part with the id "p".
-CADUserData* userDataOf(const CADDocument& document)
-{
+CADUserData* userDataOf(const CADDocument& document) {
     CADPart* part = document.findPart("p");
     return part ? part->getUserData() : nullptr;
 }
 
-} // namespace
+}  // namespace
 
-TEST(UserValue, TypeTakesOnlyTheExactWords)
-{
+TEST(UserValue, TypeTakesOnlyTheExactWords) {
     struct Case {
         const char* attribute;
         CADUserValue::UserValueType type;
     };
     const Case cases[] = {
-        {"type=\"int\"", CADUserValue::Int},         {"type=\"ints\"", CADUserValue::Ints},
-        {"type=\"real\"", CADUserValue::Real},       {"type=\"reals\"", CADUserValue::Reals},
-        {"type=\"boolean\"", CADUserValue::Boolean}, {"type=\"booleans\"", CADUserValue::Booleans},
-        {"type=\"string\"", CADUserValue::String},   {"type=\"reference\"", CADUserValue::Reference},
-        {"type=\"enum\"", CADUserValue::Enum},       {"type=\"list\"", CADUserValue::List},
+        {"type=\"int\"", CADUserValue::Int},
+        {"type=\"ints\"", CADUserValue::Ints},
+        {"type=\"real\"", CADUserValue::Real},
+        {"type=\"reals\"", CADUserValue::Reals},
+        {"type=\"boolean\"", CADUserValue::Boolean},
+        {"type=\"booleans\"", CADUserValue::Booleans},
+        {"type=\"string\"", CADUserValue::String},
+        {"type=\"reference\"", CADUserValue::Reference},
+        {"type=\"enum\"", CADUserValue::Enum},
+        {"type=\"list\"", CADUserValue::List},
         {"type=\"dateTime\"", CADUserValue::DateTime},
         // anything else stays a string
-        {"", CADUserValue::String},                  {"type=\"Int\"", CADUserValue::String},
-        {"type=\"datetime\"", CADUserValue::String}, {"type=\"int \"", CADUserValue::String},
+        {"", CADUserValue::String},
+        {"type=\"Int\"", CADUserValue::String},
+        {"type=\"datetime\"", CADUserValue::String},
+        {"type=\"int \"", CADUserValue::String},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attribute);
-        auto document = loadProductDef(std::string("<Part id=\"p\"><UserData><UserValue ") + c.attribute
-                                       + "/></UserData></Part>");
+        auto document = loadProductDef(std::string("<Part id=\"p\"><UserData><UserValue ") + c.attribute +
+                                       "/></UserData></Part>");
         ASSERT_NE(userDataOf(*document), nullptr);
         ASSERT_EQ(userDataOf(*document)->getValues().size(), 1u);
         EXPECT_EQ(userDataOf(*document)->getValues()[0]->getType(), c.type);
     }
 }
 
-TEST(UserValue, TitleReplacesNameWhateverTheOrder)
-{
-    auto document = loadProductDef(
-        "<Part id=\"p\"><UserData>"
-        "<UserValue title=\"Count\" name=\"n\" value=\"3\" format=\"%d\" type=\"int\"/>"
-        "<UserValue name=\"Colour\" value=\"a &quot;red&quot; &lt;one&gt; &amp; more\"/>"
-        "<UserValue/>"
-        "</UserData></Part>");
+TEST(UserValue, TitleReplacesNameWhateverTheOrder) {
+    auto document = loadProductDef("<Part id=\"p\"><UserData>"
+                                   "<UserValue title=\"Count\" name=\"n\" value=\"3\" format=\"%d\" type=\"int\"/>"
+                                   "<UserValue name=\"Colour\" value=\"a &quot;red&quot; &lt;one&gt; &amp; more\"/>"
+                                   "<UserValue/>"
+                                   "</UserData></Part>");
     ASSERT_NE(userDataOf(*document), nullptr);
     const std::vector<CADUserValue*> values = userDataOf(*document)->getValues();
     ASSERT_EQ(values.size(), 3u);
@@ -64,16 +67,14 @@ TEST(UserValue, TitleReplacesNameWhateverTheOrder)
     EXPECT_EQ(values[1]->getValue(), "a \"red\" <one> & more");
     EXPECT_EQ(values[2]->getName(), "");
     EXPECT_EQ(values[2]->getValue(), "");
-    EXPECT_TRUE(startsWith(values[2]->getId(), "_uv")) << values[2]->getId(); // the user data had no id yet
+    EXPECT_TRUE(startsWith(values[2]->getId(), "_uv")) << values[2]->getId();  // the user data had no id yet
 }
 
-TEST(UserValue, LastUserListWinsAndBothAreKept)
-{
-    auto document = loadProductDef(
-        "<Part id=\"p\"><UserData id=\"u\"><UserValue id=\"v\" type=\"list\">"
-        "<UserList id=\"l1\"><Item>a</Item></UserList>"
-        "<UserList><Item>abc</Item><Item/><Item>x<!-- -->y</Item><Junk/></UserList>"
-        "</UserValue></UserData></Part>");
+TEST(UserValue, LastUserListWinsAndBothAreKept) {
+    auto document = loadProductDef("<Part id=\"p\"><UserData id=\"u\"><UserValue id=\"v\" type=\"list\">"
+                                   "<UserList id=\"l1\"><Item>a</Item></UserList>"
+                                   "<UserList><Item>abc</Item><Item/><Item>x<!-- -->y</Item><Junk/></UserList>"
+                                   "</UserValue></UserData></Part>");
     ASSERT_NE(userDataOf(*document), nullptr);
     CADUserValue* value = userDataOf(*document)->getValues().at(0);
     ASSERT_EQ(value->getChildren().size(), 2u);
@@ -87,13 +88,12 @@ TEST(UserValue, LastUserListWinsAndBothAreKept)
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0]->getText(), "abc");
     EXPECT_EQ(items[1]->getText(), "");
-    EXPECT_EQ(items[2]->getText(), "y"); // a later text piece replaces an earlier one
+    EXPECT_EQ(items[2]->getText(), "y");  // a later text piece replaces an earlier one
     // The items were complete while their list still had no id.
     EXPECT_TRUE(startsWith(items[0]->getId(), "_uli")) << items[0]->getId();
 }
 
-TEST(UserData, KeepsOnlyUserValuesAndTheSecondUserDataWins)
-{
+TEST(UserData, KeepsOnlyUserValuesAndTheSecondUserDataWins) {
     auto document = loadProductDef(
         "<Part id=\"p\">"
         "<UserData id=\"u1\"><UserValue title=\"first\"/></UserData>"
@@ -117,8 +117,7 @@ TEST(UserData, KeepsOnlyUserValuesAndTheSecondUserDataWins)
 
 // A product definition and a view meet their user data among their other children; it is
 // still created before them, and the last one is the element's.
-TEST(UserData, ComesFirstAmongTheChildrenOfDefinitionsAndViews)
-{
+TEST(UserData, ComesFirstAmongTheChildrenOfDefinitionsAndViews) {
     auto document = loadProductDef("<Part id=\"p\"/>"
                                    "<UserData id=\"d1\"/>"
                                    "<ProductView id=\"v\"><Occurrence id=\"o\"/><UserData id=\"v1\"/>"
@@ -129,8 +128,7 @@ TEST(UserData, ComesFirstAmongTheChildrenOfDefinitionsAndViews)
     ASSERT_NE(productDef, nullptr);
     const auto idsOf = [](const CADBase& element) {
         std::string ids;
-        for (const CADBase* child : element.getChildren())
-            ids += child->getId() + " ";
+        for (const CADBase* child : element.getChildren()) ids += child->getId() + " ";
         return ids;
     };
     EXPECT_EQ(idsOf(*productDef), "d1 d2 p v m ");

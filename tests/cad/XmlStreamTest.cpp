@@ -20,8 +20,7 @@ namespace {
 
 using Step = CADXmlStream::Step;
 
-std::string printed(const TiXmlNode& node)
-{
+std::string printed(const TiXmlNode& node) {
     TiXmlPrinter printer;
     node.Accept(&printer);
     return printer.Str();
@@ -37,8 +36,7 @@ struct Streamed {
     std::unique_ptr<TiXmlElement> whole;
 };
 
-Streamed openedFrom(const TiXmlElement& startTag)
-{
+Streamed openedFrom(const TiXmlElement& startTag) {
     Streamed result;
     result.opened = true;
     result.name = startTag.ValueStr();
@@ -47,24 +45,18 @@ Streamed openedFrom(const TiXmlElement& startTag)
     return result;
 }
 
-bool sameTree(const Streamed& streamed, const TiXmlElement& whole)
-{
-    if (!streamed.opened)
-        return printed(*streamed.whole) == printed(whole);
-    if (streamed.name != whole.ValueStr())
-        return false;
+bool sameTree(const Streamed& streamed, const TiXmlElement& whole) {
+    if (!streamed.opened) return printed(*streamed.whole) == printed(whole);
+    if (streamed.name != whole.ValueStr()) return false;
     const TiXmlAttribute* attribute = whole.FirstAttribute();
     for (const auto& [name, value] : streamed.attributes) {
-        if (!attribute || attribute->NameTStr() != name || attribute->ValueStr() != value)
-            return false;
+        if (!attribute || attribute->NameTStr() != name || attribute->ValueStr() != value) return false;
         attribute = attribute->Next();
     }
-    if (attribute)
-        return false;
+    if (attribute) return false;
     const TiXmlElement* child = whole.FirstChildElement();
     for (const Streamed& streamedChild : streamed.children) {
-        if (!child || !sameTree(streamedChild, *child))
-            return false;
+        if (!child || !sameTree(streamedChild, *child)) return false;
         child = child->NextSiblingElement();
     }
     return !child;
@@ -76,27 +68,22 @@ const unsigned int unbounded = UINT_MAX;
 // the stream took the text as well formed and within the bounds.
 template <class Chooser>
 bool stream(const std::string& text, Chooser chooser, Streamed& root, unsigned int maxDepth = unbounded,
-            unsigned int maxAttributes = unbounded, bool* passedLimit = nullptr)
-{
+            unsigned int maxAttributes = unbounded, bool* passedLimit = nullptr) {
     CADXmlStream reader(text.c_str(), maxDepth, maxAttributes);
     struct Verdict {
         CADXmlStream& reader;
         bool* passedLimit;
-        ~Verdict()
-        {
-            if (passedLimit)
-                *passedLimit = reader.passedLimit();
+        ~Verdict() {
+            if (passedLimit) *passedLimit = reader.passedLimit();
         }
     } verdict{reader, passedLimit};
     const TiXmlElement* rootTag = reader.openRoot();
-    if (!rootTag)
-        return false;
+    if (!rootTag) return false;
     root = openedFrom(*rootTag);
     std::vector<Streamed*> path{&root};
     while (!path.empty()) {
         const Step step = reader.next(chooser());
-        if (step == Step::Failed)
-            return false;
+        if (step == Step::Failed) return false;
         if (step == Step::Closed) {
             path.pop_back();
         } else if (step == Step::Element) {
@@ -112,35 +99,29 @@ bool stream(const std::string& text, Chooser chooser, Streamed& root, unsigned i
 
 // Compares the stream with the whole parse; answers a description of the difference, or "".
 template <class Chooser>
-std::string difference(const std::string& text, Chooser chooser)
-{
+std::string difference(const std::string& text, Chooser chooser) {
     TiXmlDocument whole;
     whole.SetTabSize(0);
     whole.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     const bool wholeOk = !whole.Error() && whole.RootElement();
     Streamed root;
     const bool streamOk = stream(text, chooser, root);
-    if (streamOk != wholeOk)
-        return std::string("verdict: stream ") + (streamOk ? "accepts" : "refuses");
-    if (wholeOk && !sameTree(root, *whole.RootElement()))
-        return "tree differs from " + printed(*whole.RootElement());
+    if (streamOk != wholeOk) return std::string("verdict: stream ") + (streamOk ? "accepts" : "refuses");
+    if (wholeOk && !sameTree(root, *whole.RootElement())) return "tree differs from " + printed(*whole.RootElement());
     return "";
 }
 
-std::string padded(std::string text)
-{
+std::string padded(std::string text) {
     return text + std::string(8, '\0');
 }
 
 // The deepest nesting and the most attributes of one start tag among the elements of a parsed
 // document, as the parser built them: its first element is the first level.
-void measure(const TiXmlNode& node, unsigned int level, unsigned int& depth, unsigned int& attributes)
-{
+void measure(const TiXmlNode& node, unsigned int level, unsigned int& depth, unsigned int& attributes) {
     for (const TiXmlElement* child = node.FirstChildElement(); child; child = child->NextSiblingElement()) {
         depth = std::max(depth, level);
         unsigned int count = 0;
-        for (const TiXmlAttribute* a = child->FirstAttribute(); a; a = a->Next())
-            ++count;
+        for (const TiXmlAttribute* a = child->FirstAttribute(); a; a = a->Next()) ++count;
         attributes = std::max(attributes, count);
         measure(*child, level + 1, depth, attributes);
     }
@@ -149,12 +130,10 @@ void measure(const TiXmlNode& node, unsigned int level, unsigned int& depth, uns
 // For a text the parser takes whole: the stream takes it within the bounds of its real nesting
 // and attribute count, and refuses it for the bounds one below. Answers the difference, or "".
 template <class Chooser>
-std::string limitDifference(const std::string& text, Chooser chooser)
-{
+std::string limitDifference(const std::string& text, Chooser chooser) {
     TiXmlDocument whole;
     whole.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (whole.Error() || !whole.RootElement())
-        return "";
+    if (whole.Error() || !whole.RootElement()) return "";
     unsigned int depth = 0;
     unsigned int attributes = 0;
     measure(whole, 1, depth, attributes);
@@ -169,10 +148,9 @@ std::string limitDifference(const std::string& text, Chooser chooser)
     return "";
 }
 
-} // namespace
+}  // namespace
 
-TEST(XmlStream, ReadsHandWrittenCasesAsTheWholeParse)
-{
+TEST(XmlStream, ReadsHandWrittenCasesAsTheWholeParse) {
     const char* cases[] = {
         "<a/>",
         "<a></a>",
@@ -234,13 +212,38 @@ TEST(XmlStream, ReadsHandWrittenCasesAsTheWholeParse)
 // Random texts built from pieces of markup, most of them well formed, some bent: each is read
 // with random choices of what to open, also with bounds at and below its real nesting and
 // attribute count.
-TEST(XmlStream, ReadsRandomTextsAsTheWholeParse)
-{
+TEST(XmlStream, ReadsRandomTextsAsTheWholeParse) {
     const std::vector<std::string> names{"a", "b", "c", "PLMXML", "ProductDef", "InstanceGraph"};
-    const std::vector<std::string> noise{
-        "<", ">", "/>", "</", "'", "\"", "=", " ", "\n", "&", "&amp;", "&#x41;", "&#;", "&#x;", "<!--", "-->",
-        "<![CDATA[", "]]>", "<?xml version='1.0'?>", "<?xml encoding='latin1'?>", "<?xml encoding='utf-8'?>", "<!DOCTYPE a>",
-        "\xEF\xBB\xBF", "\xC3\xA9", "\xF0", "<1", "x", " x='1'", "</a>", "</b >"};
+    const std::vector<std::string> noise{"<",
+                                         ">",
+                                         "/>",
+                                         "</",
+                                         "'",
+                                         "\"",
+                                         "=",
+                                         " ",
+                                         "\n",
+                                         "&",
+                                         "&amp;",
+                                         "&#x41;",
+                                         "&#;",
+                                         "&#x;",
+                                         "<!--",
+                                         "-->",
+                                         "<![CDATA[",
+                                         "]]>",
+                                         "<?xml version='1.0'?>",
+                                         "<?xml encoding='latin1'?>",
+                                         "<?xml encoding='utf-8'?>",
+                                         "<!DOCTYPE a>",
+                                         "\xEF\xBB\xBF",
+                                         "\xC3\xA9",
+                                         "\xF0",
+                                         "<1",
+                                         "x",
+                                         " x='1'",
+                                         "</a>",
+                                         "</b >"};
     std::mt19937 random(20261222);
     const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
 
@@ -256,13 +259,20 @@ TEST(XmlStream, ReadsRandomTextsAsTheWholeParse)
         text += ">";
         for (std::size_t k = below(5); k > 0; --k) {
             switch (below(6)) {
-            case 0: text += " some text "; break;
-            case 1: text += "<!-- note -->"; break;
-            case 2: text += "<![CDATA[ <x> ]]>"; break;
-            default: element(text, depth + 1); break;
+            case 0:
+                text += " some text ";
+                break;
+            case 1:
+                text += "<!-- note -->";
+                break;
+            case 2:
+                text += "<![CDATA[ <x> ]]>";
+                break;
+            default:
+                element(text, depth + 1);
+                break;
             }
-            if (below(3) == 0)
-                text += "\n";
+            if (below(3) == 0) text += "\n";
         }
         text += "</" + name + (below(5) == 0 ? " >" : ">");
     };
@@ -270,17 +280,21 @@ TEST(XmlStream, ReadsRandomTextsAsTheWholeParse)
     int differences = 0;
     for (int round = 0; round < 20000 && differences < 5; ++round) {
         std::string text;
-        if (below(3) == 0)
-            text += "<?xml version=\"1.0\"?>\n";
+        if (below(3) == 0) text += "<?xml version=\"1.0\"?>\n";
         element(text, 0);
-        if (below(4) == 0)
-            text += below(2) ? "<!-- tail -->" : "<c/>";
+        if (below(4) == 0) text += below(2) ? "<!-- tail -->" : "<c/>";
         for (std::size_t edits = below(4); edits > 0 && !text.empty(); --edits) {
             const std::size_t at = below(text.size());
             switch (below(3)) {
-            case 0: text.insert(at, noise[below(noise.size())]); break;
-            case 1: text.erase(at, 1 + below(4)); break;
-            default: text.insert(at, text.substr(at, below(12))); break;
+            case 0:
+                text.insert(at, noise[below(noise.size())]);
+                break;
+            case 1:
+                text.erase(at, 1 + below(4));
+                break;
+            default:
+                text.insert(at, text.substr(at, below(12)));
+                break;
             }
         }
         const auto chooser = [&]() -> const char* {
@@ -288,8 +302,7 @@ TEST(XmlStream, ReadsRandomTextsAsTheWholeParse)
             return pick < names.size() ? names[pick].c_str() : nullptr;
         };
         std::string found = difference(padded(text), chooser);
-        if (found.empty())
-            found = limitDifference(padded(text), chooser);
+        if (found.empty()) found = limitDifference(padded(text), chooser);
         if (!found.empty()) {
             ++differences;
             ADD_FAILURE() << found << "\n  text: " << text;

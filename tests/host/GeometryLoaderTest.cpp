@@ -286,7 +286,8 @@ TEST_F(GeometryLoader, RefusesPrototypesThatExpandWithoutBound) {
     std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Shape { geometry Box { } } }\n";
     for (int i = 1; i <= 40; ++i) {
         const std::string before = "P" + std::to_string(i - 1);
-        text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before + " { } ] } }\n";
+        text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before +
+                " { } ] } }\n";
     }
     text += "P40 { }\n";
     const std::string path = scratchFile("doubling.wrl");
@@ -302,7 +303,8 @@ TEST_F(GeometryLoader, RefusesPrototypeDefinitionsThatExpandWithoutBoundEvenUnus
         std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Shape { geometry Box { } } }\n";
         for (int i = 1; i <= last; ++i) {
             const std::string before = "P" + std::to_string(i - 1);
-            text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before + " { } ] } }\n";
+            text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before +
+                    " { } ] } }\n";
         }
         return text + use;
     };
@@ -325,9 +327,10 @@ TEST_F(GeometryLoader, RefusesAPrototypeThatAnEarlierFileLeftBehind) {
     // An instance whose field lacks its value: the parser keeps it and its prototype, which
     // every later file could then instantiate by name, unchecked.
     const std::string leaving = scratchFile("leaves_wheel.wrl");
-    std::ofstream(leaving) << "#VRML V2.0 utf8\n"
-                              "PROTO Wheel [ field SFFloat radius 1 ] { Shape { geometry Cylinder { radius IS radius } } }\n"
-                              "Wheel { radius }\n";
+    std::ofstream(leaving)
+        << "#VRML V2.0 utf8\n"
+           "PROTO Wheel [ field SFFloat radius 1 ] { Shape { geometry Cylinder { radius IS radius } } }\n"
+           "Wheel { radius }\n";
     ignoreLeaks();
     EXPECT_FALSE(load(leaving));
     stopIgnoringLeaks();

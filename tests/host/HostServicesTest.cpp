@@ -127,7 +127,10 @@ TEST(HostRegistration, RecordsFileTypesAndFormats) {
     EXPECT_EQ(znFileIO::importFileTypes()[0], std::make_pair(std::string("plmxml"), std::string("PLM XML")));
     ASSERT_EQ(znFileExtension::formats().size(), 1u);
     EXPECT_EQ(znFileExtension::formats()[0].second, (std::set<std::string>{".plmxml", ".xml"}));
-    EXPECT_EQ(znFileIO::toUtf8std(QString::fromUtf8("R\xC3\xA4""der")), "R\xC3\xA4""der");
+    EXPECT_EQ(znFileIO::toUtf8std(QString::fromUtf8("R\xC3\xA4"
+                                                    "der")),
+              "R\xC3\xA4"
+              "der");
 }
 
 TEST(HostFile, ExtensionsAndDirectoryParts) {

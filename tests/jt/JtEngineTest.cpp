@@ -39,7 +39,7 @@ std::vector<std::uint8_t> bytesOf(const std::string& path) {
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-#define SKIP_WITHOUT_ENGINE()                                                                          \
+#define SKIP_WITHOUT_ENGINE() \
     if (engineParts().empty()) GTEST_SKIP() << "the engine's JT files are absent from " << engineDir
 
 struct Counts {
@@ -77,7 +77,8 @@ EdgeCheck checkEdges(const Mesh& m) {
         }
         check.volume += (double(p[0][0]) * (double(p[1][1]) * p[2][2] - double(p[1][2]) * p[2][1]) -
                          double(p[0][1]) * (double(p[1][0]) * p[2][2] - double(p[1][2]) * p[2][0]) +
-                         double(p[0][2]) * (double(p[1][0]) * p[2][1] - double(p[1][1]) * p[2][0])) / 6.0;
+                         double(p[0][2]) * (double(p[1][0]) * p[2][1] - double(p[1][1]) * p[2][0])) /
+                        6.0;
     }
     for (const auto& e : directed) {
         if (e.first.first > e.first.second && directed.count({e.first.second, e.first.first})) continue;

@@ -122,10 +122,10 @@ TEST(Int32Packet, BitlengthPacketFollowsTheReferencesPrefixExamples) {
 
 TEST(Int32Packet, BitlengthRoundTripsEveryWidth) {
     const std::vector<std::vector<std::int32_t>> cases = {
-        {0, 0, 0},                                 // width 0 throughout, no value bits at all
-        {3, 0},                                    // ends on a zero after stepping down to width 0
-        {1, -1, 2, -2, 100, -100, 1, 0},           // up and down by several steps
-        {INT_MIN, INT_MAX, -1, 0, INT_MAX},        // 32-bit fields
+        {0, 0, 0},                           // width 0 throughout, no value bits at all
+        {3, 0},                              // ends on a zero after stepping down to width 0
+        {1, -1, 2, -2, 100, -100, 1, 0},     // up and down by several steps
+        {INT_MIN, INT_MAX, -1, 0, INT_MAX},  // 32-bit fields
         {0, 1 << 20, 0, -(1 << 20), 0, 7, 7, 7},
     };
     for (const auto& values : cases) {
@@ -186,7 +186,8 @@ TEST(Int32Packet, ArithmeticDecodesLongSkewedRuns) {
             encoder.encode(cumulative, counts[entry], total);
             expected.push_back(std::int32_t(entry * 3) - 4);
         }
-        const Stream s = test::codedPacket(3, {table}, -4, 0, Stream(), encoder.finish(), std::int32_t(expected.size()));
+        const Stream s = test::codedPacket(3, {table}, -4, 0, Stream(), encoder.finish(),
+                                           std::int32_t(expected.size()));
         EXPECT_EQ(decode(s), expected);
     }
 }
@@ -218,8 +219,8 @@ TEST(Int32Packet, PredictorsUnpackResiduals) {
         {Predictor::Stride1, {0, 0, INT_MIN, INT_MAX, 0}, {0, 0, INT_MIN, INT_MAX, INT_MAX - 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "predictor " << int(c.predictor) << " on "
-                                          << ::testing::PrintToString(c.residuals));
+        SCOPED_TRACE(::testing::Message()
+                     << "predictor " << int(c.predictor) << " on " << ::testing::PrintToString(c.residuals));
         std::vector<std::int32_t> values = c.residuals;
         unpackResiduals(c.predictor, values.data(), values.size());
         EXPECT_EQ(values, c.values);
@@ -274,22 +275,26 @@ TEST(Int32Packet, InconsistentPacketsFailCleanly) {
         {"bitlength: field wider than 32 bits", bitlength(std::int32_t(widening.size()), 1, widening)},
         {"table count 0", bytes({2, 0})},
         {"table count 3", bytes({2, 3, 0, 0, 0, 0})},
-        {"next context beyond the tables", test::codedPacket(2, {{{0, 1, 0, 1}, {1, 1, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
+        {"next context beyond the tables",
+         test::codedPacket(2, {{{0, 1, 0, 1}, {1, 1, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
         {"entries beyond the bytes", bytes({2, 1, 0x00, 0x00, 0x10, 0x00, 0x04, 0x10, 0x40, 0x00, 0, 0, 0, 0, 0})},
         {"huffman: code ends inside a symbol",
          test::codedPacket(2, {{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
         {"huffman: more values than symbols coded", test::codedPacket(2, one, 0, 0, Stream(), twoCodes, 3)},
         {"huffman: code bits left over", test::codedPacket(2, one, 0, 0, Stream(), twoCodes, 1)},
-        {"escape with no out-of-band value left", test::codedPacket(2, {{{-2, 1, 0, 0}, {0, 1, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
-        {"out-of-band values left unused",
-         test::codedPacket(2, one, 0, 1, test::nullPacket({5}), twoCodes, 2)},
-        {"more out-of-band values than values", test::codedPacket(2, one, 0, 3, test::nullPacket({5, 6, 7}), twoCodes, 2)},
+        {"escape with no out-of-band value left",
+         test::codedPacket(2, {{{-2, 1, 0, 0}, {0, 1, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
+        {"out-of-band values left unused", test::codedPacket(2, one, 0, 1, test::nullPacket({5}), twoCodes, 2)},
+        {"more out-of-band values than values",
+         test::codedPacket(2, one, 0, 3, test::nullPacket({5, 6, 7}), twoCodes, 2)},
         {"out-of-band packet of another length", test::codedPacket(2, one, 0, 2, test::nullPacket({5}), twoCodes, 2)},
         {"second-table symbol the first table lacks",
-         test::codedPacket(2, {{{0, 1, 0, 1}, {1, 1, 0, 0}}, {{5, 1, 0, 0}, {1, 1, 0, 0}}}, 0, 0, Stream(), ones, 1, 2)},
+         test::codedPacket(2, {{{0, 1, 0, 1}, {1, 1, 0, 0}}, {{5, 1, 0, 0}, {1, 1, 0, 0}}}, 0, 0, Stream(), ones, 1,
+                           2)},
         {"more values than symbols", test::codedPacket(3, kTwoTables, 0, 0, Stream(), twoCodes, 3, 2)},
         {"out-of-band values nested too deep", nested},
-        {"arithmetic: counts beyond 16 bits", test::codedPacket(3, {{{0, 70000, 0, 0}, {1, 1, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
+        {"arithmetic: counts beyond 16 bits",
+         test::codedPacket(3, {{{0, 70000, 0, 0}, {1, 1, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
         {"arithmetic: empty table", test::codedPacket(3, {{}}, 0, 0, Stream(), twoCodes, 1)},
         {"value count beyond the limit", huffmanTiesOfThree(), 4},
     };

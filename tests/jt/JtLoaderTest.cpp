@@ -34,7 +34,9 @@ std::vector<osg::NodePtr> geometryNodes(const osg::NodePtr& node) {
     return found;
 }
 
-osg::GeometryPtr geometryOf(const osg::NodePtr& node) { return osg::GeometryPtr::dcast(node->getCore()); }
+osg::GeometryPtr geometryOf(const osg::NodePtr& node) {
+    return osg::GeometryPtr::dcast(node->getCore());
+}
 
 class JtLoader : public ::testing::Test {
 protected:
@@ -47,7 +49,8 @@ protected:
 
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
         const std::string path = (directory / name).string();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         return path;
     }
 
@@ -134,7 +137,8 @@ TEST_F(JtLoader, OtherVersionsAndBrokenFilesGiveNoNodeAndOneLogLine) {
 TEST_F(JtLoader, ReadsAnEnginePartAndTheWholeEngineAssembly) {
     if (!std::filesystem::exists(engineDir + "/2_Cylinder_Engine.jt"))
         GTEST_SKIP() << "the engine's JT files are absent from " << engineDir;
-    const osg::NodePtr part = znFastGeometryLoader().load(engineDir + "/2_Cylinder_Engine/Rocker_Arm_Shaft_123_601_0_Parts.jt");
+    const osg::NodePtr part = znFastGeometryLoader().load(engineDir +
+                                                          "/2_Cylinder_Engine/Rocker_Arm_Shaft_123_601_0_Parts.jt");
     const std::vector<osg::NodePtr> shapes = geometryNodes(part);
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(geometryOf(shapes[0])->getTriangleCount(), 92u);

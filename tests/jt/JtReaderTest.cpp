@@ -177,14 +177,26 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
         {"segment past the end", nullptr, [&](Bytes& b) { setI32(b, tocAt(b) + 24, 0x00ffffffu); }, "claims"},
         {"file cut before the toc ends", nullptr, [](Bytes& b) { b.pop_back(); }, "entries"},
         // scene graph
-        {"damaged deflate stream", nullptr, [](Bytes& b) { for (int i = 140; i < 150; ++i) b[i] ^= 0x5a; }, "damaged"},
+        {"damaged deflate stream", nullptr,
+         [](Bytes& b) {
+             for (int i = 140; i < 150; ++i) b[i] ^= 0x5a;
+         },
+         "damaged"},
         {"a group that holds itself", [](PartSpec& s) { s.groupChildren = {3}; }, nullptr, "ancestor"},
         {"shape segment not listed", [](PartSpec& s) { s.shapeSegmentListed = false; }, nullptr, "lacks"},
         // shapes
-        {"strip end past the vertices", [](PartSpec& s) { s.fine.strips = {0, 9}; }, nullptr, "do not fit"},
-        {"strips going backwards", [](PartSpec& s) { s.fine.strips = {4, 0}; }, nullptr, "do not fit"},
-        {"not a number", [](PartSpec& s) { s.fine.vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); },
-         nullptr, "not a number"},
+        {"strip end past the vertices",
+         [](PartSpec& s) {
+             s.fine.strips = {0, 9};
+         },
+         nullptr, "do not fit"},
+        {"strips going backwards",
+         [](PartSpec& s) {
+             s.fine.strips = {4, 0};
+         },
+         nullptr, "do not fit"},
+        {"not a number", [](PartSpec& s) { s.fine.vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); }, nullptr,
+         "not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -205,7 +217,7 @@ TEST(JtReader, BoundsDepthAndTheNodesThatSharingMultiplies) {
     struct Case {
         const char* what;
         int levels;
-        bool twoChildren;  ///< every level names the next twice: 2^levels paths
+        bool twoChildren;    ///< every level names the next twice: 2^levels paths
         int leafAttributes;  ///< references the last level holds, followed on every path
         const char* why;
     };
@@ -219,7 +231,8 @@ TEST(JtReader, BoundsDepthAndTheNodesThatSharingMultiplies) {
         SceneGraphWriter g;
         g.group(type::partitionNode, 0, {1});
         for (int i = 1; i <= c.levels; ++i)
-            g.group(groupNode, i, c.twoChildren ? std::vector<std::int32_t>{i + 1, i + 1} : std::vector<std::int32_t>{i + 1});
+            g.group(groupNode, i,
+                    c.twoChildren ? std::vector<std::int32_t>{i + 1, i + 1} : std::vector<std::int32_t>{i + 1});
         g.group(groupNode, c.levels + 1, {}, std::vector<std::int32_t>(std::size_t(c.leafAttributes), 7));
         FileWriter file;
         file.addSegment(segmentId(0), 1, g.finish(), true);
@@ -275,10 +288,8 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
         const char* why;
     };
     const Case refused[] = {
-        {"../outside.jt", "not a path below"},
-        {"/etc/part.jt", "not a path below"},
-        {"C:\\part.jt", "not a path below"},
-        {"parts/missing.jt", "no such file"},
+        {"../outside.jt", "not a path below"}, {"/etc/part.jt", "not a path below"},
+        {"C:\\part.jt", "not a path below"},   {"parts/missing.jt", "no such file"},
         {"self.jt", "names itself"},
     };
     disk["dir/self.jt"] = assembly("self.jt");

@@ -93,7 +93,9 @@ inline std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& data)
 }
 
 /// A segment id that differs by `n`.
-inline Guid segmentId(std::uint32_t n) { return Guid{0x5e600000u + n, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}}; }
+inline Guid segmentId(std::uint32_t n) {
+    return Guid{0x5e600000u + n, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+}
 
 /// Builds a whole JT file: header, the segments in order, and the table of contents at the end.
 class FileWriter {

@@ -24,12 +24,12 @@ TEST(UniformQuantizer, DequantizesCodesAcrossItsRange) {
         float value;
     };
     const Case cases[] = {
-        {0, 10, 2, 0, 0},                   // the first code is min
-        {0, 10, 2, 3, 10},                  // the last code is max
+        {0, 10, 2, 0, 0},   // the first code is min
+        {0, 10, 2, 3, 10},  // the last code is max
         {0, 10, 2, 1, 10.0f / 3},
         {-2, 2, 20, 0xfffff, 2},
         {-2, 2, 20, 0x80000, 2.0f / 0xfffff * 1},  // one step above the middle
-        {5, 7, 0, 0, 5},                    // no bits: every code is min
+        {5, 7, 0, 0, 5},                           // no bits: every code is min
         {-1, 1, 32, 0xffffffffu, 1},
     };
     for (const Case& c : cases) {
@@ -73,16 +73,16 @@ TEST(DeeringNormal, DecodesSextantsAndOctants) {
         float x, y, z;
     };
     const Case cases[] = {
-        {2, 0, 7, 0, 0, 0.707107f, 0, 0.707107f},            // theta 0 is 45 degrees from x
-        {2, 1, 0, 1, 0, -0.317837f, 0, -0.948145f},          // odd sextant: theta counts from one on
-        {2, 2, 3, 0, 4, -0.577350f, 0.577350f, 0.577350f},   // psi at its top: the cube diagonal
+        {2, 0, 7, 0, 0, 0.707107f, 0, 0.707107f},           // theta 0 is 45 degrees from x
+        {2, 1, 0, 1, 0, -0.317837f, 0, -0.948145f},         // odd sextant: theta counts from one on
+        {2, 2, 3, 0, 4, -0.577350f, 0.577350f, 0.577350f},  // psi at its top: the cube diagonal
         {2, 4, 5, 1, 2, 0.474085f, -0.826735f, 0.302905f},
         {2, 5, 6, 3, 3, 0.895337f, 0, -0.445390f},
-        {0, 3, 7, 0, 0, 0, 1, 0},                            // no angle bits
+        {0, 3, 7, 0, 0, 0, 1, 0},  // no angle bits
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "sextant " << c.sextant << " octant " << c.octant << " theta " << c.theta
-                                          << " psi " << c.psi);
+        SCOPED_TRACE(::testing::Message()
+                     << "sextant " << c.sextant << " octant " << c.octant << " theta " << c.theta << " psi " << c.psi);
         float n[3];
         ASSERT_TRUE(DeeringNormalDecoder(c.bits).decode(c.sextant, c.octant, c.theta, c.psi, n));
         EXPECT_NEAR(n[0], c.x, 1e-5);
@@ -116,8 +116,8 @@ struct VertexRecord {
     std::int32_t normalCount = 3;
     std::vector<std::int32_t> sextants = {0, 1, 2};
     std::vector<std::int32_t> indexResiduals = {0, 1, 2, 2, -3};  // StripIndex: 0 1 2 2 1
-    std::uint8_t hsv = 1;              // colours: four bit counts (1) or four quantizers (0)
-    std::uint8_t componentArrays = 0;  // colours: one array of packed codes (0) or four (1)
+    std::uint8_t hsv = 1;                                         // colours: four bit counts (1) or four quantizers (0)
+    std::uint8_t componentArrays = 0;                             // colours: one array of packed codes (0) or four (1)
 
     Stream write(const VertexBindings& bindings) const {
         Stream s;
@@ -151,8 +151,10 @@ struct VertexRecord {
         if (bindings.color) {
             s.u8(hsv);
             for (int i = 0; i < 4; ++i) {
-                if (hsv) s.u8(8);
-                else quantizer(0, 1, 8);
+                if (hsv)
+                    s.u8(8);
+                else
+                    quantizer(0, 1, 8);
             }
             s.u8(8);
             s.u8(3);
@@ -192,8 +194,8 @@ TEST(QuantizedVertexData, DequantizesPositionsDecodesNormalsAndStaysAligned) {
             EXPECT_TRUE(data.normals.empty());
             continue;
         }
-        const std::vector<float> normals = {0.707107f, 0, 0.707107f, -0.317837f, 0, -0.948145f,
-                                            -0.577350f, 0.577350f, 0.577350f};
+        const std::vector<float> normals = {0.707107f,  0,          0.707107f, -0.317837f, 0,
+                                            -0.948145f, -0.577350f, 0.577350f, 0.577350f};
         ASSERT_EQ(data.normals.size(), normals.size());
         for (std::size_t i = 0; i < normals.size(); ++i) EXPECT_NEAR(data.normals[i], normals[i], 1e-5) << i;
     }
@@ -218,7 +220,10 @@ TEST(QuantizedVertexData, InconsistentRecordsFailCleanly) {
     add("more codes than vertices", [](VertexRecord& r) { r.xCodes = {0, 3, 1, 1}; });
     add("negative vertex count", [](VertexRecord& r) { r.vertexCount = -3; });
     add("quantizer of 33 bits", [](VertexRecord& r) { r.xBits = 33; });
-    add("per-vertex normals not one per vertex", [](VertexRecord& r) { r.normalCount = 2; r.sextants = {0, 1}; });
+    add("per-vertex normals not one per vertex", [](VertexRecord& r) {
+        r.normalCount = 2;
+        r.sextants = {0, 1};
+    });
     add("normal angles of 14 bits", [](VertexRecord& r) { r.normalBits = 14; });
     add("sextant 6", [](VertexRecord& r) { r.sextants = {0, 6, 2}; });
     for (const Case& c : cases) {

@@ -66,7 +66,9 @@ std::function<void(QFileDialog&)> choose(const QStringList& files) {
     };
 }
 
-void cancel(QFileDialog& dialog) { static_cast<QDialog&>(dialog).reject(); }
+void cancel(QFileDialog& dialog) {
+    static_cast<QDialog&>(dialog).reject();
+}
 
 /// Two root nodes under the scene root, both selected; imports go under the first.
 std::vector<osg::NodePtr> selectTwoNodes() {
@@ -109,7 +111,8 @@ TEST_F(ImportCommandTest, ImportsChosenFilesUnderTheFirstSelectedNodeAndSkipsOne
     EXPECT_EQ(selected[0]->getVolumeInvalidations(), 2u);
     EXPECT_EQ(selected[1]->getNChildren(), 0u);
     EXPECT_EQ(znLog::lines(),
-              std::vector<std::string>{"Couldn't open '" + QDir(dataDirectory).filePath("not-plmxml.plmxml").toStdString() + "'!"});
+              std::vector<std::string>{"Couldn't open '" +
+                                       QDir(dataDirectory).filePath("not-plmxml.plmxml").toStdString() + "'!"});
     EXPECT_EQ(znScenegraph::updateCalls(), 1);
     EXPECT_EQ(znOSGWidget::showAllMainsCalls(), 1);
     EXPECT_EQ(sentCount(sceneChanged), 1);

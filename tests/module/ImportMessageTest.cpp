@@ -68,12 +68,17 @@ TEST_F(ImportMessageTest, RequestsItCannotServeAreIgnored) {
     };
     const std::string broken = dataPath("not-plmxml.plmxml");
     const Case cases[] = {
-        {"another message id", [] { return znMessage(0x20001, "filename", boost::any(QString::fromStdString(dataPath("simple.plmxml")))); },
-         {}, {}, ""},
+        {"another message id",
+         [] { return znMessage(0x20001, "filename", boost::any(QString::fromStdString(dataPath("simple.plmxml")))); },
+         {},
+         {},
+         ""},
         {"another extension", [] { return requestFor(dataPath("box.wrl")); }, {}, {}, ""},
         {"no filename", [] { return znMessage(importRequest); }, {}, {}, ""},
-        {"filename of the wrong type", [] { return znMessage(importRequest, "filename", boost::any(dataPath("simple.plmxml"))); },
-         {}, {},
+        {"filename of the wrong type",
+         [] { return znMessage(importRequest, "filename", boost::any(dataPath("simple.plmxml"))); },
+         {},
+         {},
          std::string("getFromMessage : Attribute 'filename' has wrong type (is:'") + typeid(std::string).name() +
              "' != req:'" + typeid(QString).name() + "')!\n"},
         {"file that fails to import", [&] { return requestFor(broken); }, {}, {"Couldn't open '" + broken + "'!"}, ""},
@@ -81,12 +86,14 @@ TEST_F(ImportMessageTest, RequestsItCannotServeAreIgnored) {
         {"error raised by the import",
          [] { return requestFor(dataPath("simple.plmxml")); },
          [] { znFastGeometryLoader::setLoadHook([](const std::string&) { throw std::runtime_error("disk gone"); }); },
-         {"znPLMXMLModule::receivedMessage : Import of '" + dataPath("simple.plmxml") + "' failed: disk gone"}, ""},
+         {"znPLMXMLModule::receivedMessage : Import of '" + dataPath("simple.plmxml") + "' failed: disk gone"},
+         ""},
         {"error of no standard kind raised by the import",
          [] { return requestFor(dataPath("simple.plmxml")); },
          [] { znFastGeometryLoader::setLoadHook([](const std::string&) { throw 42; }); },
          {"znPLMXMLModule::receivedMessage : Import of '" + dataPath("simple.plmxml") +
-          "' failed: An unknown exception occurred!"}, ""},
+          "' failed: An unknown exception occurred!"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,7 +9,9 @@
 
 namespace moduletest {
 
-std::string dataPath(const std::string& name) { return std::string(PLMXML_TEST_DATA) + "/" + name; }
+std::string dataPath(const std::string& name) {
+    return std::string(PLMXML_TEST_DATA) + "/" + name;
+}
 
 void* pluginLibrary() {
     static void* library = dlopen(PLMXML_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);

@@ -27,7 +27,9 @@ TEST(PLMXMLRootCheck, FindsTheRootAfterWhatMayPrecedeIt) {
     const Case cases[] = {
         // what precedes the root
         {"<PLMXML>", true},
-        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<PLMXML xmlns=\"http://www.plmxml.org/Schemas/PLMXMLSchema\">", true},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<PLMXML "
+         "xmlns=\"http://www.plmxml.org/Schemas/PLMXMLSchema\">",
+         true},
         {"<?xml version=\"1.0\"?><!-- exported <PLMXML> --><?stylesheet x?>\n<!DOCTYPE PLMXML>\t<PLMXML/>", true},
         {"  <PLMXML\n schemaVersion=\"6\">", true},
         // other roots, prefixes and unfinished starts

@@ -106,7 +106,8 @@ TEST(Clone, MaterialShareListSharesMaterialsAndCopiesTheRest) {
 
 TEST(Clone, EmptyShareListCopiesMaterialsToo) {
     Tree tree;
-    for (osg::NodePtr copy : {osg::deepCloneTree(tree.top, ""), osg::deepCloneTree(tree.top, std::vector<std::string>{})}) {
+    for (osg::NodePtr copy :
+         {osg::deepCloneTree(tree.top, ""), osg::deepCloneTree(tree.top, std::vector<std::string>{})}) {
         auto group = osg::MaterialGroupPtr::dcast(copy->getChild(0)->getCore());
         auto geometry = osg::GeometryPtr::dcast(copy->getChild(0)->getChild(0)->getCore());
         ASSERT_TRUE(group);

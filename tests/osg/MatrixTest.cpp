@@ -87,7 +87,8 @@ TEST(Matrix, RotationWithPositiveScaleDecomposesIntoItsOwnComponents) {
         EXPECT_EQ(t, osg::Vec3f(4, 5, 6));
         EXPECT_EQ(so, osg::Quaternion());
         const float sign = r.w() * turn.w() + r.x() * turn.x() + r.y() * turn.y() + r.z() * turn.z() < 0 ? -1.f : 1.f;
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(sign * r.getValues()[i], turn.getValues()[i], 1e-6f) << "rotation " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(sign * r.getValues()[i], turn.getValues()[i], 1e-6f) << "rotation " << i;
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(scale[i], k.scale[i], 1e-6f * k.scale[i]) << "scale " << i;
         osg::Matrix back;
         back.setTransform(t, r, scale, so);

@@ -34,7 +34,9 @@ Matrix4 multiply(const Matrix4& a, const Matrix4& b) {
     return out;
 }
 
-Matrix4 identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+Matrix4 identity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
 
 Matrix4 matrixOf(const tinygltf::Node& node) {
     if (node.matrix.empty()) return identity();
@@ -130,7 +132,8 @@ TEST(GltfExport, TheSceneReadsBackNodeForNode) {
             const tinygltf::Node& node = model.nodes[std::size_t(nodes[i].first)];
             EXPECT_EQ(node.name, scene[i].name) << "node " << i;
             EXPECT_EQ(node.children.size(), scene[i].children) << "node " << i;
-            EXPECT_TRUE(node.matrix.empty() || (node.translation.empty() && node.rotation.empty() && node.scale.empty()));
+            EXPECT_TRUE(node.matrix.empty() ||
+                        (node.translation.empty() && node.rotation.empty() && node.scale.empty()));
             for (int k = 0; k < 16; ++k)
                 EXPECT_NEAR(nodes[i].second[std::size_t(k)], scene[i].world[std::size_t(k)], 1e-3) << "node " << i;
             EXPECT_EQ(node.mesh >= 0, scene[i].geometry != nullptr) << "node " << i;
@@ -261,7 +264,8 @@ TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
             const RunnerResult result = runHost(c.directory, "export --gltf '" + path + "' " + c.file);
             ASSERT_EQ(result.status, 0) << c.file << "\n" << result.err;
             if (c.name == "valid-car") {
-                EXPECT_EQ(result.out, "exported car.plmxml: 55 nodes, 4 meshes, 4 materials, 128 triangles -> " + path + "\n");
+                EXPECT_EQ(result.out,
+                          "exported car.plmxml: 55 nodes, 4 meshes, 4 materials, 128 triangles -> " + path + "\n");
             }
             files += " '" + path + "'";
         }

@@ -32,7 +32,8 @@ void expectGolden(const RunnerResult& result, const std::string& expectedName) {
     const std::string actualPath = std::string(PLMXML_ACTUAL_DIR) + "/" + expectedName + ".actual";
     writeFile(actualPath, result.out);
     ADD_FAILURE() << "output differs from the expected file\n  expected: " << expectedPath
-                  << "\n  actual:   " << actualPath << "\n  stderr:\n" << result.err;
+                  << "\n  actual:   " << actualPath << "\n  stderr:\n"
+                  << result.err;
 }
 
 /// The fixture files directly in the data folder, without their ".plmxml".
@@ -125,20 +126,25 @@ TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {
         const RunnerResult result = runHost(dataDir, "import --json '" + c.file + "'");
         const std::string logLine = "Couldn't open '" + c.file + "'!";
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(withoutSuppressions(result.err), logLine + "\nplmxml-host: cannot import '" + c.file + "': " + c.why + "\n");
+        EXPECT_EQ(withoutSuppressions(result.err),
+                  logLine + "\nplmxml-host: cannot import '" + c.file + "': " + c.why + "\n");
         EXPECT_EQ(result.out, "{\n"
                               "  \"version\": \"11.1\",\n"
                               "  \"imports\": [\n"
                               "    {\n"
-                              "      \"file\": \"" + c.file + "\",\n"
-                              "      \"root\": null\n"
-                              "    }\n"
-                              "  ],\n"
-                              "  \"log\": [\n"
-                              "    \"" + logLine + "\"\n"
-                              "  ],\n"
-                              "  \"notifications\": 0\n"
-                              "}\n");
+                              "      \"file\": \"" +
+                                  c.file +
+                                  "\",\n"
+                                  "      \"root\": null\n"
+                                  "    }\n"
+                                  "  ],\n"
+                                  "  \"log\": [\n"
+                                  "    \"" +
+                                  logLine +
+                                  "\"\n"
+                                  "  ],\n"
+                                  "  \"notifications\": 0\n"
+                                  "}\n");
     }
 }
 
@@ -146,7 +152,8 @@ TEST(HostRunner, FileThatNoModuleTakesIsReportedByTheRunner) {
     // The import request is answered for PLM XML files only; the host log stays empty.
     const RunnerResult result = runHost(dataDir, "import --json geometry/tetra.wrl");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(withoutSuppressions(result.err), "plmxml-host: cannot import 'geometry/tetra.wrl': not named .plmxml or .xml\n");
+    EXPECT_EQ(withoutSuppressions(result.err),
+              "plmxml-host: cannot import 'geometry/tetra.wrl': not named .plmxml or .xml\n");
     EXPECT_NE(result.out.find("\"root\": null"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"log\": [],\n  \"notifications\": 0\n}"), std::string::npos) << result.out;
 }
@@ -171,14 +178,18 @@ TEST(HostRunner, QtSaysNothingAboutTheRuntimeDirectory) {
     // none set, and one whose permissions Qt finds wrong
     for (const char* value : {static_cast<const char*>(nullptr), badDirectory.c_str()}) {
         SCOPED_TRACE(value ? value : "unset");
-        if (value) ::setenv("XDG_RUNTIME_DIR", value, 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (value)
+            ::setenv("XDG_RUNTIME_DIR", value, 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
         const RunnerResult result = runHost(dataDir, "import --summary shared.plmxml");
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(withoutSuppressions(result.err).empty()) << result.err;
     }
-    if (saved) ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
+    if (saved)
+        ::setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(HostRunner, OneFailingFileAmongOthersStillImportsTheRest) {
@@ -197,7 +208,9 @@ TEST(HostRunner, TreeShowsOneLinePerNodeWithSharedCoresMarked) {
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string& out = result.out;
     EXPECT_EQ(out.rfind("== shared.plmxml\nshared.plmxml  Transform3D  file \"shared.plmxml\"\n", 0), 0u) << out;
-    EXPECT_NE(out.find("\n      A  Transform3D translation (10, 20, -500)  [shared core #1, 2 nodes]\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n      A  Transform3D translation (10, 20, -500)  [shared core #1, 2 nodes]\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("\n            <unnamed>  ExtReference \"geometry/tetra.wrl\"\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Geometry 4 triangles, 4 vertices,"), std::string::npos) << out;
     EXPECT_NE(out.find("MaterialGroup \"Green\" diffuse (0, 1, 0)"), std::string::npos) << out;

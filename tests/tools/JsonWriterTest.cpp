@@ -18,11 +18,21 @@ TEST(JsonWriter, FormatsNumbersShortestAndExact) {
     };
     const Case cases[] = {
         // integral values carry no fraction
-        {0.f, "0"}, {-0.f, "0"}, {1.f, "1"}, {-3.f, "-3"}, {1000.f, "1000"}, {16777216.f, "16777216"},
+        {0.f, "0"},
+        {-0.f, "0"},
+        {1.f, "1"},
+        {-3.f, "-3"},
+        {1000.f, "1000"},
+        {16777216.f, "16777216"},
         // fractions: the shortest text that reads back as the same float
-        {0.1f, "0.1"}, {0.5f, "0.5"}, {-0.75f, "-0.75"}, {0.70710677f, "0.70710677"}, {1.0e-7f, "1e-07"},
+        {0.1f, "0.1"},
+        {0.5f, "0.5"},
+        {-0.75f, "-0.75"},
+        {0.70710677f, "0.70710677"},
+        {1.0e-7f, "1e-07"},
         // no JSON number for these
-        {std::numeric_limits<float>::quiet_NaN(), "null"}, {std::numeric_limits<float>::infinity(), "null"},
+        {std::numeric_limits<float>::quiet_NaN(), "null"},
+        {std::numeric_limits<float>::infinity(), "null"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -62,11 +72,22 @@ TEST(JsonWriter, QuotesTextAsValidUtf8) {
         {"", "\"\""},
         {"car.plmxml", "\"car.plmxml\""},
         // escapes
-        {"say \"hi\"", "\"say \\\"hi\\\"\""}, {"C:\\cad", "\"C:\\\\cad\""}, {"a\nb\tc", "\"a\\nb\\tc\""},
+        {"say \"hi\"", "\"say \\\"hi\\\"\""},
+        {"C:\\cad", "\"C:\\\\cad\""},
+        {"a\nb\tc", "\"a\\nb\\tc\""},
         {std::string("\x01", 1), "\"\\u0001\""},
         // UTF-8 passes through; invalid bytes become U+FFFD
-        {"R\xC3\xA4" "der", "\"R\xC3\xA4" "der\""}, {"\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
-        {"R\xE4" "der", "\"R\xEF\xBF\xBD" "der\""}, {"\xC3", "\"\xEF\xBF\xBD\""}, {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"R\xC3\xA4"
+         "der",
+         "\"R\xC3\xA4"
+         "der\""},
+        {"\xE2\x82\xAC", "\"\xE2\x82\xAC\""},
+        {"R\xE4"
+         "der",
+         "\"R\xEF\xBF\xBD"
+         "der\""},
+        {"\xC3", "\"\xEF\xBF\xBD\""},
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -100,19 +121,18 @@ TEST(JsonWriter, PutsMembersOnLinesAndVectorsInline) {
     json.key("count");
     json.value(3u);
     json.endObject();
-    EXPECT_EQ(out.str(),
-              "{\n"
-              "  \"name\": \"car\",\n"
-              "  \"none\": null,\n"
-              "  \"matrix\": [[1, 0.5], [1, 0.5]],\n"
-              "  \"children\": [\n"
-              "    {\n"
-              "      \"active\": true\n"
-              "    },\n"
-              "    []\n"
-              "  ],\n"
-              "  \"count\": 3\n"
-              "}\n");
+    EXPECT_EQ(out.str(), "{\n"
+                         "  \"name\": \"car\",\n"
+                         "  \"none\": null,\n"
+                         "  \"matrix\": [[1, 0.5], [1, 0.5]],\n"
+                         "  \"children\": [\n"
+                         "    {\n"
+                         "      \"active\": true\n"
+                         "    },\n"
+                         "    []\n"
+                         "  ],\n"
+                         "  \"count\": 3\n"
+                         "}\n");
 }
 
 TEST(JsonWriter, WritesVeryDeepDocumentsInLinearSpace) {

@@ -16,11 +16,13 @@ namespace {
 const std::string viewData = std::string(PLMXML_TEST_DATA) + "/view";
 const std::string examples = PLMXML_EXAMPLES;
 
-std::string outputPath(const std::string& name) { return std::string(PLMXML_ACTUAL_DIR) + "/" + name; }
+std::string outputPath(const std::string& name) {
+    return std::string(PLMXML_ACTUAL_DIR) + "/" + name;
+}
 
 /// Renders `file` (relative to `directory`) to a fresh PNG and reads it back.
-QImage render(const std::string& directory, const std::string& options, const std::string& file,
-              RunnerResult& result, const std::string& name) {
+QImage render(const std::string& directory, const std::string& options, const std::string& file, RunnerResult& result,
+              const std::string& name) {
     const std::string png = outputPath(name);
     std::remove(png.c_str());
     result = runHost(directory, "render " + options + " --png '" + png + "' " + file);
@@ -31,8 +33,12 @@ QImage render(const std::string& directory, const std::string& options, const st
 bool isBackground(QRgb pixel) {
     return std::abs(qRed(pixel) - 240) <= 2 && std::abs(qGreen(pixel) - 242) <= 2 && std::abs(qBlue(pixel) - 247) <= 2;
 }
-bool isRed(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 60 && qBlue(pixel) < 60; }
-bool isBlue(QRgb pixel) { return qBlue(pixel) > 150 && qRed(pixel) < 60 && qGreen(pixel) < 60; }
+bool isRed(QRgb pixel) {
+    return qRed(pixel) > 150 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+}
+bool isBlue(QRgb pixel) {
+    return qBlue(pixel) > 150 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
 
 /// How many pixels of `image` within columns [from, to) pass `test`.
 template <class Test>
@@ -84,8 +90,8 @@ TEST(Picture, PartsAreDrawnWhereTheyArePlacedInTheirMaterialsColours) {
     for (const Case& c : {Case{"front", true}, Case{"back", false}, Case{"iso", true}}) {
         SCOPED_TRACE(c.view);
         RunnerResult result;
-        const QImage image = render(viewData, std::string("--size 200x150 --view ") + c.view, "placed.plmxml",
-                                    result, std::string("placed-") + c.view + ".png");
+        const QImage image = render(viewData, std::string("--size 200x150 --view ") + c.view, "placed.plmxml", result,
+                                    std::string("placed-") + c.view + ".png");
         ASSERT_EQ(result.status, 0) << result.err;
         ASSERT_EQ(image.size(), QSize(200, 150));
         const int half = image.width() / 2;
@@ -153,7 +159,8 @@ TEST(Picture, AFileThatCannotBeWrittenIsAFailure) {
     const std::string nowhere = outputPath("no-such-folder");
     for (const std::string& arguments :
          {"render --png '" + nowhere + "/car.png' car.plmxml", "export --gltf '" + nowhere + "/car.glb' car.plmxml",
-          "export --gltf '" + nowhere + "/car.gltf' car.plmxml", "export --gltf '" + nowhere + "/my car.gltf' car.plmxml"}) {
+          "export --gltf '" + nowhere + "/car.gltf' car.plmxml",
+          "export --gltf '" + nowhere + "/my car.gltf' car.plmxml"}) {
         SCOPED_TRACE(arguments);
         const RunnerResult result = runHost(examples + "/car", arguments);
         EXPECT_EQ(result.status, 1);

@@ -54,15 +54,15 @@ TEST(RunnerOptions, ReadsCommandsAndOptions) {
 
 TEST(RunnerOptions, RefusesUsageErrors) {
     const char* const cases[] = {
-        "",                                   // no command
-        "convert a.plmxml",                   // unknown command
-        "import",                             // no file
-        "import --jsn a.plmxml",              // unknown option
-        "import --json --summary a.plmxml",   // two outputs
-        "import a.plmxml --mb-options",       // option without its value
+        "",                                  // no command
+        "convert a.plmxml",                  // unknown command
+        "import",                            // no file
+        "import --jsn a.plmxml",             // unknown option
+        "import --json --summary a.plmxml",  // two outputs
+        "import a.plmxml --mb-options",      // option without its value
         "import a.plmxml --plugin",
-        "dialog a.plmxml",                    // the dialog asks for the files
-        "entries",                            // entries takes exactly one file
+        "dialog a.plmxml",  // the dialog asks for the files
+        "entries",          // entries takes exactly one file
         "entries a.plmxml b.plmxml",
         "entries --summary a.plmxml",
     };
@@ -99,20 +99,20 @@ TEST(RunnerOptions, ReadsPictureAndGltfOptions) {
     EXPECT_TRUE(options->uberMaterials);
 
     const char* const refused[] = {
-        "render a.plmxml",                            // no picture named
-        "render --png o.png",                         // no file
-        "render --png o.png a.plmxml b.plmxml",       // one file only
-        "render --png o.png --size 0x10 a.plmxml",    // sizes from 1
+        "render a.plmxml",                          // no picture named
+        "render --png o.png",                       // no file
+        "render --png o.png a.plmxml b.plmxml",     // one file only
+        "render --png o.png --size 0x10 a.plmxml",  // sizes from 1
         "render --png o.png --size 100000x10 a.plmxml",
         "render --png o.png --size 10x a.plmxml",
         "render --png o.png --size -5x10 a.plmxml",
         "render --png o.png --size 10x10x10 a.plmxml",
         "render --png o.png --view diagonal a.plmxml",
         "render --png o.png --json a.plmxml",
-        "render --png o.png --gltf o.glb a.plmxml",   // export's option
-        "export a.plmxml",                            // no glTF named
-        "export --gltf o.obj a.plmxml",               // neither .glb nor .gltf
-        "export --gltf o.glb --view top a.plmxml",    // render's option
+        "render --png o.png --gltf o.glb a.plmxml",  // export's option
+        "export a.plmxml",                           // no glTF named
+        "export --gltf o.obj a.plmxml",              // neither .glb nor .gltf
+        "export --gltf o.glb --view top a.plmxml",   // render's option
         "export --gltf o.glb --summary a.plmxml",
         "import --png o.png a.plmxml",
     };

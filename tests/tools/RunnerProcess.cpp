@@ -29,8 +29,8 @@ void writeFile(const std::string& path, const std::string& text) {
 
 RunnerResult runHost(const std::string& directory, const std::string& arguments) {
     static int runs = 0;
-    const std::string errPath =
-        std::string(PLMXML_ACTUAL_DIR) + "/stderr-" + std::to_string(::getpid()) + "-" + std::to_string(++runs) + ".txt";
+    const std::string errPath = std::string(PLMXML_ACTUAL_DIR) + "/stderr-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(++runs) + ".txt";
     std::string plugin;
 #ifdef PLMXML_PLUGIN
     plugin = " --plugin " + shellQuoted(PLMXML_PLUGIN);

@@ -18,8 +18,7 @@ struct LoadedPart {
     osg::NodePtr geometry = makeNode("geometry");
     osg::NodePtr walkChild = makeNode("walk child");
 
-    explicit LoadedPart(EntryLoadState state)
-    {
+    explicit LoadedPart(EntryLoadState state) {
         addChild(node, geometry);
         addChild(node, walkChild);
         structure.addEntry(HandBuiltStructure::noParent, node);
@@ -30,8 +29,7 @@ struct LoadedPart {
 
 }  // namespace
 
-TEST(Activation, LoadedGeometrySwitchesItsFirstChildOnly)
-{
+TEST(Activation, LoadedGeometrySwitchesItsFirstChildOnly) {
     LoadedPart part(GeometryLoaded);
     part.structure.setActive(0, false);
     EXPECT_FALSE(part.structure.isActive(0));
@@ -46,8 +44,7 @@ TEST(Activation, LoadedGeometrySwitchesItsFirstChildOnly)
     EXPECT_EQ(part.geometry->getEditDepth(), 0);
 }
 
-TEST(Activation, OtherStatesOnlyChangeTheFlag)
-{
+TEST(Activation, OtherStatesOnlyChangeTheFlag) {
     for (EntryLoadState state : {NotLoaded, LoadRequested, Loaded, UnloadRequested, GeometryNotLoaded,
                                  GeometryLoadRequested, GeometryUnloadRequested}) {
         SCOPED_TRACE(loadStateName(state));
@@ -58,8 +55,7 @@ TEST(Activation, OtherStatesOnlyChangeTheFlag)
     }
 }
 
-TEST(Activation, LoadedEntryWithoutNodeOrChildrenIsLeftAlone)
-{
+TEST(Activation, LoadedEntryWithoutNodeOrChildrenIsLeftAlone) {
     HandBuiltStructure structure;
     structure.addEntry(HandBuiltStructure::noParent);
     structure.addEntry(0, makeNode("empty"));
@@ -71,8 +67,7 @@ TEST(Activation, LoadedEntryWithoutNodeOrChildrenIsLeftAlone)
     EXPECT_FALSE(structure.isActive(1));
 }
 
-TEST(Activation, FinishLoadShowsSwitchedOffGeometryAgain)
-{
+TEST(Activation, FinishLoadShowsSwitchedOffGeometryAgain) {
     LoadedPart part(GeometryLoaded);
     part.structure.setActive(0, false);
     part.structure.setMarked(0, true);
@@ -83,8 +78,7 @@ TEST(Activation, FinishLoadShowsSwitchedOffGeometryAgain)
     EXPECT_TRUE(osg::editFaults().empty());
 }
 
-TEST(Activation, FinishLoadInOtherStatesOnlySetsTheFlags)
-{
+TEST(Activation, FinishLoadInOtherStatesOnlySetsTheFlags) {
     LoadedPart part(GeometryNotLoaded);
     osg::beginEditCP(part.geometry);
     part.geometry->setActive(false);
@@ -97,8 +91,7 @@ TEST(Activation, FinishLoadInOtherStatesOnlySetsTheFlags)
     EXPECT_FALSE(part.geometry->getActive());
 }
 
-TEST(Activation, SwitchedOffBeforeLoadingIsActiveAfterIt)
-{
+TEST(Activation, SwitchedOffBeforeLoadingIsActiveAfterIt) {
     HandBuiltStructure structure;
     osg::NodePtr node = makeNode("bolt-geom");
     structure.addEntry(HandBuiltStructure::noParent, makeNode("car.plmxml"));
@@ -110,8 +103,7 @@ TEST(Activation, SwitchedOffBeforeLoadingIsActiveAfterIt)
     structure.setMarked(1, true);
     EXPECT_EQ(node->getNChildren(), 0u);
 
-    for (unsigned int id = 0; id < structure.getEntryCount(); ++id)
-        structure.loadEntry(id);
+    for (unsigned int id = 0; id < structure.getEntryCount(); ++id) structure.loadEntry(id);
     ASSERT_EQ(structure.loaded.size(), 2u);
     EXPECT_EQ(structure.loaded[0], &structure.entry(0));
     EXPECT_EQ(structure.loaded[1], &structure.entry(1));
@@ -138,8 +130,7 @@ private:
 
 }  // namespace
 
-TEST(Lifecycle, DestructionReleasesCachedNodesAndKeepsTheScene)
-{
+TEST(Lifecycle, DestructionReleasesCachedNodesAndKeepsTheScene) {
     bool cachedOnlyGone = false;
     bool sceneGone = false;
     osg::NodePtr root = makeNode("car.plmxml");

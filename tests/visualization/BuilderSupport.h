@@ -26,7 +26,9 @@ public:
     std::size_t cachedFiles() const { return geometryCache.size(); }
 };
 
-inline std::string dataPath(const std::string& name) { return std::string(PLMXML_TEST_DATA) + "/" + name; }
+inline std::string dataPath(const std::string& name) {
+    return std::string(PLMXML_TEST_DATA) + "/" + name;
+}
 
 /// Loads, builds and loads every entry in ascending id order, as an import does.
 inline osg::NodePtr import(Structure& structure, const std::string& path, bool referencedFiles = true) {

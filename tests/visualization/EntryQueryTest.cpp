@@ -14,8 +14,7 @@ using Kelo::Visualization::Testing::makeNode;
 namespace {
 
 /// Runs `call` and answers the message of the std::runtime_error it throws ("" when none).
-std::string runtimeErrorOf(const std::function<void()>& call)
-{
+std::string runtimeErrorOf(const std::function<void()>& call) {
     try {
         call();
     } catch (const std::runtime_error& error) {
@@ -25,8 +24,7 @@ std::string runtimeErrorOf(const std::function<void()>& call)
 }
 
 /// Every operation that takes an entry id, with the id as its only varying argument.
-const std::vector<std::pair<const char*, std::function<void(CADProductStructure&, unsigned int)>>>& idOperations()
-{
+const std::vector<std::pair<const char*, std::function<void(CADProductStructure&, unsigned int)>>>& idOperations() {
     static const std::vector<std::pair<const char*, std::function<void(CADProductStructure&, unsigned int)>>> ops = {
         {"checkId", [](CADProductStructure& s, unsigned int id) { s.checkId(id); }},
         {"loadEntry", [](CADProductStructure& s, unsigned int id) { s.loadEntry(id); }},
@@ -54,8 +52,7 @@ const std::vector<std::pair<const char*, std::function<void(CADProductStructure&
 
 }  // namespace
 
-TEST(EntryIds, EmptyStructureHasNoValidId)
-{
+TEST(EntryIds, EmptyStructureHasNoValidId) {
     HandBuiltStructure structure;
     EXPECT_EQ(structure.getEntryCount(), 0u);
     EXPECT_FALSE(structure.isValidId(0));
@@ -64,8 +61,7 @@ TEST(EntryIds, EmptyStructureHasNoValidId)
     EXPECT_TRUE(structure.loaded.empty());
 }
 
-TEST(EntryIds, EveryOperationRejectsAnIdPastTheLastEntry)
-{
+TEST(EntryIds, EveryOperationRejectsAnIdPastTheLastEntry) {
     for (unsigned int badId : {3u, 10u, 4294967295u}) {
         HandBuiltStructure structure;
         const unsigned int root = structure.addEntry(HandBuiltStructure::noParent, makeNode("root"));
@@ -73,7 +69,8 @@ TEST(EntryIds, EveryOperationRejectsAnIdPastTheLastEntry)
         structure.addEntry(root, makeNode("b"));
         for (const auto& op : idOperations()) {
             SCOPED_TRACE(std::string(op.first) + " " + std::to_string(badId));
-            EXPECT_EQ(runtimeErrorOf([&] { op.second(structure, badId); }), "No node with Id: " + std::to_string(badId));
+            EXPECT_EQ(runtimeErrorOf([&] { op.second(structure, badId); }),
+                      "No node with Id: " + std::to_string(badId));
         }
         // Nothing was changed by the rejected calls.
         EXPECT_TRUE(structure.loaded.empty());
@@ -86,8 +83,7 @@ TEST(EntryIds, EveryOperationRejectsAnIdPastTheLastEntry)
     }
 }
 
-TEST(EntryIds, LastIdIsValidAndTheCountIsNot)
-{
+TEST(EntryIds, LastIdIsValidAndTheCountIsNot) {
     HandBuiltStructure structure;
     structure.addEntry(HandBuiltStructure::noParent);
     structure.addEntry(0);
@@ -98,8 +94,7 @@ TEST(EntryIds, LastIdIsValidAndTheCountIsNot)
     EXPECT_FALSE(structure.isValidId(4294967295u));
 }
 
-TEST(EntryIds, SlotWithoutRecordIsRejectedLikeAMissingEntry)
-{
+TEST(EntryIds, SlotWithoutRecordIsRejectedLikeAMissingEntry) {
     HandBuiltStructure structure;
     structure.addEntry(HandBuiltStructure::noParent);
     structure.addEmptySlot();
@@ -111,8 +106,7 @@ TEST(EntryIds, SlotWithoutRecordIsRejectedLikeAMissingEntry)
     }
 }
 
-TEST(EntryTree, ChildIdsInBuildOrder)
-{
+TEST(EntryTree, ChildIdsInBuildOrder) {
     HandBuiltStructure structure;
     const unsigned int root = structure.addEntry(HandBuiltStructure::noParent);
     const unsigned int a = structure.addEntry(root);
@@ -133,24 +127,24 @@ TEST(EntryTree, ChildIdsInBuildOrder)
     EXPECT_EQ(runtimeErrorOf([&] { structure.getChildId(9, 0); }), "No node with Id: 9");
 }
 
-TEST(EntryTree, NameOfTheNode)
-{
+TEST(EntryTree, NameOfTheNode) {
     HandBuiltStructure structure;
     structure.addEntry(HandBuiltStructure::noParent, makeNode("car.plmxml"));
-    structure.addEntry(0, makeNode(nullptr));      // never named
-    structure.addEntry(0, makeNode(""));           // named empty
-    structure.addEntry(0);                         // no node at all
-    structure.addEntry(0, makeNode("R\xc3\xa4" "der & \"Achse\""));
+    structure.addEntry(0, makeNode(nullptr));  // never named
+    structure.addEntry(0, makeNode(""));       // named empty
+    structure.addEntry(0);                     // no node at all
+    structure.addEntry(0, makeNode("R\xc3\xa4"
+                                   "der & \"Achse\""));
 
     EXPECT_EQ(structure.getName(0), "car.plmxml");
     EXPECT_EQ(structure.getName(1), "");
     EXPECT_EQ(structure.getName(2), "");
     EXPECT_EQ(structure.getName(3), "");
-    EXPECT_EQ(structure.getName(4), "R\xc3\xa4" "der & \"Achse\"");
+    EXPECT_EQ(structure.getName(4), "R\xc3\xa4"
+                                    "der & \"Achse\"");
 }
 
-TEST(EntryFlags, MarkedActiveAndSpareAnswerWhatWasSet)
-{
+TEST(EntryFlags, MarkedActiveAndSpareAnswerWhatWasSet) {
     HandBuiltStructure structure;
     structure.addEntry(HandBuiltStructure::noParent);
     structure.addEntry(0);
@@ -178,8 +172,7 @@ TEST(EntryFlags, MarkedActiveAndSpareAnswerWhatWasSet)
     EXPECT_FALSE(structure.getSpareFlag(1));
 }
 
-TEST(LoadRequests, RemapEveryState)
-{
+TEST(LoadRequests, RemapEveryState) {
     struct Case {
         EntryLoadState state, afterLoad, afterUnload;
     };
@@ -208,8 +201,7 @@ TEST(LoadRequests, RemapEveryState)
     }
 }
 
-TEST(LoadRequests, ReachTheWholeSubtreeAndNothingElse)
-{
+TEST(LoadRequests, ReachTheWholeSubtreeAndNothingElse) {
     // 0 has children 1 and 2; 1 has 3 and 4; 2 has 5.
     HandBuiltStructure structure;
     structure.addEntry(HandBuiltStructure::noParent);
@@ -219,21 +211,20 @@ TEST(LoadRequests, ReachTheWholeSubtreeAndNothingElse)
     structure.addEntry(1);
     structure.addEntry(2);
     const EntryLoadState initial[] = {NotLoaded, Loaded, GeometryNotLoaded, GeometryLoaded, NotLoaded, Loaded};
-    for (unsigned int id = 0; id < 6; ++id)
-        structure.entry(id).setLoadState(initial[id]);
+    for (unsigned int id = 0; id < 6; ++id) structure.entry(id).setLoadState(initial[id]);
 
     structure.requestLoad(1);
     structure.requestUnload(1);
     // Load then unload: 0 and 4 come back, 2 becomes 3 and 6 becomes 7; outside the subtree nothing moves.
-    const EntryLoadState expected[] = {NotLoaded, UnloadRequested, GeometryNotLoaded,
-                                       GeometryUnloadRequested, NotLoaded, Loaded};
+    const EntryLoadState expected[] = {NotLoaded, UnloadRequested, GeometryNotLoaded, GeometryUnloadRequested,
+                                       NotLoaded, Loaded};
     for (unsigned int id = 0; id < 6; ++id) {
         SCOPED_TRACE(id);
         EXPECT_EQ(structure.entry(id).getLoadState(), expected[id]);
     }
 
     structure.requestLoad(0);
-    const EntryLoadState afterRootLoad[] = {LoadRequested, Loaded, GeometryLoadRequested,
+    const EntryLoadState afterRootLoad[] = {LoadRequested,  Loaded,        GeometryLoadRequested,
                                             GeometryLoaded, LoadRequested, Loaded};
     for (unsigned int id = 0; id < 6; ++id) {
         SCOPED_TRACE(id);
@@ -241,8 +232,7 @@ TEST(LoadRequests, ReachTheWholeSubtreeAndNothingElse)
     }
 }
 
-TEST(LoadRequests, BadChildIdStopsTheWalkWhereItIsMet)
-{
+TEST(LoadRequests, BadChildIdStopsTheWalkWhereItIsMet) {
     // Root children in order: 1 (with child 2), 99 (no such entry), 3. Parents come before
     // children and children in list order, so 0, 1 and 2 are remapped before the throw and 3 is not.
     HandBuiltStructure structure;
@@ -259,13 +249,11 @@ TEST(LoadRequests, BadChildIdStopsTheWalkWhereItIsMet)
     EXPECT_EQ(structure.entry(3).getLoadState(), NotLoaded);
 }
 
-TEST(LoadRequests, DeepChainDoesNotExhaustTheStack)
-{
+TEST(LoadRequests, DeepChainDoesNotExhaustTheStack) {
     const unsigned int depth = 300000;
     HandBuiltStructure structure;
     structure.addEntry(HandBuiltStructure::noParent);
-    for (unsigned int id = 1; id < depth; ++id)
-        structure.addEntry(id - 1);
+    for (unsigned int id = 1; id < depth; ++id) structure.addEntry(id - 1);
 
     structure.requestLoad(0);
     EXPECT_EQ(structure.entry(depth - 1).getLoadState(), LoadRequested);
@@ -274,8 +262,7 @@ TEST(LoadRequests, DeepChainDoesNotExhaustTheStack)
     EXPECT_EQ(structure.entry(depth / 2).getLoadState(), NotLoaded);
 }
 
-TEST(LoadRequests, SharedOrLoopingChildListsStillEnd)
-{
+TEST(LoadRequests, SharedOrLoopingChildListsStillEnd) {
     // Child lists that break the tree shape (an entry listed twice, a loop back to the root)
     // cannot come from the builder; the walk still ends and gives each entry its remap once.
     HandBuiltStructure structure;

@@ -27,7 +27,9 @@ std::string partsNaming(const std::vector<std::string>& locations) {
 }
 
 /// The ExtReference node of the i-th part of partsNaming.
-osg::NodePtr referenceOf(const osg::NodePtr& root, unsigned int i) { return at(root, {0, i, 0, 0}); }
+osg::NodePtr referenceOf(const osg::NodePtr& root, unsigned int i) {
+    return at(root, {0, i, 0, 0});
+}
 
 std::string filePathOf(const osg::NodePtr& node) {
     const osg::ExtReferencePtr reference = node ? osg::ExtReferencePtr::dcast(node->getCore()) : osg::ExtReferencePtr();
@@ -54,8 +56,8 @@ public:
 };
 
 TEST_F(GeometryFiles, OneFileIsReadOnceWhateverItsSpelling) {
-    const std::vector<std::string> spellings = {"tri.wrl",        "./tri.wrl",   "././tri.wrl", ".//tri.wrl",
-                                                "sub/../tri.wrl", "link.wrl",    inDirectory("tri.wrl"), "same-text.wrl"};
+    const std::vector<std::string> spellings = {"tri.wrl",        "./tri.wrl", "././tri.wrl",          ".//tri.wrl",
+                                                "sub/../tri.wrl", "link.wrl",  inDirectory("tri.wrl"), "same-text.wrl"};
     Structure structure;
     const osg::NodePtr root = import(structure, writeDocument(partsNaming(spellings)));
     // The file with the same text is another file; every spelling of tri.wrl is one.
@@ -120,7 +122,8 @@ TEST_F(GeometryFiles, BudgetOfLoadedGeometryStopsLoadingWithOneLogLine) {
     EXPECT_EQ(znFastGeometryLoader::loadCount(inDirectory("same-text.wrl")), 0);
     ASSERT_EQ(znLog::lines().size(), 1u);
     EXPECT_EQ(znLog::lines()[0], "The import of '" + document + "' reaches its budget of 0 MB of loaded geometry at '" +
-                                     inDirectory("tri.wrl") + "'; that file and every geometry file after it are left unloaded.");
+                                     inDirectory("tri.wrl") +
+                                     "'; that file and every geometry file after it are left unloaded.");
 
     // A file bigger than the whole budget is read, found too big and left out.
     znHost::resetRecords();

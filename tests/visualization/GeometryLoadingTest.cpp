@@ -102,8 +102,8 @@ TEST_F(Loading, ReadsEachFileOnceAndCopiesItForLaterUses) {
                                      dataPath("loading.plmxml") + "' is not loaded: No such file or directory");
     EXPECT_NE(znLog::lines()[1].find(broken), std::string::npos) << znLog::lines()[1];
 
-    const EntryLoadState expected[] = {Loaded,         Loaded, GeometryLoaded, Loaded, GeometryLoaded,
-                                       GeometryLoaded, Loaded, Loaded,         Loaded, GeometryLoaded,
+    const EntryLoadState expected[] = {Loaded,         Loaded,         GeometryLoaded, Loaded,        GeometryLoaded,
+                                       GeometryLoaded, Loaded,         Loaded,         Loaded,        GeometryLoaded,
                                        Loaded,         GeometryLoaded, GeometryLoaded, GeometryLoaded};
     ASSERT_EQ(structure.getEntryCount(), std::size(expected));
     for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
@@ -157,7 +157,8 @@ TEST_F(Loading, LocationsAreJoinedToTheDocumentDirectoryUnlessAbsolute) {
         <InstanceGraph rootRefs="#a #b"><Instance id="a" partRef="#pa"/><Instance id="b" partRef="#pb"/>
           <Part id="pa" name="A" representationRefs="#ra"/><Part id="pb" name="B" representationRefs="#rb"/>
         </InstanceGraph>
-        <Representation id="ra" format="WRL" location=")" + absolute + R"("/>
+        <Representation id="ra" format="WRL" location=")" +
+                                           absolute + R"("/>
         <Representation id="rb" format="WRL" location="sub/thing.wrl"/>)");
     Structure structure;
     const osg::NodePtr graph = at(import(structure, path, false), {0});

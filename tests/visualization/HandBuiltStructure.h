@@ -16,23 +16,19 @@ namespace Testing {
 class HandBuiltStructure : public CADProductStructure {
 public:
     osg::NodePtr build() override { return entries.empty() ? osg::NodePtr() : entries[0]->getNode(); }
-    bool load(const std::string& path) override
-    {
+    bool load(const std::string& path) override {
         filePath = path;
         return true;
     }
 
-    void loadEntryGeometry(StructureEntry* entry) override
-    {
+    void loadEntryGeometry(StructureEntry* entry) override {
         loaded.push_back(entry);
-        if (!entry)
-            return;
+        if (!entry) return;
         if (entry->getLoadState() == NotLoaded) {
             entry->setLoadState(Loaded);
             return;
         }
-        if (entry->getLoadState() != GeometryNotLoaded)
-            return;
+        if (entry->getLoadState() != GeometryNotLoaded) return;
         if (entry->getNode()) {
             osg::NodePtr geometry = osg::Node::create();
             osg::setName(geometry, "geometry");
@@ -46,11 +42,9 @@ public:
 
     /// Appends an entry (below `parent` unless it is `noParent`) and answers its id.
     unsigned int addEntry(unsigned int parent, const osg::NodePtr& node = osg::NodePtr(),
-                          XML::CAD::CADBase* element = nullptr)
-    {
+                          XML::CAD::CADBase* element = nullptr) {
         const unsigned int id = getEntryCount();
-        if (parent != noParent)
-            entries[parent]->addChildId(id);
+        if (parent != noParent) entries[parent]->addChildId(id);
         StructureEntry* entry = new StructureEntry(element);
         entry->setNode(node);
         entries.push_back(entry);
@@ -60,8 +54,7 @@ public:
     void addEmptySlot() { entries.push_back(nullptr); }
 
     StructureEntry& entry(unsigned int id) { return *entries[id]; }
-    void cacheGeometry(const std::string& path, const osg::NodePtr& node)
-    {
+    void cacheGeometry(const std::string& path, const osg::NodePtr& node) {
         auto& file = geometryCache.fileFor(path);
         file.tried = true;
         file.node = osg::RefPtr<osg::NodePtr>(node);
@@ -72,15 +65,12 @@ public:
 };
 
 /// A node with a name (none when `name` is null) and, optionally, a core.
-inline osg::NodePtr makeNode(const char* name, const osg::NodeCorePtr& core = osg::NodeCorePtr())
-{
+inline osg::NodePtr makeNode(const char* name, const osg::NodeCorePtr& core = osg::NodeCorePtr()) {
     osg::NodePtr node = osg::Node::create();
     osg::beginEditCP(node);
-    if (core)
-        node->setCore(core);
+    if (core) node->setCore(core);
     osg::endEditCP(node);
-    if (name)
-        osg::setName(node, name);
+    if (name) osg::setName(node, name);
     return node;
 }
 

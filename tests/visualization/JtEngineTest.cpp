@@ -37,7 +37,8 @@ void collect(const osg::NodePtr& node, Found& found, osg::Matrix world = osg::Ma
         found.triangles += geometry->getTriangleCount();
         for (const osg::Pnt3f& p : geometry->getPositions())
             for (int r = 0; r < 3; ++r) {
-                const float placed = world.get(r, 0) * p[0] + world.get(r, 1) * p[1] + world.get(r, 2) * p[2] + world.get(r, 3);
+                const float placed = world.get(r, 0) * p[0] + world.get(r, 1) * p[1] + world.get(r, 2) * p[2] +
+                                     world.get(r, 3);
                 found.low[r] = std::min(found.low[r], placed);
                 found.high[r] = std::max(found.high[r], placed);
             }
@@ -80,8 +81,8 @@ TEST_F(JtEngine, EveryPartIsReadOnceAndCopiedForEachPlacement) {
     for (const auto& load : znFastGeometryLoader::loads()) EXPECT_TRUE(load.loaded) << load.path;
 
     for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
-        const auto* representation =
-            dynamic_cast<const Kelo::XML::CAD::CADRepresentation*>(structure.entry(id)->getElement());
+        const auto* representation = dynamic_cast<const Kelo::XML::CAD::CADRepresentation*>(
+            structure.entry(id)->getElement());
         if (!representation || representation->getFormat() != "JT") continue;
         EXPECT_EQ(structure.entry(id)->getLoadState(), Kelo::Visualization::GeometryLoaded) << id;
     }

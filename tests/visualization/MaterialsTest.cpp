@@ -130,7 +130,8 @@ TEST_F(Materials, InnermostMaterialReachesTheGeometryAsACopy) {
 TEST_F(Materials, RepresentationsOutsideAnyMaterialGetNoHolder) {
     Structure plain;
     const osg::NodePtr top = import(plain, dataPath("walk_structure.plmxml"), false);
-    for (unsigned int id = 0; id < plain.getEntryCount(); ++id) EXPECT_FALSE(plain.entry(id)->getGeometryHolder()) << id;
+    for (unsigned int id = 0; id < plain.getEntryCount(); ++id)
+        EXPECT_FALSE(plain.entry(id)->getGeometryHolder()) << id;
     EXPECT_TRUE(hasCore<osg::ExtReference>(at(top, {0, 0, 0, 0})));  // the file reference is child 0 itself
 }
 

@@ -11,16 +11,24 @@ class Names : public BuilderTest {};
 
 TEST_F(Names, NodesAndMaterialsWithTheSameTextShareOneNameObject) {
     const std::string longName(4000, 'n');
-    const std::string path = writeDocument(
-        "<InstanceGraph id=\"g\" rootRefs=\"#a #b #c\">"
-        "<Instance id=\"a\" name=\"" + longName + "\" partRef=\"#p\" materialRef=\"#m\" transformRef=\"#t\"/>"
-        "<Instance id=\"b\" name=\"" + longName + "\" partRef=\"#p\" materialRef=\"#m\" transformRef=\"#t\"/>"
-        "<Instance id=\"c\" name=\"" + longName + "\" partRef=\"#p\" materialRef=\"#m\" transformRef=\"#t\"/>"
-        "<Part id=\"p\" name=\"" + longName + "\" representationRefs=\"#r\"/>"
-        "<Transform id=\"t\" type=\"translate\">1 2 3</Transform>"
-        "</InstanceGraph>"
-        "<Representation id=\"r\" format=\"WRL\" location=\"p.wrl\"/>"
-        "<Material id=\"m\" name=\"" + longName + "\"/>");
+    const std::string path = writeDocument("<InstanceGraph id=\"g\" rootRefs=\"#a #b #c\">"
+                                           "<Instance id=\"a\" name=\"" +
+                                           longName +
+                                           "\" partRef=\"#p\" materialRef=\"#m\" transformRef=\"#t\"/>"
+                                           "<Instance id=\"b\" name=\"" +
+                                           longName +
+                                           "\" partRef=\"#p\" materialRef=\"#m\" transformRef=\"#t\"/>"
+                                           "<Instance id=\"c\" name=\"" +
+                                           longName +
+                                           "\" partRef=\"#p\" materialRef=\"#m\" transformRef=\"#t\"/>"
+                                           "<Part id=\"p\" name=\"" +
+                                           longName +
+                                           "\" representationRefs=\"#r\"/>"
+                                           "<Transform id=\"t\" type=\"translate\">1 2 3</Transform>"
+                                           "</InstanceGraph>"
+                                           "<Representation id=\"r\" format=\"WRL\" location=\"p.wrl\"/>"
+                                           "<Material id=\"m\" name=\"" +
+                                           longName + "\"/>");
     Structure structure;
     const osg::NodePtr root = import(structure, path, false);
     const osg::NodePtr graph = at(root, {0});

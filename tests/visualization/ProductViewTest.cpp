@@ -25,8 +25,7 @@ using Kelo::XML::CAD::CADOccurrence;
 /// The tree of node names, one node a line, indented by depth; ExtReference nodes show their path.
 std::string outline(const osg::NodePtr& node, int depth = 0) {
     std::string text = std::string(2 * depth, ' ') + nameOf(node);
-    if (hasCore<osg::ExtReference>(node))
-        text += " -> " + osg::ExtReferencePtr::dcast(node->getCore())->getFilePath();
+    if (hasCore<osg::ExtReference>(node)) text += " -> " + osg::ExtReferencePtr::dcast(node->getCore())->getFilePath();
     text += "\n";
     // below a loaded file only its root counts here
     if (hasCore<osg::ExtReference>(node)) return text;
@@ -39,13 +38,16 @@ std::string entryOutline(Structure& structure) {
     std::ostringstream text;
     for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
         text << id << ": " << structure.getName(id) << " [";
-        for (unsigned int i = 0; i < structure.getChildCount(id); ++i) text << (i ? " " : "") << structure.getChildId(id, i);
+        for (unsigned int i = 0; i < structure.getChildCount(id); ++i)
+            text << (i ? " " : "") << structure.getChildId(id, i);
         text << "]\n";
     }
     return text.str();
 }
 
-bool near(const osg::Matrix& a, const osg::Matrix& b) { return a.equals(b, 1e-3f); }
+bool near(const osg::Matrix& a, const osg::Matrix& b) {
+    return a.equals(b, 1e-3f);
+}
 
 // Shape of real exports: instances and part views without roots in the product definition, the
 // hierarchy in a view below the root, names on root-level revisions.
@@ -101,8 +103,16 @@ TEST_F(ProductView, OccurrenceTreeBecomesTheSceneAndTheEntryTree) {
     EXPECT_EQ(structure.entry(3)->getElement()->getId(), "oLeft");
     EXPECT_EQ(structure.entry(4)->getElement()->getId(), "oRight");
     const osg::NodePtr axle = at(root, {0, 0, 0, 0});
-    EXPECT_TRUE(near(matrixOf(axle), [] { osg::Matrix m; m.set(2, 3, 2000.f); return m; }()));
-    EXPECT_TRUE(near(matrixOf(at(axle, {0, 1})), [] { osg::Matrix m; m.set(0, 3, 1000.f); return m; }()));
+    EXPECT_TRUE(near(matrixOf(axle), [] {
+        osg::Matrix m;
+        m.set(2, 3, 2000.f);
+        return m;
+    }()));
+    EXPECT_TRUE(near(matrixOf(at(axle, {0, 1})), [] {
+        osg::Matrix m;
+        m.set(0, 3, 1000.f);
+        return m;
+    }()));
 
     // The occurrence's user values, then those of the revision it shows.
     EXPECT_EQ(structure.getUserDataText(3),
@@ -128,12 +138,18 @@ TEST_F(ProductView, ViewWithoutProductDefinitionAndOccurrencesWithoutInstanceOrR
         <Occurrence id="oA" name="ignored"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 0 0 1 1</Transform></Occurrence>
         <Occurrence id="oB" parentRef="oA"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 3 0 1 1</Transform></Occurrence>
         <Occurrence id="oC" parentRef="oA" instanceRefs="#nowhere" instancedRef="#nothing"><Material id="m" name="Red"/></Occurrence>
-      </ProductView></PLMXML>)"), false);
+      </ProductView></PLMXML>)"),
+                                     false);
     // oC's material node goes beside its part node, as an instance's does.
-    EXPECT_EQ(outline(root), "view.xml\n  <none>\n    oA\n      oA\n        oB\n          oB\n        Red\n        oC\n");
+    EXPECT_EQ(outline(root),
+              "view.xml\n  <none>\n    oA\n      oA\n        oB\n          oB\n        Red\n        oC\n");
     EXPECT_EQ(entryOutline(structure), "0: view.xml [1]\n1: oA [2 3]\n2: oB []\n3: oC []\n");
     EXPECT_TRUE(dynamic_cast<Kelo::XML::CAD::CADRootElement*>(structure.entry(0)->getElement()));
-    EXPECT_TRUE(near(matrixOf(at(root, {0, 0, 0, 0})), [] { osg::Matrix m; m.set(0, 3, 3000.f); return m; }()));
+    EXPECT_TRUE(near(matrixOf(at(root, {0, 0, 0, 0})), [] {
+        osg::Matrix m;
+        m.set(0, 3, 3000.f);
+        return m;
+    }()));
 }
 
 TEST_F(ProductView, AbsoluteTransformBelowRotatedAndScaledParentIsMadeLocal) {
@@ -147,7 +163,8 @@ TEST_F(ProductView, AbsoluteTransformBelowRotatedAndScaledParentIsMadeLocal) {
       <ProductView id="pv" rootRefs="oP">
         <Occurrence id="oP" instanceRefs="iP" occurrenceRefs="oC"/>
         <Occurrence id="oC"><Transform>0 2 0 0 0 0 2 0 2 0 0 0 1 12 3 1</Transform></Occurrence>
-      </ProductView></PLMXML>)"), false);
+      </ProductView></PLMXML>)"),
+                                     false);
     const osg::NodePtr child = at(root, {0, 0, 0, 0});
     ASSERT_EQ(nameOf(child), "oC");
     osg::Matrix local;  // columns: x -> x, y -> z, z -> -y; translation (5000, 0, 0)
@@ -165,7 +182,8 @@ TEST_F(ProductView, CyclesAndTheBoundsEndTheWalk) {
     Structure structure;
     const osg::NodePtr root = import(structure, write("cycle.xml", R"(<PLMXML><ProductView id="pv" rootRefs="oA">
         <Occurrence id="oA" occurrenceRefs="oB"/><Occurrence id="oB" parentRef="oA"/>
-        <Occurrence id="oC" parentRef="#oB" occurrenceRefs="oA oC"/></ProductView></PLMXML>)"), false);
+        <Occurrence id="oC" parentRef="#oB" occurrenceRefs="oA oC"/></ProductView></PLMXML>)"),
+                                     false);
     EXPECT_EQ(entryOutline(structure), "0: cycle.xml [1]\n1: oA [2]\n2: oB [3]\n3: oC []\n");
 
     // A view whose occurrences all name each other as parents has no root: the walk falls back on
@@ -174,7 +192,7 @@ TEST_F(ProductView, CyclesAndTheBoundsEndTheWalk) {
     const osg::NodePtr fallback = import(parentsOnly, write("parents.xml", R"(<PLMXML>
         <Instance id="i1" partRef="p1"/><Part id="p1" name="loose part"/>
         <ProductView><Occurrence id="oA" parentRef="oB"/><Occurrence id="oB" parentRef="oA"/></ProductView></PLMXML>)"),
-                                          false);
+                                         false);
     EXPECT_EQ(outline(fallback), "parents.xml\n  <none>\n    loose part\n");
 
     // A chain deeper than the bound: the first occurrence left out is named once.
@@ -196,8 +214,10 @@ TEST_F(ProductView, CyclesAndTheBoundsEndTheWalk) {
     };
     znHost::resetRecords();
     BoundedStructure bounded;
-    import(bounded, write("five.xml", R"(<PLMXML><ProductView rootRefs="o1"><Occurrence id="o1" occurrenceRefs="o2 o3 o4 o5"/>
-        <Occurrence id="o2"/><Occurrence id="o3"/><Occurrence id="o4"/><Occurrence id="o5"/></ProductView></PLMXML>)"), false);
+    import(bounded,
+           write("five.xml", R"(<PLMXML><ProductView rootRefs="o1"><Occurrence id="o1" occurrenceRefs="o2 o3 o4 o5"/>
+        <Occurrence id="o2"/><Occurrence id="o3"/><Occurrence id="o4"/><Occurrence id="o5"/></ProductView></PLMXML>)"),
+           false);
     EXPECT_EQ(entryOutline(bounded), "0: five.xml [1]\n1: o1 [2 3]\n2: o2 []\n3: o3 []\n");
     ASSERT_EQ(znLog::lines().size(), 1u);
     EXPECT_NE(znLog::lines()[0].find("occurrence 'o4'"), std::string::npos) << znLog::lines()[0];
@@ -207,12 +227,14 @@ TEST_F(ProductView, DocumentNamingRootsImportsAsWithoutTheRootLevelView) {
     const std::string definition = R"(<ProductDef id="pd"><InstanceGraph rootRefs="i1">
         <Instance id="i1" partRef="p1"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 1 0 0 1</Transform></Instance>
         <Part id="p1" name="named" revisionRef="r1"/></InstanceGraph></ProductDef>)";
-    const std::string extras = R"(<ProductRevision id="r1" name="revision"><AssociatedDataSet dataSetRef="ds" role="IMAN_Rendering"/></ProductRevision>
+    const std::string extras =
+        R"(<ProductRevision id="r1" name="revision"><AssociatedDataSet dataSetRef="ds" role="IMAN_Rendering"/></ProductRevision>
         <DataSet id="ds" memberRefs="f"/><ExternalFile id="f" locationRef="x.jt" format="jt"/>
         <ProductView id="pv" rootRefs="o1" state="active"><Occurrence id="o1" instanceRefs="i1"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 0 9 0 1</Transform></Occurrence></ProductView>)";
     Structure plain, withView;
     const osg::NodePtr a = import(plain, write("doc.plmxml", "<PLMXML>" + definition + "</PLMXML>"), false);
-    const osg::NodePtr b = import(withView, write("doc2.plmxml", "<PLMXML>" + extras + definition + extras + "</PLMXML>"), false);
+    const osg::NodePtr b = import(withView,
+                                  write("doc2.plmxml", "<PLMXML>" + extras + definition + extras + "</PLMXML>"), false);
     EXPECT_EQ(outline(a), "doc.plmxml\n  <none>\n    named\n      named\n");
     EXPECT_EQ(outline(b), "doc2.plmxml\n  <none>\n    named\n      named\n");
     EXPECT_EQ(entryOutline(withView), "0: doc2.plmxml [1]\n1: named []\n");
@@ -257,7 +279,8 @@ TEST(DataSetLocation, SeparatorsAndEscapes) {
         {"geom\\wheel.jt", "geom/wheel.jt"},
         {"a/b\\c", "a/b/c"},
         // escapes, a '%' that is none, and an escaped '\' that stays one
-        {"R%C3%A4der%20%231\\x.jt", "R\xC3\xA4" "der #1/x.jt"},
+        {"R%C3%A4der%20%231\\x.jt", "R\xC3\xA4"
+                                    "der #1/x.jt"},
         {"100%.jt", "100%.jt"},
         {"%2", "%2"},
         {"%zz%4", "%zz%4"},
@@ -278,7 +301,8 @@ TEST(DataSetLocation, SeparatorsAndEscapes) {
 
 TEST_F(ProductView, RenderingFilesOfDataSetsAreTheGeometryOfLeaves) {
     // The wheel file lies in a folder with a space, a '#' and a non-ASCII name.
-    const std::filesystem::path folder = directory / "R\xC3\xA4" "der #1";
+    const std::filesystem::path folder = directory / "R\xC3\xA4"
+                                                     "der #1";
     std::filesystem::create_directories(folder);
     std::filesystem::copy_file(dataPath("geometry/wheel.wrl"), folder / "wheel.wrl");
     std::filesystem::copy_file(dataPath("geometry/block.wrl"), directory / "block.wrl");
@@ -305,16 +329,21 @@ TEST_F(ProductView, RenderingFilesOfDataSetsAreTheGeometryOfLeaves) {
     // The assembly's own rendering file is left out: its leaves show it already.
     const std::string wheel = (folder / "wheel.wrl").string();
     EXPECT_EQ(outline(root), "export.xml\n  <none>\n    assembly\n"
-                             "      wheel\n        wheel-geom\n          <none> -> " + wheel + "\n"
-                             "      wheel\n        wheel-geom\n          <none> -> " + wheel + "\n"
-                             "      block\n        block-geom\n          <none> -> " + (directory / "block.wrl").string() + "\n");
+                             "      wheel\n        wheel-geom\n          <none> -> " +
+                                 wheel +
+                                 "\n"
+                                 "      wheel\n        wheel-geom\n          <none> -> " +
+                                 wheel +
+                                 "\n"
+                                 "      block\n        block-geom\n          <none> -> " +
+                                 (directory / "block.wrl").string() + "\n");
     EXPECT_EQ(structure.cachedFiles(), 2u);  // the wheel read once and copied
     EXPECT_TRUE(dynamic_cast<CADExternalFile*>(structure.entry(3)->getElement()));
     EXPECT_EQ(structure.entry(3)->getLoadState(), Kelo::Visualization::GeometryLoaded);
     const osg::NodePtr reference = at(root, {0, 0, 0, 0, 0});
     ASSERT_TRUE(hasCore<osg::ExtReference>(reference));
     EXPECT_EQ(reference->getNChildren(), 1u);  // the file's content below the reference
-    structure.setActive(3, false);  // the first wheel's file switched off by its entry id
+    structure.setActive(3, false);             // the first wheel's file switched off by its entry id
     EXPECT_FALSE(reference->getActive());
 }
 
@@ -325,9 +354,12 @@ TEST_F(ProductView, RenderingFilesForPartsOfAnInstanceGraphWithoutRoots) {
       <DataSet id="ds" memberRefs="f"/><ExternalFile id="f" locationRef="geom\wheel.jt" format="jt"/>
       <ProductDef><InstanceGraph><ProductInstance id="i" partRef="#v"/><ProductRevisionView id="v" revisionRef="#r"/>
       <ProductRevisionView id="own" revisionRef="#r"><Representation format="JT" location="own.jt"/></ProductRevisionView>
-      <ProductInstance id="j" partRef="#own"/></InstanceGraph></ProductDef></PLMXML>)"), false);
-    const std::string expected = "graph.xml\n  <none>\n    v\n      v-geom\n        <none> -> " + (directory / "geom/wheel.jt").string() +
-                                 "\n    own\n      own-geom\n        <none> -> " + (directory / "own.jt").string() + "\n";
+      <ProductInstance id="j" partRef="#own"/></InstanceGraph></ProductDef></PLMXML>)"),
+                                     false);
+    const std::string expected = "graph.xml\n  <none>\n    v\n      v-geom\n        <none> -> " +
+                                 (directory / "geom/wheel.jt").string() +
+                                 "\n    own\n      own-geom\n        <none> -> " + (directory / "own.jt").string() +
+                                 "\n";
     EXPECT_EQ(outline(root), expected);
 }
 

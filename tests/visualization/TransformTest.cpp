@@ -17,12 +17,10 @@ const float pi = 3.14159265358979f;
 /// A component transform of a type of its own, as the host's transform conversion may make.
 class HostComponentTransform : public osg::ComponentTransform {
 public:
-    static osg::FCPtr<HostComponentTransform> create()
-    {
+    static osg::FCPtr<HostComponentTransform> create() {
         return osg::FCPtr<HostComponentTransform>(new HostComponentTransform);
     }
-    static const osg::FieldContainerType& getClassType()
-    {
+    static const osg::FieldContainerType& getClassType() {
         static const osg::FieldContainerType type("HostComponentTransform", &osg::ComponentTransform::getClassType());
         return type;
     }
@@ -34,8 +32,7 @@ public:
 /// transform conversion makes.
 class EntryTransforms : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         structure.addEntry(HandBuiltStructure::noParent);
         structure.addEntry(0, makeNode("no core"));
         structure.addEntry(0, makeNode("plain", plain));
@@ -44,8 +41,7 @@ protected:
         structure.addEntry(0, makeNode("host", host));
         osg::clearEditFaults();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         EXPECT_TRUE(osg::editFaults().empty());
         EXPECT_EQ(component->getEditDepth(), 0);
         EXPECT_EQ(derived->getEditDepth(), 0);
@@ -61,17 +57,14 @@ protected:
     osg::Transform3DPtr host = osg::Transform3D::create();
 };
 
-void expectValues(const std::vector<float>& actual, const std::vector<float>& expected)
-{
+void expectValues(const std::vector<float>& actual, const std::vector<float>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(actual[i], expected[i], 1e-6f) << "component " << i;
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(actual[i], expected[i], 1e-6f) << "component " << i;
 }
 
 }  // namespace
 
-TEST_F(EntryTransforms, WithoutComponentTransformGettersAnswerNothingAndSettersDoNothing)
-{
+TEST_F(EntryTransforms, WithoutComponentTransformGettersAnswerNothingAndSettersDoNothing) {
     const osg::Matrix before = plain->getMatrix();
     for (unsigned int id : {0u, 1u, 2u}) {
         SCOPED_TRACE(id);
@@ -86,8 +79,7 @@ TEST_F(EntryTransforms, WithoutComponentTransformGettersAnswerNothingAndSettersD
     EXPECT_EQ(plain->getEditDepth(), 0);
 }
 
-TEST_F(EntryTransforms, ComponentsOfNewCore)
-{
+TEST_F(EntryTransforms, ComponentsOfNewCore) {
     for (unsigned int id : {3u, 4u, 5u}) {
         SCOPED_TRACE(id);
         expectValues(structure.getTranslation(id), {0, 0, 0});
@@ -96,8 +88,7 @@ TEST_F(EntryTransforms, ComponentsOfNewCore)
     }
 }
 
-TEST_F(EntryTransforms, SettersWriteTheCoreAndLeaveCenterAndScaleOrientation)
-{
+TEST_F(EntryTransforms, SettersWriteTheCoreAndLeaveCenterAndScaleOrientation) {
     for (const osg::ComponentTransformPtr& core : componentCores()) {
         osg::beginEditCP(core);
         core->setCenter(osg::Vec3f(5, 6, 7));
@@ -120,8 +111,7 @@ TEST_F(EntryTransforms, SettersWriteTheCoreAndLeaveCenterAndScaleOrientation)
     }
 }
 
-TEST_F(EntryTransforms, AxisOfAnyLengthIsNormalised)
-{
+TEST_F(EntryTransforms, AxisOfAnyLengthIsNormalised) {
     structure.setRotation(3, 0, 0, 2, pi / 2);
     const osg::Quaternion& q = component->getRotation();
     EXPECT_FLOAT_EQ(q.x(), 0.f);
@@ -131,8 +121,7 @@ TEST_F(EntryTransforms, AxisOfAnyLengthIsNormalised)
     expectValues(structure.getRotation(3), {0, 0, 1, pi / 2});
 }
 
-TEST_F(EntryTransforms, RotationRoundTrips)
-{
+TEST_F(EntryTransforms, RotationRoundTrips) {
     struct Case {
         float axis[3];
         float angle;
@@ -155,14 +144,12 @@ TEST_F(EntryTransforms, RotationRoundTrips)
         structure.setRotation(3, c.axis[0], c.axis[1], c.axis[2], c.angle);
         const std::vector<float> rotation = structure.getRotation(3);
         ASSERT_EQ(rotation.size(), 4u);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_NEAR(rotation[i], c.expected[i], 1e-6f);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(rotation[i], c.expected[i], 1e-6f);
         EXPECT_NEAR(rotation[3], c.expected[3], 2e-6f);
     }
 }
 
-TEST_F(EntryTransforms, NoAxisGivesNoRotation)
-{
+TEST_F(EntryTransforms, NoAxisGivesNoRotation) {
     for (float axisX : {0.f, 1e-6f, 5e-7f}) {
         for (float angle : {0.f, 1.f, -3.f}) {
             SCOPED_TRACE(::testing::Message() << axisX << " " << angle);
@@ -174,8 +161,7 @@ TEST_F(EntryTransforms, NoAxisGivesNoRotation)
     }
 }
 
-TEST_F(EntryTransforms, ScalarPartJustAboveOneGivesAngleZero)
-{
+TEST_F(EntryTransforms, ScalarPartJustAboveOneGivesAngleZero) {
     osg::beginEditCP(component);
     component->setRotation(osg::Quaternion(1e-3f, 0, 0, std::nextafter(1.f, 2.f)));
     osg::endEditCP(component);

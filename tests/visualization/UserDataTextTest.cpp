@@ -18,8 +18,7 @@ using Kelo::XML::CAD::CADUserValue;
 namespace {
 
 /// The user data text of an entry standing for a product definition whose content is `body`.
-std::string textOf(const std::string& body)
-{
+std::string textOf(const std::string& body) {
     static int serial = 0;
     const std::string path = ::testing::TempDir() + "structure_userdata_" + std::to_string(getpid()) + "_" +
                              std::to_string(++serial) + ".plmxml";
@@ -37,45 +36,52 @@ std::string textOf(const std::string& body)
 
 }  // namespace
 
-TEST(UserDataText, ValuesInOrderWithTypeTitleAndValue)
-{
+TEST(UserDataText, ValuesInOrderWithTypeTitleAndValue) {
     EXPECT_EQ(textOf(R"(<UserData><UserValue type="int" title="Count" value="3"/>)"
                      R"(<UserValue title="Colour" value="red"/></UserData>)"),
               R"(<UserData><UserValue type="int" title="Count" value="3"></UserValue>)"
               R"(<UserValue type="string" title="Colour" value="red"></UserValue></UserData>)");
 }
 
-TEST(UserDataText, EveryTypeWord)
-{
+TEST(UserDataText, EveryTypeWord) {
     struct Case {
         const char* attribute;
         const char* written;
     };
     const Case cases[] = {
-        {"int", "int"},          {"ints", "intlist"},         {"real", "real"},
-        {"reals", "reallist"},   {"boolean", "boolean"},      {"booleans", "booleanlist"},
-        {"string", "string"},    {"reference", "reference"},  {"enum", "enum"},
-        {"list", "list"},        {"dateTime", "datetime"},
+        {"int", "int"},
+        {"ints", "intlist"},
+        {"real", "real"},
+        {"reals", "reallist"},
+        {"boolean", "boolean"},
+        {"booleans", "booleanlist"},
+        {"string", "string"},
+        {"reference", "reference"},
+        {"enum", "enum"},
+        {"list", "list"},
+        {"dateTime", "datetime"},
         // words outside the vocabulary, other letter case included, leave the value a string
-        {"Int", "string"},       {"datetime", "string"},      {"", "string"},
+        {"Int", "string"},
+        {"datetime", "string"},
+        {"", "string"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attribute);
-        EXPECT_EQ(textOf(std::string("<UserData><UserValue type=\"") + c.attribute + "\" title=\"t\" value=\"v\"/></UserData>"),
-                  std::string("<UserData><UserValue type=\"") + c.written + "\" title=\"t\" value=\"v\"></UserValue></UserData>");
+        EXPECT_EQ(textOf(std::string("<UserData><UserValue type=\"") + c.attribute +
+                         "\" title=\"t\" value=\"v\"/></UserData>"),
+                  std::string("<UserData><UserValue type=\"") + c.written +
+                      "\" title=\"t\" value=\"v\"></UserValue></UserData>");
     }
 }
 
-TEST(UserDataText, TypeWordsOfTheEnumeration)
-{
+TEST(UserDataText, TypeWordsOfTheEnumeration) {
     EXPECT_STREQ(userValueTypeWord(CADUserValue::Ints), "intlist");
     EXPECT_STREQ(userValueTypeWord(CADUserValue::DateTime), "datetime");
     EXPECT_STREQ(userValueTypeWord(CADUserValue::UserValueType(11)), "");
     EXPECT_STREQ(userValueTypeWord(CADUserValue::UserValueType(-1)), "");
 }
 
-TEST(UserDataText, TitlesAndValuesGoOutAsStored)
-{
+TEST(UserDataText, TitlesAndValuesGoOutAsStored) {
     struct Case {
         const char* attributes;
         const char* written;
@@ -92,7 +98,10 @@ TEST(UserDataText, TitlesAndValuesGoOutAsStored)
         // the title wins over the name whatever their order
         {R"(title="T" name="N" value="v")", R"(title="T" value="v")"},
         {R"(name="N" value="v")", R"(title="N" value="v")"},
-        {"title=\"R\xc3\xa4" "der\" value=\"\xe2\x82\xac\"", "title=\"R\xc3\xa4" "der\" value=\"\xe2\x82\xac\""},
+        {"title=\"R\xc3\xa4"
+         "der\" value=\"\xe2\x82\xac\"",
+         "title=\"R\xc3\xa4"
+         "der\" value=\"\xe2\x82\xac\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.attributes);
@@ -101,16 +110,14 @@ TEST(UserDataText, TitlesAndValuesGoOutAsStored)
     }
 }
 
-TEST(UserDataText, OnlyTheLastUserDataAndOnlyTypeTitleValue)
-{
+TEST(UserDataText, OnlyTheLastUserDataAndOnlyTypeTitleValue) {
     EXPECT_EQ(textOf(R"(<UserData><UserValue title="first" value="1"/></UserData>)"
                      R"(<UserData><UserValue type="list" title="second" value="2" format="%d">)"
                      R"(<UserList><Item>a</Item></UserList></UserValue><Item>stray</Item></UserData>)"),
               R"(<UserData><UserValue type="list" title="second" value="2"></UserValue></UserData>)");
 }
 
-TEST(UserDataText, NoValuesNoUserDataNoElement)
-{
+TEST(UserDataText, NoValuesNoUserDataNoElement) {
     EXPECT_EQ(textOf("<UserData/>"), "<UserData></UserData>");
     EXPECT_EQ(textOf(""), "");
 
@@ -120,12 +127,12 @@ TEST(UserDataText, NoValuesNoUserDataNoElement)
     EXPECT_EQ(structure.entry(0).getUserDataText(), "");
 }
 
-TEST(UserDataText, OneLineForManyValues)
-{
+TEST(UserDataText, OneLineForManyValues) {
     std::string body = "<UserData>";
     std::string expected = "<UserData>";
     for (int i = 0; i < 500; ++i) {
-        body += "\n  <UserValue type=\"int\" title=\"n" + std::to_string(i) + "\" value=\"" + std::to_string(i) + "\"/>";
+        body += "\n  <UserValue type=\"int\" title=\"n" + std::to_string(i) + "\" value=\"" + std::to_string(i) +
+                "\"/>";
         expected += "<UserValue type=\"int\" title=\"n" + std::to_string(i) + "\" value=\"" + std::to_string(i) +
                     "\"></UserValue>";
     }

@@ -21,7 +21,8 @@ osg::Vec3f translationOf(const osg::NodePtr& node) {
 
 std::vector<unsigned int> childIds(const Structure& structure, unsigned int id) {
     std::vector<unsigned int> ids;
-    for (unsigned int i = 0; i < structure.entry(id)->getChildCount(); ++i) ids.push_back(structure.entry(id)->getChildId(i));
+    for (unsigned int i = 0; i < structure.entry(id)->getChildCount(); ++i)
+        ids.push_back(structure.entry(id)->getChildId(i));
     return ids;
 }
 
@@ -53,9 +54,9 @@ TEST_F(Walk, BuildsNodesNamesAndEntriesInWalkOrder) {
     EXPECT_EQ(nameOf(at(left, {0, 0})), "P1-geom");
 
     const osg::NodePtr i4 = at(car, {2});
-    EXPECT_EQ(nameOf(i4), "");  // the part found by the raw reference "P1" has an empty name
+    EXPECT_EQ(nameOf(i4), "");                   // the part found by the raw reference "P1" has an empty name
     EXPECT_TRUE(matrixOf(i4) == osg::Matrix());  // four numbers for a translation: identity
-    EXPECT_EQ(nameOf(at(i4, {0})), "i4");  // unnamed part below an unnamed instance: the instance id
+    EXPECT_EQ(nameOf(at(i4, {0})), "i4");        // unnamed part below an unnamed instance: the instance id
 
     const osg::NodePtr wire = at(car, {3});
     EXPECT_EQ(nameOf(wire), "Wire");
@@ -70,10 +71,11 @@ TEST_F(Walk, BuildsNodesNamesAndEntriesInWalkOrder) {
 
     // Entries: root 0, then parts and representations in depth-first order.
     ASSERT_EQ(structure.getEntryCount(), 11u);
-    const std::vector<osg::NodePtr> expectedNodes = {root, car, at(car, {0}), at(left, {0}), at(left, {0, 0}),
-                                                     at(i4, {0}), at(i4, {0, 0}), wire, at(car, {4}),
-                                                     at(graph, {1}), at(graph, {1, 0})};
-    for (unsigned int id = 0; id < expectedNodes.size(); ++id) EXPECT_EQ(structure.entry(id)->getNode(), expectedNodes[id]) << id;
+    const std::vector<osg::NodePtr> expectedNodes = {
+        root,           car,  at(car, {0}), at(left, {0}),  at(left, {0, 0}), at(i4, {0}),
+        at(i4, {0, 0}), wire, at(car, {4}), at(graph, {1}), at(graph, {1, 0})};
+    for (unsigned int id = 0; id < expectedNodes.size(); ++id)
+        EXPECT_EQ(structure.entry(id)->getNode(), expectedNodes[id]) << id;
     EXPECT_EQ(childIds(structure, 0), (std::vector<unsigned int>{1, 9}));
     EXPECT_EQ(childIds(structure, 1), (std::vector<unsigned int>{2, 3, 5, 7, 8}));
     EXPECT_EQ(childIds(structure, 3), (std::vector<unsigned int>{4}));
@@ -220,7 +222,7 @@ TEST_F(Walk, InstanceThatPlacesItselfFarDownIsSkipped) {
 }
 
 struct MatrixCase {
-    const char* transform;  // the Transform element
+    const char* transform;        // the Transform element
     std::vector<float> expected;  // storage order, column by column
 };
 
@@ -228,23 +230,29 @@ TEST_F(Walk, FillsMatricesByKindAndCount) {
     const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     const MatrixCase cases[] = {
         // rotate and general3: value k to row k mod 3 of column k div 3
-        {R"(<Transform id="t" type="rotate">0 1 0 -1 0 0 0 0 1</Transform>)", {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
-        {R"(<Transform id="t" type="general3">1 2 3 4 5 6 7 8 9</Transform>)", {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1}},
+        {R"(<Transform id="t" type="rotate">0 1 0 -1 0 0 0 0 1</Transform>)",
+         {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}},
+        {R"(<Transform id="t" type="general3">1 2 3 4 5 6 7 8 9</Transform>)",
+         {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1}},
         {R"(<Transform id="t" type="rotate">1 0 0 0 1 0 0 0</Transform>)", identity},
         // translate: metres to millimetres
-        {R"(<Transform id="t" type="translate">1 2 3</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1000, 2000, 3000, 1}},
-        {R"(<Transform id="t" type="translate">-0.5 0.25 0</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -500, 250, 0, 1}},
+        {R"(<Transform id="t" type="translate">1 2 3</Transform>)",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1000, 2000, 3000, 1}},
+        {R"(<Transform id="t" type="translate">-0.5 0.25 0</Transform>)",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -500, 250, 0, 1}},
         {R"(<Transform id="t" type="translate">1 2 3 4</Transform>)", identity},
         // a translation that overflows in millimetres is not applied; one just below is
         {R"(<Transform id="t" type="translate">0 1e36 0</Transform>)", identity},
-        {R"(<Transform id="t" type="translate">3e35 0 -3e35</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3e38f, 0, -3e38f, 1}},
+        {R"(<Transform id="t" type="translate">3e35 0 -3e35</Transform>)",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 3e38f, 0, -3e38f, 1}},
         // scale: one factor on the diagonal
         {R"(<Transform id="t" type="scale">2.5</Transform>)", {2.5, 0, 0, 0, 0, 2.5, 0, 0, 0, 0, 2.5, 0, 0, 0, 0, 1}},
         {R"(<Transform id="t" type="scale">2 3</Transform>)", identity},
         // general (also without a type): sixteen values in storage order, translation scaled
         {R"(<Transform id="t" type="general">1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16</Transform>)",
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13000, 14000, 15000, 16}},
-        {R"(<Transform id="t">1 0 0 0 0 1 0 0 0 0 1 0 0.001 0 0 1</Transform>)", {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}},
+        {R"(<Transform id="t">1 0 0 0 0 1 0 0 0 0 1 0 0.001 0 0 1</Transform>)",
+         {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 1}},
         {R"(<Transform id="t">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0</Transform>)", identity},
         {R"(<Transform id="t">1 0 0 0 0 1 0 0 0 0 1 0 0 0 -1e36 1</Transform>)", identity},
         // an unknown kind stays general
@@ -252,8 +260,9 @@ TEST_F(Walk, FillsMatricesByKindAndCount) {
     };
     for (const MatrixCase& c : cases) {
         SCOPED_TRACE(c.transform);
-        const std::string path = writeDocument(std::string(R"(<InstanceGraph rootRefs="i"><Instance id="i" partRef="p" transformRef="#t"/>)") +
-                                               c.transform + R"(<Part id="p"/></InstanceGraph>)");
+        const std::string path = writeDocument(
+            std::string(R"(<InstanceGraph rootRefs="i"><Instance id="i" partRef="p" transformRef="#t"/>)") +
+            c.transform + R"(<Part id="p"/></InstanceGraph>)");
         Structure structure;
         const osg::NodePtr instanceNode = at(import(structure, path), {0, 0});
         ASSERT_TRUE(instanceNode);
@@ -351,8 +360,10 @@ TEST_F(Walk, DeepCompoundChainIsExpandedWhole) {
     std::ostringstream text;
     text << R"(<InstanceGraph rootRefs="#i"><Instance id="i" partRef="#p"/>)"
          << R"(<Part id="p" name="P" representationRefs="#c0"/></InstanceGraph>)";
-    for (unsigned int k = 0; k < depth; ++k) text << "<Representation id=\"c" << k << "\"><CompoundRep id=\"c" << k + 1 << "\"/></Representation>";
-    text << "<Representation id=\"last\"><CompoundRep id=\"c" << depth << "\" name=\"Leaf\" format=\"WRL\" location=\"a.wrl\"/></Representation>";
+    for (unsigned int k = 0; k < depth; ++k)
+        text << "<Representation id=\"c" << k << "\"><CompoundRep id=\"c" << k + 1 << "\"/></Representation>";
+    text << "<Representation id=\"last\"><CompoundRep id=\"c" << depth
+         << "\" name=\"Leaf\" format=\"WRL\" location=\"a.wrl\"/></Representation>";
     // The CompoundRep c<depth> inside "last" comes after the one inside c<depth-1>: it is the one found.
     Structure structure;
     const osg::NodePtr part = at(import(structure, writeDocument(text.str()), false), {0, 0});
@@ -430,8 +441,8 @@ TEST_F(Walk, PlacementsPastTheBoundAreLeftOutWithOneLogLine) {
         unsigned int entries;  // the root entry and one per placed instance
         std::size_t logLines;
     };
-    for (const Case& c : {Case{BoundedStructure::defaultLimit, 1024, 0}, Case{1023, 1024, 0}, Case{1022, 1023, 1},
-                          Case{5, 6, 1}}) {
+    for (const Case& c :
+         {Case{BoundedStructure::defaultLimit, 1024, 0}, Case{1023, 1024, 0}, Case{1022, 1023, 1}, Case{5, 6, 1}}) {
         SCOPED_TRACE(c.limit);
         znHost::resetRecords();
         BoundedStructure structure(c.limit);

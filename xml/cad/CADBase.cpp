@@ -16,34 +16,23 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADBase::CADBase(CADDocument* document)
-    : document(document)
-{
+CADBase::CADBase(CADDocument* document) : document(document) {}
+
+CADBase::CADBase(CADBase* parent) : parent(parent), document(parent ? parent->document : nullptr) {
+    if (parent) parent->children.push_back(this);
 }
 
-CADBase::CADBase(CADBase* parent)
-    : parent(parent)
-    , document(parent ? parent->document : nullptr)
-{
-    if (parent)
-        parent->children.push_back(this);
-}
-
-CADBase::~CADBase()
-{
+CADBase::~CADBase() {
     // The parent empties its list before deleting its children, so a child still found last
     // in it is one whose construction failed part-way: take it out again.
-    if (parent && !parent->children.empty() && parent->children.back() == this)
-        parent->children.pop_back();
+    if (parent && !parent->children.empty() && parent->children.back() == this) parent->children.pop_back();
 
     std::vector<CADBase*> owned;
     owned.swap(children);
-    for (CADBase* child : owned)
-        delete child;
+    for (CADBase* child : owned) delete child;
 }
 
-void CADBase::readBaseAttributes(const TiXmlElement* element)
-{
+void CADBase::readBaseAttributes(const TiXmlElement* element) {
     bool haveId = false;
     bool haveName = false;
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute && !(haveId && haveName);
@@ -58,49 +47,38 @@ void CADBase::readBaseAttributes(const TiXmlElement* element)
     }
 }
 
-void CADBase::read(const TiXmlElement* element)
-{
+void CADBase::read(const TiXmlElement* element) {
     readStartTag(element);
     for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
         readUserData(child);
 }
 
-void CADBase::readStartTag(const TiXmlElement* element)
-{
+void CADBase::readStartTag(const TiXmlElement* element) {
     readBaseAttributes(element);
     readAttributes(element);
 }
 
-bool CADBase::readUserData(const TiXmlElement* child)
-{
+bool CADBase::readUserData(const TiXmlElement* child) {
     CADUserData* data = createUserData(child);
-    if (data)
-        userData = data;
+    if (data) userData = data;
     return data != nullptr;
 }
 
-void CADBase::readAttributes(const TiXmlElement*)
-{
-}
+void CADBase::readAttributes(const TiXmlElement*) {}
 
-void CADBase::putUserDataFirst()
-{
-    if (!userData)
-        return;
+void CADBase::putUserDataFirst() {
+    if (!userData) return;
     std::stable_partition(children.begin(), children.end(),
                           [](const CADBase* child) { return dynamic_cast<const CADUserData*>(child) != nullptr; });
 }
 
-CADProductDef* CADBase::getProductDef() const
-{
+CADProductDef* CADBase::getProductDef() const {
     const CADBase* top = this;
-    while (top->parent)
-        top = top->parent;
+    while (top->parent) top = top->parent;
     return dynamic_cast<CADProductDef*>(const_cast<CADBase*>(top));
 }
 
-std::string CADBase::generatedId(const char* suffix) const
-{
+std::string CADBase::generatedId(const char* suffix) const {
     // The object's address in hexadecimal, as a stream writes a pointer.
     std::ostringstream unique;
     unique.imbue(std::locale::classic());
@@ -110,11 +88,10 @@ std::string CADBase::generatedId(const char* suffix) const
 
     static const std::string noId;
     const std::string& parentId = parent ? parent->id : noId;
-    if (document)
-        document->chargeGeneratedId(parentId.size() + suffixLength + uniqueText.size());
+    if (document) document->chargeGeneratedId(parentId.size() + suffixLength + uniqueText.size());
     return parentId + suffix + uniqueText;
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

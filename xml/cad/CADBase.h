@@ -109,6 +109,6 @@ protected:
     std::vector<CADBase*> children;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -8,20 +8,15 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADCompoundRef::CADCompoundRef(CADBase* parent)
-    : CADRepresentation(parent)
-{
-}
+CADCompoundRef::CADCompoundRef(CADBase* parent) : CADRepresentation(parent) {}
 
 CADCompoundRef::~CADCompoundRef() = default;
 
-void CADCompoundRef::readAttributes(const TiXmlElement* element)
-{
+void CADCompoundRef::readAttributes(const TiXmlElement* element) {
     CADRepresentation::readAttributes(element);
     // The kinds only a compound representation takes.
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        if (std::string_view(attribute->NameTStr()) != "type")
-            continue;
+        if (std::string_view(attribute->NameTStr()) != "type") continue;
         const std::string& value = attribute->ValueStr();
         if (value == "construction")
             type = Construction;
@@ -32,6 +27,6 @@ void CADCompoundRef::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

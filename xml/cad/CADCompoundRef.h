@@ -16,6 +16,6 @@ public:
     void readAttributes(const TiXmlElement* element) override;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

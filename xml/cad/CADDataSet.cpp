@@ -10,40 +10,30 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADDataSet::CADDataSet(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADDataSet::CADDataSet(CADBase* parent) : CADBase(parent) {}
 
 CADDataSet::~CADDataSet() = default;
 
-void CADDataSet::read(const TiXmlElement* element)
-{
+void CADDataSet::read(const TiXmlElement* element) {
     CADBase::read(element);
 }
 
-void CADDataSet::readAttributes(const TiXmlElement* element)
-{
+void CADDataSet::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         if (std::string_view(attribute->NameTStr()) == "memberRefs")
             readReferenceList(attribute->ValueStr(), memberRefs);
     }
 }
 
-CADExternalFile::CADExternalFile(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADExternalFile::CADExternalFile(CADBase* parent) : CADBase(parent) {}
 
 CADExternalFile::~CADExternalFile() = default;
 
-void CADExternalFile::read(const TiXmlElement* element)
-{
+void CADExternalFile::read(const TiXmlElement* element) {
     CADBase::read(element);
 }
 
-void CADExternalFile::readAttributes(const TiXmlElement* element)
-{
+void CADExternalFile::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         if (attributeName == "locationRef")
@@ -53,6 +43,6 @@ void CADExternalFile::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

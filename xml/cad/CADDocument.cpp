@@ -44,34 +44,29 @@ const std::size_t generatedIdAllowance = std::size_t(1) << 20;
 /// The bytes of a file, followed by at least `textPadding` NULs once normalised.
 struct FileText {
     std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;     // bytes of text
-    std::size_t capacity = 0; // bytes allocated
+    std::size_t size = 0;      // bytes of text
+    std::size_t capacity = 0;  // bytes allocated
 };
 
 /// Reads a regular file whole; anything else (a directory, a device, a pipe, a missing or
 /// unreadable file) answers false. Opening does not wait for a writer on a pipe.
-bool readRegularFile(const std::string& fileName, FileText& text)
-{
+bool readRegularFile(const std::string& fileName, FileText& text) {
     struct stat status;
-    if (::stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
+    if (::stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    if (fd < 0) return false;
     struct FileCloser {
         int fd;
         ~FileCloser() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
-        return false;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
 
     // Read straight into the text, sized as the file is now; a file that grows meanwhile is
     // read to its end all the same.
     const auto readSome = [fd](char* at, std::size_t count) {
         for (;;) {
             const ssize_t got = ::read(fd, at, count);
-            if (got >= 0 || errno != EINTR)
-                return got;
+            if (got >= 0 || errno != EINTR) return got;
         }
     };
     text.capacity = static_cast<std::size_t>(status.st_size) + textPadding;
@@ -81,17 +76,14 @@ bool readRegularFile(const std::string& fileName, FileText& text)
         const std::size_t room = text.capacity - textPadding - text.size;
         if (room > 0) {
             const ssize_t got = readSome(text.bytes.get() + text.size, room);
-            if (got < 0)
-                return false;
-            if (got == 0)
-                return true;
+            if (got < 0) return false;
+            if (got == 0) return true;
             text.size += static_cast<std::size_t>(got);
             continue;
         }
         char more[65536];
         const ssize_t got = readSome(more, sizeof more);
-        if (got <= 0)
-            return got == 0;
+        if (got <= 0) return got == 0;
         const std::size_t larger = text.capacity + (text.capacity >> 1) + sizeof more;
         std::unique_ptr<char[]> bytes(new char[larger]);
         std::memcpy(bytes.get(), text.bytes.get(), text.size);
@@ -104,8 +96,7 @@ bool readRegularFile(const std::string& fileName, FileText& text)
 
 /// Turns CR LF and lone CR into LF, as the parser's own file loading does, up to the first NUL
 /// (where the parser stops reading), and pads the text with NULs.
-void normaliseLineEnds(FileText& text)
-{
+void normaliseLineEnds(FileText& text) {
     // The text up to the first NUL, and the first CR in it: only from there on does anything move.
     char* const bytes = text.bytes.get();
     const void* nul = std::memchr(bytes, '\0', text.size);
@@ -115,8 +106,7 @@ void normaliseLineEnds(FileText& text)
     for (std::size_t in = out; in < length; ++in) {
         if (bytes[in] == '\r') {
             bytes[out++] = '\n';
-            if (in + 1 < length && bytes[in + 1] == '\n')
-                ++in;
+            if (in + 1 < length && bytes[in + 1] == '\n') ++in;
         } else {
             bytes[out++] = bytes[in];
         }
@@ -125,25 +115,21 @@ void normaliseLineEnds(FileText& text)
     std::memset(bytes + out, 0, textPadding);
 }
 
-} // namespace
+}  // namespace
 
 struct CADDocument::Sizes {
-    std::size_t instances, parts, transforms, representations, userLists, materials, occurrences,
-        productViews, outsideOccurrences, revisions, dataSets, externalFiles, productDefs, rootElements;
+    std::size_t instances, parts, transforms, representations, userLists, materials, occurrences, productViews,
+        outsideOccurrences, revisions, dataSets, externalFiles, productDefs, rootElements;
 };
 
 CADDocument::CADDocument() = default;
 
-CADDocument::~CADDocument()
-{
-    for (CADProductDef* productDef : productDefs)
-        delete productDef;
-    for (CADRootElement* rootElement : rootElements)
-        delete rootElement;
+CADDocument::~CADDocument() {
+    for (CADProductDef* productDef : productDefs) delete productDef;
+    for (CADRootElement* rootElement : rootElements) delete rootElement;
 }
 
-void CADDocument::load(const std::string& fileName)
-{
+void CADDocument::load(const std::string& fileName) {
     const Sizes before = sizes();
     struct BudgetReset {
         std::size_t& budget;
@@ -151,8 +137,7 @@ void CADDocument::load(const std::string& fileName)
     } budgetReset{generatedIdBudget};
     try {
         FileText text;
-        if (!readRegularFile(fileName, text))
-            throw std::exception();
+        if (!readRegularFile(fileName, text)) throw std::exception();
         normaliseLineEnds(text);
 
         generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
@@ -166,8 +151,7 @@ void CADDocument::load(const std::string& fileName)
         CADXmlStream stream(text.bytes.get(), maxNestingDepth, maxAttributesPerElement);
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
         const TiXmlElement* root = stream.openRoot();
-        if (!root || root->ValueStr() != "PLMXML")
-            throw std::exception();
+        if (!root || root->ValueStr() != "PLMXML") throw std::exception();
         std::unique_ptr<CADProductDef> productDef;
         std::unique_ptr<CADRootElement> rootElement(new CADRootElement(this));
         // Instances and parts below the root count only in a document without product
@@ -176,10 +160,8 @@ void CADDocument::load(const std::string& fileName)
         for (;;) {
             const CADXmlStream::Step step = stream.next(productDef ? "ProductView" : "ProductDef",
                                                         productDef ? nullptr : "ProductView");
-            if (step == CADXmlStream::Step::Closed)
-                break;
-            if (step == CADXmlStream::Step::Failed)
-                throw std::exception();
+            if (step == CADXmlStream::Step::Closed) break;
+            if (step == CADXmlStream::Step::Failed) throw std::exception();
             if (step == CADXmlStream::Step::Opened) {
                 if (stream.opened->ValueStr() == "ProductView") {
                     rootElement->readProductView(stream, stream.opened);
@@ -191,23 +173,19 @@ void CADDocument::load(const std::string& fileName)
                 continue;
             }
             const TiXmlElement* child = stream.element.get();
-            if (rootElement->readChild(child))
-                continue;
+            if (rootElement->readChild(child)) continue;
             if (!productDef) {
                 const std::string& childName = child->ValueStr();
-                if (childName == "Instance" || childName == "ProductInstance" || childName == "Part"
-                    || childName == "ProductRevisionView")
+                if (childName == "Instance" || childName == "ProductInstance" || childName == "Part" ||
+                    childName == "ProductRevisionView")
                     rootStructure.push_back(std::move(stream.element));
             }
         }
-        if (!stream.finish())
-            throw std::exception();
-        for (const std::unique_ptr<TiXmlElement>& child : rootStructure)
-            rootElement->readStructureChild(child.get());
+        if (!stream.finish()) throw std::exception();
+        for (const std::unique_ptr<TiXmlElement>& child : rootStructure) rootElement->readStructureChild(child.get());
         rootElements.push_back(rootElement.get());
         rootElement.release();
-        if (!productDef)
-            return;
+        if (!productDef) return;
 
         productDefs.push_back(productDef.get());
         productDef.release();
@@ -219,24 +197,19 @@ void CADDocument::load(const std::string& fileName)
     }
 }
 
-void CADDocument::chargeGeneratedId(std::size_t length)
-{
-    if (length > generatedIdBudget)
-        throw std::bad_alloc();
+void CADDocument::chargeGeneratedId(std::size_t length) {
+    if (length > generatedIdBudget) throw std::bad_alloc();
     generatedIdBudget -= length;
 }
 
-CADDocument::Sizes CADDocument::sizes() const
-{
-    return Sizes{instances.size(),    parts.size(),       transforms.size(),
-                 representations.size(), userLists.size(), materials.size(),
-                 occurrences.size(),  productViews.size(), outsideOccurrences.size(),
-                 revisions.size(),    dataSets.size(),     externalFiles.size(),
-                 productDefs.size(),  rootElements.size()};
+CADDocument::Sizes CADDocument::sizes() const {
+    return Sizes{instances.size(),          parts.size(),       transforms.size(),  representations.size(),
+                 userLists.size(),          materials.size(),   occurrences.size(), productViews.size(),
+                 outsideOccurrences.size(), revisions.size(),   dataSets.size(),    externalFiles.size(),
+                 productDefs.size(),        rootElements.size()};
 }
 
-void CADDocument::rollBack(const Sizes& before)
-{
+void CADDocument::rollBack(const Sizes& before) {
     instances.truncate(before.instances);
     parts.truncate(before.parts);
     transforms.truncate(before.transforms);
@@ -261,20 +234,15 @@ void CADDocument::rollBack(const Sizes& before)
 
 // Lookups depend on the registries, which a load may change for earlier product definitions
 // too: rebuild every index, and swap them in only when all are built.
-void CADDocument::indexOccurrences()
-{
+void CADDocument::indexOccurrences() {
     std::vector<CADOccurrenceIndex> defIndexes(productDefs.size());
-    for (std::size_t i = 0; i < productDefs.size(); ++i)
-        defIndexes[i].build(*this, productDefs[i]->occurrenceIds);
+    for (std::size_t i = 0; i < productDefs.size(); ++i) defIndexes[i].build(*this, productDefs[i]->occurrenceIds);
     const std::vector<CADProductView*>& views = productViews.getElements();
     std::vector<CADOccurrenceIndex> viewIndexes(views.size());
-    for (std::size_t i = 0; i < views.size(); ++i)
-        viewIndexes[i].build(*this, views[i]->rootRefs);
+    for (std::size_t i = 0; i < views.size(); ++i) viewIndexes[i].build(*this, views[i]->rootRefs);
 
-    for (std::size_t i = 0; i < productDefs.size(); ++i)
-        productDefs[i]->occurrenceIndex.swap(defIndexes[i]);
-    for (std::size_t i = 0; i < views.size(); ++i)
-        views[i]->occurrenceIndex.swap(viewIndexes[i]);
+    for (std::size_t i = 0; i < productDefs.size(); ++i) productDefs[i]->occurrenceIndex.swap(defIndexes[i]);
+    for (std::size_t i = 0; i < views.size(); ++i) views[i]->occurrenceIndex.swap(viewIndexes[i]);
 
     activeProductView = views.empty() ? nullptr : views.front();
     for (CADProductView* view : views) {
@@ -285,18 +253,15 @@ void CADDocument::indexOccurrences()
     }
 }
 
-unsigned int CADDocument::getNumProductDefs() const
-{
+unsigned int CADDocument::getNumProductDefs() const {
     return static_cast<unsigned int>(productDefs.size());
 }
 
-CADProductDef* CADDocument::getProductDef(std::uint32_t index) const
-{
+CADProductDef* CADDocument::getProductDef(std::uint32_t index) const {
     return index < productDefs.size() ? productDefs[index] : nullptr;
 }
 
-CADRootElement* CADDocument::getRootElement() const
-{
+CADRootElement* CADDocument::getRootElement() const {
     return rootElements.empty() ? nullptr : rootElements.front();
 }
 
@@ -304,132 +269,106 @@ namespace {
 
 // Looks a reference up by its id part; a reference into another file finds nothing.
 template <class Element>
-Element* findLocal(const CADRegistry<Element>& registry, const std::string& ref)
-{
+Element* findLocal(const CADRegistry<Element>& registry, const std::string& ref) {
     const std::size_t hash = ref.find('#');
-    if (hash == std::string::npos)
-        return registry.find(ref);
-    if (hash > 0)
-        return nullptr;
+    if (hash == std::string::npos) return registry.find(ref);
+    if (hash > 0) return nullptr;
     return registry.find(std::string_view(ref).substr(1));
 }
 
-} // namespace
+}  // namespace
 
-CADInstance* CADDocument::findInstance(const std::string& ref) const
-{
+CADInstance* CADDocument::findInstance(const std::string& ref) const {
     return findLocal(instances, ref);
 }
 
-CADPart* CADDocument::findPart(const std::string& ref) const
-{
+CADPart* CADDocument::findPart(const std::string& ref) const {
     return findLocal(parts, ref);
 }
 
-CADTransform* CADDocument::findTransform(const std::string& ref) const
-{
+CADTransform* CADDocument::findTransform(const std::string& ref) const {
     return findLocal(transforms, ref);
 }
 
-CADRepresentation* CADDocument::findRepresentation(const std::string& ref) const
-{
+CADRepresentation* CADDocument::findRepresentation(const std::string& ref) const {
     return findLocal(representations, ref);
 }
 
-CADMaterial* CADDocument::findMaterial(const std::string& ref) const
-{
+CADMaterial* CADDocument::findMaterial(const std::string& ref) const {
     return findLocal(materials, ref);
 }
 
-CADOccurrence* CADDocument::findOccurrence(const std::string& ref) const
-{
+CADOccurrence* CADDocument::findOccurrence(const std::string& ref) const {
     return findLocal(occurrences, ref);
 }
 
-CADRevision* CADDocument::findRevision(const std::string& ref) const
-{
+CADRevision* CADDocument::findRevision(const std::string& ref) const {
     return findLocal(revisions, ref);
 }
 
-CADDataSet* CADDocument::findDataSet(const std::string& ref) const
-{
+CADDataSet* CADDocument::findDataSet(const std::string& ref) const {
     return findLocal(dataSets, ref);
 }
 
-CADExternalFile* CADDocument::findExternalFile(const std::string& ref) const
-{
+CADExternalFile* CADDocument::findExternalFile(const std::string& ref) const {
     return findLocal(externalFiles, ref);
 }
 
-CADPart* CADDocument::findPartById(const std::string& id) const
-{
+CADPart* CADDocument::findPartById(const std::string& id) const {
     return parts.find(id);
 }
 
-CADProductView* CADDocument::getActiveProductView() const
-{
+CADProductView* CADDocument::getActiveProductView() const {
     return activeProductView;
 }
 
-void CADDocument::registerInstance(CADInstance* element)
-{
+void CADDocument::registerInstance(CADInstance* element) {
     instances.add(element);
 }
 
-void CADDocument::registerPart(CADPart* element)
-{
+void CADDocument::registerPart(CADPart* element) {
     parts.add(element);
 }
 
-void CADDocument::registerTransform(CADTransform* element)
-{
+void CADDocument::registerTransform(CADTransform* element) {
     transforms.add(element);
 }
 
-void CADDocument::registerRepresentation(CADRepresentation* element)
-{
+void CADDocument::registerRepresentation(CADRepresentation* element) {
     representations.add(element);
 }
 
-void CADDocument::registerUserList(CADUserList* element)
-{
+void CADDocument::registerUserList(CADUserList* element) {
     userLists.add(element);
 }
 
-void CADDocument::registerMaterial(CADMaterial* element)
-{
+void CADDocument::registerMaterial(CADMaterial* element) {
     materials.add(element);
 }
 
-void CADDocument::registerOccurrence(CADOccurrence* element)
-{
+void CADDocument::registerOccurrence(CADOccurrence* element) {
     if (element && !element->getProductDef())
         outsideOccurrences.add(element);
     else
         occurrences.add(element);
 }
 
-void CADDocument::registerProductView(CADProductView* element)
-{
-    if (element && element->getProductDef())
-        productViews.add(element);
+void CADDocument::registerProductView(CADProductView* element) {
+    if (element && element->getProductDef()) productViews.add(element);
 }
 
-void CADDocument::registerRevision(CADRevision* element)
-{
+void CADDocument::registerRevision(CADRevision* element) {
     revisions.add(element);
 }
 
-void CADDocument::registerDataSet(CADDataSet* element)
-{
+void CADDocument::registerDataSet(CADDataSet* element) {
     dataSets.add(element);
 }
 
-void CADDocument::registerExternalFile(CADExternalFile* element)
-{
+void CADDocument::registerExternalFile(CADExternalFile* element) {
     externalFiles.add(element);
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -44,7 +44,8 @@ public:
     /// root's product views, revisions, data sets and external files (and, when the root holds
     /// no product definition, its instances and parts). Throws
     /// std::exception (and leaves the document as it was) when the file cannot be read, is
-    /// not well-formed, is nested too deeply (or has an element with too many attributes), has another root, or memory runs out.
+    /// not well-formed, is nested too deeply (or has an element with too many attributes), has another root, or memory
+    /// runs out.
     void load(const std::string& fileName);
 
     unsigned int getNumProductDefs() const;
@@ -115,6 +116,6 @@ private:
     std::size_t generatedIdBudget = SIZE_MAX;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

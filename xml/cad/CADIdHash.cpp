@@ -15,8 +15,7 @@ struct Key {
 };
 
 // Drawn from the system's random source; where there is none, from the clock and addresses.
-Key drawKey()
-{
+Key drawKey() {
     Key key{0x0706050403020100ull, 0x0f0e0d0c0b0a0908ull};
     try {
         std::random_device source;
@@ -29,16 +28,14 @@ Key drawKey()
     return key;
 }
 
-std::uint64_t rotate(std::uint64_t x, int bits)
-{
+std::uint64_t rotate(std::uint64_t x, int bits) {
     return (x << bits) | (x >> (64 - bits));
 }
 
 struct State {
     std::uint64_t v0, v1, v2, v3;
 
-    void round()
-    {
+    void round() {
         v0 += v1;
         v1 = rotate(v1, 13);
         v1 ^= v0;
@@ -55,8 +52,7 @@ struct State {
         v2 = rotate(v2, 32);
     }
 
-    void absorb(std::uint64_t word)
-    {
+    void absorb(std::uint64_t word) {
         v3 ^= word;
         round();
         v0 ^= word;
@@ -64,26 +60,22 @@ struct State {
 };
 
 // The bytes taken as a little-endian number, whatever the machine's order.
-std::uint64_t littleEndian(const unsigned char* bytes, std::size_t count)
-{
+std::uint64_t littleEndian(const unsigned char* bytes, std::size_t count) {
     std::uint64_t word = 0;
-    for (std::size_t i = count; i-- > 0;)
-        word = (word << 8) | bytes[i];
+    for (std::size_t i = count; i-- > 0;) word = (word << 8) | bytes[i];
     return word;
 }
 
-} // namespace
+}  // namespace
 
-std::uint64_t idHash(std::string_view id)
-{
+std::uint64_t idHash(std::string_view id) {
     static const Key key = drawKey();
     State s{key.k0 ^ 0x736f6d6570736575ull, key.k1 ^ 0x646f72616e646f6dull, key.k0 ^ 0x6c7967656e657261ull,
             key.k1 ^ 0x7465646279746573ull};
     const auto* bytes = reinterpret_cast<const unsigned char*>(id.data());
     const std::size_t size = id.size();
     std::size_t at = 0;
-    for (; at + 8 <= size; at += 8)
-        s.absorb(littleEndian(bytes + at, 8));
+    for (; at + 8 <= size; at += 8) s.absorb(littleEndian(bytes + at, 8));
     s.absorb((std::uint64_t(size & 0xFF) << 56) | littleEndian(bytes + at, size - at));
     s.v2 ^= 0xFF;
     s.round();
@@ -92,6 +84,6 @@ std::uint64_t idHash(std::string_view id)
     return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

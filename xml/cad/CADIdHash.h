@@ -17,6 +17,6 @@ struct CADIdHasher {
     std::size_t operator()(std::string_view id) const noexcept { return static_cast<std::size_t>(idHash(id)); }
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

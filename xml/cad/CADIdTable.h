@@ -22,40 +22,32 @@ public:
     static constexpr std::uint32_t none = UINT32_MAX;
 
     /// The hash the table files `id` by.
-    static std::uint32_t hashOf(std::string_view id)
-    {
+    static std::uint32_t hashOf(std::string_view id) {
         const std::uint64_t hash = idHash(id);
         return static_cast<std::uint32_t>(hash ^ (hash >> 32));
     }
 
     /// The position filed under `id` (whose hash is `hash`), or none.
     template <class IdOf>
-    std::uint32_t find(std::string_view id, std::uint32_t hash, IdOf idOf) const
-    {
-        if (places.empty())
-            return none;
+    std::uint32_t find(std::string_view id, std::uint32_t hash, IdOf idOf) const {
+        if (places.empty()) return none;
         const std::size_t mask = places.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = places[i];
-            if (slot.position == none)
-                return none;
-            if (slot.hash == hash && idOf(slot.position) == id)
-                return slot.position;
+            if (slot.position == none) return none;
+            if (slot.hash == hash && idOf(slot.position) == id) return slot.position;
         }
     }
 
     /// Makes room for one more id. Throws std::bad_alloc; the table is then unchanged.
-    void reserveOne()
-    {
-        if ((filled + 1) * 2 > places.size())
-            grow();
+    void reserveOne() {
+        if ((filled + 1) * 2 > places.size()) grow();
     }
 
     /// Files `position` under its id (whose hash is `hash`): a later position replaces an earlier
     /// one of an equal id. Needs the room reserveOne() made; allocates nothing.
     template <class IdOf>
-    void file(std::uint32_t position, std::uint32_t hash, IdOf idOf) noexcept
-    {
+    void file(std::uint32_t position, std::uint32_t hash, IdOf idOf) noexcept {
         const std::size_t mask = places.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot& slot = places[i];
@@ -73,10 +65,8 @@ public:
     }
 
     /// Forgets every id and keeps the room, so the ids filed before fit again.
-    void clear() noexcept
-    {
-        for (Slot& slot : places)
-            slot = Slot();
+    void clear() noexcept {
+        for (Slot& slot : places) slot = Slot();
         filled = 0;
     }
 
@@ -87,16 +77,13 @@ private:
     };
 
     /// Doubles the table (at least 16 places) and files the ids again by their kept hashes.
-    void grow()
-    {
+    void grow() {
         std::vector<Slot> larger(places.empty() ? 16 : places.size() * 2);
         const std::size_t mask = larger.size() - 1;
         for (const Slot& slot : places) {
-            if (slot.position == none)
-                continue;
+            if (slot.position == none) continue;
             std::size_t i = slot.hash & mask;
-            while (larger[i].position != none)
-                i = (i + 1) & mask;
+            while (larger[i].position != none) i = (i + 1) & mask;
             larger[i] = slot;
         }
         places.swap(larger);
@@ -106,6 +93,6 @@ private:
     std::size_t filled = 0;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

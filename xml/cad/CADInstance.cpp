@@ -11,31 +11,23 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADInstance::CADInstance(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADInstance::CADInstance(CADBase* parent) : CADBase(parent) {}
 
 CADInstance::~CADInstance() = default;
 
-void CADInstance::read(const TiXmlElement* element)
-{
+void CADInstance::read(const TiXmlElement* element) {
     CADBase::read(element);
     // Unlike other elements, an instance names itself before its transforms are read, so their
     // generated ids start with the instance's.
-    if (id.empty())
-        id = generatedId("inst");
+    if (id.empty()) id = generatedId("inst");
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         const TiXmlElement* child = node->ToElement();
-        if (!child)
-            continue;
-        if (CADTransform* transform = createTransform(child))
-            transformRef = transform->getId();
+        if (!child) continue;
+        if (CADTransform* transform = createTransform(child)) transformRef = transform->getId();
     }
 }
 
-void CADInstance::readAttributes(const TiXmlElement* element)
-{
+void CADInstance::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         if (attributeName == "partRef")
@@ -49,6 +41,6 @@ void CADInstance::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

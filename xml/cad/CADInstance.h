@@ -35,6 +35,6 @@ private:
     std::vector<std::string> representationRefs;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -11,25 +11,19 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADInstanceGraph::CADInstanceGraph(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADInstanceGraph::CADInstanceGraph(CADBase* parent) : CADBase(parent) {}
 
 CADInstanceGraph::~CADInstanceGraph() = default;
 
 // No base read: an instance graph takes id and name itself and never creates user data.
-void CADInstanceGraph::read(CADXmlStream& stream, const TiXmlElement* startTag)
-{
+void CADInstanceGraph::read(CADXmlStream& stream, const TiXmlElement* startTag) {
     readStartTag(startTag);
     while (const TiXmlElement* child = stream.nextChild()) {
-        if (!createInstance(child) && !createPart(child))
-            createTransform(child);
+        if (!createInstance(child) && !createPart(child)) createTransform(child);
     }
 }
 
-void CADInstanceGraph::readAttributes(const TiXmlElement* element)
-{
+void CADInstanceGraph::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         if (attributeName == "rootInstanceRef")
@@ -39,6 +33,6 @@ void CADInstanceGraph::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

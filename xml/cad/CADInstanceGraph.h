@@ -30,6 +30,6 @@ private:
     std::vector<std::string> rootRefs;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -13,31 +13,26 @@ namespace CAD {
 namespace {
 
 // The first number of a value, as a float list reads it; false when there is none.
-bool readFirstNumber(const std::string& text, float& value)
-{
+bool readFirstNumber(const std::string& text, float& value) {
     std::vector<float> numbers;
     readFloatList(text, numbers);
-    if (numbers.empty())
-        return false;
+    if (numbers.empty()) return false;
     value = numbers.front();
     return true;
 }
 
-} // namespace
+}  // namespace
 
 CADMaterial::CADMaterial(CADBase* parent)
-    : CADBase(parent)
-    , ambient{0.0f, 0.0f, 0.0f}
-    , diffuse{0.5f, 0.5f, 0.5f}
-    , specular{0.0f, 0.0f, 0.0f}
-    , emissive{0.0f, 0.0f, 0.0f}
-{
-}
+    : CADBase(parent),
+      ambient{0.0f, 0.0f, 0.0f},
+      diffuse{0.5f, 0.5f, 0.5f},
+      specular{0.0f, 0.0f, 0.0f},
+      emissive{0.0f, 0.0f, 0.0f} {}
 
 CADMaterial::~CADMaterial() = default;
 
-void CADMaterial::readAttributes(const TiXmlElement* element)
-{
+void CADMaterial::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         const std::string& value = attribute->ValueStr();
@@ -58,6 +53,6 @@ void CADMaterial::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -38,6 +38,6 @@ private:
     std::string materialName;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

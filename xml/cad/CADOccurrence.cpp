@@ -12,20 +12,15 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADOccurrence::CADOccurrence(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADOccurrence::CADOccurrence(CADBase* parent) : CADBase(parent) {}
 
 CADOccurrence::~CADOccurrence() = default;
 
-void CADOccurrence::read(const TiXmlElement* element)
-{
+void CADOccurrence::read(const TiXmlElement* element) {
     CADBase::read(element);
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         const TiXmlElement* child = node->ToElement();
-        if (!child)
-            continue;
+        if (!child) continue;
         if (CADOccurrence* occurrence = createOccurrence(child))
             occurrenceRefs.push_back(occurrence->getId());
         else if (CADTransform* transform = createTransform(child))
@@ -35,8 +30,7 @@ void CADOccurrence::read(const TiXmlElement* element)
     }
 }
 
-void CADOccurrence::readAttributes(const TiXmlElement* element)
-{
+void CADOccurrence::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         if (attributeName == "transformRef")
@@ -54,6 +48,6 @@ void CADOccurrence::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -39,6 +39,6 @@ private:
     std::string parentRef;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

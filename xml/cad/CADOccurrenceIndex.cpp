@@ -16,18 +16,16 @@ namespace {
 
 // Two instance paths match when their id parts agree position by position: equal paths have
 // equal hashes.
-std::uint64_t pathHash(const std::vector<std::string>& instanceRefs)
-{
+std::uint64_t pathHash(const std::vector<std::string>& instanceRefs) {
     std::uint64_t hash = instanceRefs.size();
     for (const std::string& ref : instanceRefs)
         hash = ((hash << 7) | (hash >> 57)) * 0x9E3779B97F4A7C15ull ^ idHash(referenceIdPart(ref));
     return hash;
 }
 
-} // namespace
+}  // namespace
 
-void CADOccurrenceIndex::build(const CADDocument& document, const std::vector<std::string>& occurrenceRefs)
-{
+void CADOccurrenceIndex::build(const CADDocument& document, const std::vector<std::string>& occurrenceRefs) {
     std::vector<Entry> filed;
     filed.reserve(occurrenceRefs.size());
     for (const std::string& ref : occurrenceRefs) {
@@ -40,38 +38,33 @@ void CADOccurrenceIndex::build(const CADDocument& document, const std::vector<st
     built = true;
 }
 
-std::vector<CADOccurrence*> CADOccurrenceIndex::find(const std::vector<std::string>& instanceRefs) const
-{
+std::vector<CADOccurrence*> CADOccurrenceIndex::find(const std::vector<std::string>& instanceRefs) const {
     const std::uint64_t hash = pathHash(instanceRefs);
     auto it = std::lower_bound(entries.begin(), entries.end(), hash,
                                [](const Entry& entry, std::uint64_t value) { return entry.pathHash < value; });
     std::vector<CADOccurrence*> result;
     for (; it != entries.end() && it->pathHash == hash; ++it) {
-        if (sameReferences(instanceRefs, it->occurrence->instanceRefs))
-            result.push_back(it->occurrence);
+        if (sameReferences(instanceRefs, it->occurrence->instanceRefs)) result.push_back(it->occurrence);
     }
     return result;
 }
 
-void CADOccurrenceIndex::swap(CADOccurrenceIndex& other) noexcept
-{
+void CADOccurrenceIndex::swap(CADOccurrenceIndex& other) noexcept {
     entries.swap(other.entries);
     std::swap(built, other.built);
 }
 
 std::vector<CADOccurrence*> CADOccurrenceIndex::scan(const CADDocument& document,
                                                      const std::vector<std::string>& occurrenceRefs,
-                                                     const std::vector<std::string>& instanceRefs)
-{
+                                                     const std::vector<std::string>& instanceRefs) {
     std::vector<CADOccurrence*> result;
     for (const std::string& ref : occurrenceRefs) {
         CADOccurrence* occurrence = document.findOccurrence(ref);
-        if (occurrence && sameReferences(instanceRefs, occurrence->instanceRefs))
-            result.push_back(occurrence);
+        if (occurrence && sameReferences(instanceRefs, occurrence->instanceRefs)) result.push_back(occurrence);
     }
     return result;
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

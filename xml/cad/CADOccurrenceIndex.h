@@ -25,8 +25,7 @@ public:
     void swap(CADOccurrenceIndex& other) noexcept;
 
     /// The same answer found by resolving and comparing every reference in turn.
-    static std::vector<CADOccurrence*> scan(const CADDocument& document,
-                                            const std::vector<std::string>& occurrenceRefs,
+    static std::vector<CADOccurrence*> scan(const CADDocument& document, const std::vector<std::string>& occurrenceRefs,
                                             const std::vector<std::string>& instanceRefs);
 
 private:
@@ -41,6 +40,6 @@ private:
     bool built = false;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -25,42 +25,34 @@ const PartTypeWord partTypeWords[] = {
     {"solid", CADPart::Solid},       {"sheet", CADPart::Sheet},     {"general", CADPart::General},
 };
 
-} // namespace
+}  // namespace
 
-CADPart::CADPart(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADPart::CADPart(CADBase* parent) : CADBase(parent) {}
 
 CADPart::~CADPart() = default;
 
-void CADPart::read(const TiXmlElement* element)
-{
+void CADPart::read(const TiXmlElement* element) {
     CADBase::read(element);
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         const TiXmlElement* child = node->ToElement();
-        if (!child)
-            continue;
+        if (!child) continue;
         if (CADRepresentation* representation = createRepresentation(child)) {
             representationRefs.push_back(representation->getId());
         } else if (CADMaterial* material = createMaterial(child)) {
             materialRef = material->getId();
         } else if (CADOccurrence* occurrence = createOccurrence(child)) {
             // An occurrence written inside a part belongs to the product definition above it.
-            if (CADProductDef* productDef = getProductDef())
-                productDef->addOccurrence(occurrence);
+            if (CADProductDef* productDef = getProductDef()) productDef->addOccurrence(occurrence);
         }
     }
 }
 
-void CADPart::readAttributes(const TiXmlElement* element)
-{
+void CADPart::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         if (attributeName == "type") {
             for (const PartTypeWord& entry : partTypeWords) {
-                if (attribute->ValueStr() == entry.word)
-                    type = entry.type;
+                if (attribute->ValueStr() == entry.word) type = entry.type;
             }
         } else if (attributeName == "representationRefs") {
             readReferenceList(attribute->ValueStr(), representationRefs);
@@ -76,6 +68,6 @@ void CADPart::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

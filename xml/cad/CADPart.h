@@ -43,6 +43,6 @@ private:
 
 using PartType = CADPart::PartType;
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -12,22 +12,16 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADProductDef::CADProductDef(CADDocument* document)
-    : CADBase(document)
-{
-}
+CADProductDef::CADProductDef(CADDocument* document) : CADBase(document) {}
 
 CADProductDef::~CADProductDef() = default;
 
-void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
-{
+void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag) {
     readStartTag(startTag);
     for (;;) {
         const CADXmlStream::Step step = stream.next("InstanceGraph", "ProductView");
-        if (step == CADXmlStream::Step::Closed)
-            break;
-        if (step == CADXmlStream::Step::Failed)
-            throw std::exception();
+        if (step == CADXmlStream::Step::Closed) break;
+        if (step == CADXmlStream::Step::Failed) throw std::exception();
         if (step == CADXmlStream::Step::Opened) {
             if (CADInstanceGraph* graph = createInstanceGraph(stream, stream.opened))
                 instanceGraphs.push_back(graph);
@@ -47,33 +41,25 @@ void CADProductDef::read(CADXmlStream& stream, const TiXmlElement* startTag)
     putUserDataFirst();
 }
 
-unsigned int CADProductDef::getNumInstanceGraphs() const
-{
+unsigned int CADProductDef::getNumInstanceGraphs() const {
     return static_cast<unsigned int>(instanceGraphs.size());
 }
 
-CADInstanceGraph* CADProductDef::getInstanceGraph(std::uint32_t index) const
-{
-    if (index >= instanceGraphs.size())
-        throw std::exception();
+CADInstanceGraph* CADProductDef::getInstanceGraph(std::uint32_t index) const {
+    if (index >= instanceGraphs.size()) throw std::exception();
     return instanceGraphs[index];
 }
 
-void CADProductDef::addOccurrence(CADOccurrence* occurrence)
-{
-    if (occurrence)
-        occurrenceIds.push_back(occurrence->getId());
+void CADProductDef::addOccurrence(CADOccurrence* occurrence) {
+    if (occurrence) occurrenceIds.push_back(occurrence->getId());
 }
 
-std::vector<CADOccurrence*> CADProductDef::findOccurrences(const std::vector<std::string>& instanceRefs) const
-{
-    if (occurrenceIndex.isBuilt())
-        return occurrenceIndex.find(instanceRefs);
-    if (!document)
-        return {};
+std::vector<CADOccurrence*> CADProductDef::findOccurrences(const std::vector<std::string>& instanceRefs) const {
+    if (occurrenceIndex.isBuilt()) return occurrenceIndex.find(instanceRefs);
+    if (!document) return {};
     return CADOccurrenceIndex::scan(*document, occurrenceIds, instanceRefs);
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

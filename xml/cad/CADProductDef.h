@@ -44,6 +44,6 @@ private:
     CADOccurrenceIndex occurrenceIndex;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

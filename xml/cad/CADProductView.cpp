@@ -12,15 +12,11 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADProductView::CADProductView(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADProductView::CADProductView(CADBase* parent) : CADBase(parent) {}
 
 CADProductView::~CADProductView() = default;
 
-void CADProductView::read(CADXmlStream& stream, const TiXmlElement* startTag)
-{
+void CADProductView::read(CADXmlStream& stream, const TiXmlElement* startTag) {
     readStartTag(startTag);
     // A view naming exactly one root keeps it; otherwise its Occurrence children are roots too.
     const bool singleRoot = rootRefs.size() == 1;
@@ -28,15 +24,13 @@ void CADProductView::read(CADXmlStream& stream, const TiXmlElement* startTag)
         if (readUserData(child)) {
             // the user data
         } else if (CADOccurrence* occurrence = createOccurrence(child)) {
-            if (!singleRoot)
-                rootRefs.push_back(occurrence->getId());
+            if (!singleRoot) rootRefs.push_back(occurrence->getId());
         }
     }
     putUserDataFirst();
 }
 
-void CADProductView::readAttributes(const TiXmlElement* element)
-{
+void CADProductView::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         if (attributeName == "rootRefs") {
@@ -52,15 +46,12 @@ void CADProductView::readAttributes(const TiXmlElement* element)
     }
 }
 
-std::vector<CADOccurrence*> CADProductView::findOccurrences(const std::vector<std::string>& instanceRefs) const
-{
-    if (occurrenceIndex.isBuilt())
-        return occurrenceIndex.find(instanceRefs);
-    if (!document)
-        return {};
+std::vector<CADOccurrence*> CADProductView::findOccurrences(const std::vector<std::string>& instanceRefs) const {
+    if (occurrenceIndex.isBuilt()) return occurrenceIndex.find(instanceRefs);
+    if (!document) return {};
     return CADOccurrenceIndex::scan(*document, rootRefs, instanceRefs);
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

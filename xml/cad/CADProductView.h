@@ -45,6 +45,6 @@ private:
     CADOccurrenceIndex occurrenceIndex;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -32,6 +32,6 @@ void readFloatList(const std::string& text, std::vector<float>& list);
 /// Appends the numbers of the `size` bytes at `text` to `list`, read as `readFloatList` reads.
 void appendFloatList(const char* text, std::size_t size, std::vector<float>& list);
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

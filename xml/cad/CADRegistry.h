@@ -20,10 +20,8 @@ template <class Element>
 class CADRegistry {
 public:
     /// Appends the element and points its id at it; a null element is ignored.
-    void add(Element* element)
-    {
-        if (!element)
-            return;
+    void add(Element* element) {
+        if (!element) return;
         table.reserveOne();
         hashes.push_back(CADIdTable::hashOf(element->getId()));
         try {
@@ -37,8 +35,7 @@ public:
     }
 
     /// The element registered last under exactly this id, or null.
-    Element* find(std::string_view id) const
-    {
+    Element* find(std::string_view id) const {
         const std::uint32_t position = table.find(id, CADIdTable::hashOf(id), idOf());
         return position == CADIdTable::none ? nullptr : elements[position];
     }
@@ -49,21 +46,17 @@ public:
     /// Forgets every element from position `count` on, as if they had never been added. The
     /// forgotten elements may already be destroyed; the remaining ones are read. Allocates
     /// nothing, so it can undo a load that ran out of memory.
-    void truncate(std::size_t count) noexcept
-    {
-        if (count >= elements.size())
-            return;
+    void truncate(std::size_t count) noexcept {
+        if (count >= elements.size()) return;
         elements.resize(count);
         hashes.resize(count);
         // The ids kept were all in the table, so they fit.
         table.clear();
-        for (std::size_t i = 0; i < count; ++i)
-            table.file(static_cast<std::uint32_t>(i), hashes[i], idOf());
+        for (std::size_t i = 0; i < count; ++i) table.file(static_cast<std::uint32_t>(i), hashes[i], idOf());
     }
 
 private:
-    auto idOf() const
-    {
+    auto idOf() const {
         return [this](std::uint32_t position) {
             const std::string& id = elements[position]->getId();
             return std::string_view(id.data(), id.size());
@@ -72,9 +65,9 @@ private:
 
     CADIdTable table;
     std::vector<Element*> elements;
-    std::vector<std::uint32_t> hashes; // of the ids, beside `elements`
+    std::vector<std::uint32_t> hashes;  // of the ids, beside `elements`
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

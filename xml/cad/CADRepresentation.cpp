@@ -12,31 +12,25 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADRepresentation::CADRepresentation(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADRepresentation::CADRepresentation(CADBase* parent) : CADBase(parent) {}
 
 CADRepresentation::~CADRepresentation() = default;
 
-void CADRepresentation::read(const TiXmlElement* element)
-{
+void CADRepresentation::read(const TiXmlElement* element) {
     CADBase::read(element);
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         const TiXmlElement* child = node->ToElement();
-        if (!child)
-            continue;
+        if (!child) continue;
         if (CADTransform* transform = createTransform(child))
             transformRef = transform->getId();
         else if (CADCompoundRef* compound = createCompoundRep(child))
             compoundRefs.push_back(compound->getId());
         else
-            createMaterial(child); // registered, but the representation does not point at it
+            createMaterial(child);  // registered, but the representation does not point at it
     }
 }
 
-void CADRepresentation::readAttributes(const TiXmlElement* element)
-{
+void CADRepresentation::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         const std::string& value = attribute->ValueStr();
@@ -59,6 +53,6 @@ void CADRepresentation::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

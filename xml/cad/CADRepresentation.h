@@ -50,6 +50,6 @@ protected:
 
 using RepresentationType = CADRepresentation::RepresentationType;
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -8,19 +8,14 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADRevision::CADRevision(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADRevision::CADRevision(CADBase* parent) : CADBase(parent) {}
 
 CADRevision::~CADRevision() = default;
 
-void CADRevision::read(const TiXmlElement* element)
-{
+void CADRevision::read(const TiXmlElement* element) {
     CADBase::read(element);
     for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        if (child->ValueStr() != "AssociatedDataSet")
-            continue;
+        if (child->ValueStr() != "AssociatedDataSet") continue;
         AssociatedDataSet associated;
         for (const TiXmlAttribute* attribute = child->FirstAttribute(); attribute; attribute = attribute->Next()) {
             const std::string_view attributeName = attribute->NameTStr();
@@ -33,10 +28,8 @@ void CADRevision::read(const TiXmlElement* element)
     }
 }
 
-void CADRevision::readAttributes(const TiXmlElement*)
-{
-}
+void CADRevision::readAttributes(const TiXmlElement*) {}
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -32,6 +32,6 @@ private:
     std::vector<AssociatedDataSet> associatedDataSets;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

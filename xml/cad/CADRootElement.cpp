@@ -12,20 +12,15 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADRootElement::CADRootElement(CADDocument* document)
-    : CADBase(document)
-{
-}
+CADRootElement::CADRootElement(CADDocument* document) : CADBase(document) {}
 
 CADRootElement::~CADRootElement() = default;
 
-bool CADRootElement::readChild(const TiXmlElement* child)
-{
+bool CADRootElement::readChild(const TiXmlElement* child) {
     return createRevision(child) || createDataSet(child) || createExternalFile(child);
 }
 
-bool CADRootElement::readStructureChild(const TiXmlElement* child)
-{
+bool CADRootElement::readStructureChild(const TiXmlElement* child) {
     if (CADInstance* instance = createInstance(child)) {
         instances.push_back(instance);
         return true;
@@ -37,12 +32,10 @@ bool CADRootElement::readStructureChild(const TiXmlElement* child)
     return false;
 }
 
-void CADRootElement::readProductView(CADXmlStream& stream, const TiXmlElement* startTag)
-{
-    if (CADProductView* view = createProductView(stream, startTag))
-        productViews.push_back(view);
+void CADRootElement::readProductView(CADXmlStream& stream, const TiXmlElement* startTag) {
+    if (CADProductView* view = createProductView(stream, startTag)) productViews.push_back(view);
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

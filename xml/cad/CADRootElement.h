@@ -38,6 +38,6 @@ private:
     std::vector<CADPart*> parts;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -10,15 +10,11 @@ namespace Kelo {
 namespace XML {
 namespace CAD {
 
-CADTransform::CADTransform(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADTransform::CADTransform(CADBase* parent) : CADBase(parent) {}
 
 CADTransform::~CADTransform() = default;
 
-void CADTransform::read(const TiXmlElement* element)
-{
+void CADTransform::read(const TiXmlElement* element) {
     CADBase::read(element);
     // Text split by a comment or a CDATA section still gives one list of numbers.
     // The numbers are gathered aside, so that the values take no more room than they need.
@@ -26,19 +22,16 @@ void CADTransform::read(const TiXmlElement* element)
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlText* text = node->ToText()) {
             const std::string& words = text->ValueStr();
-            if (numbers.empty())
-                numbers.reserve(16);
+            if (numbers.empty()) numbers.reserve(16);
             appendFloatList(words.data(), words.size(), numbers);
         }
     }
     values.insert(values.end(), numbers.begin(), numbers.end());
 }
 
-void CADTransform::readAttributes(const TiXmlElement* element)
-{
+void CADTransform::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
-        if (std::string_view(attribute->NameTStr()) != "type")
-            continue;
+        if (std::string_view(attribute->NameTStr()) != "type") continue;
         const std::string& value = attribute->ValueStr();
         if (value == "rotate")
             type = Rotate;
@@ -53,6 +46,6 @@ void CADTransform::readAttributes(const TiXmlElement* element)
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

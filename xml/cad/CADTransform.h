@@ -33,6 +33,6 @@ private:
 
 using TransformType = CADTransform::TransformType;
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

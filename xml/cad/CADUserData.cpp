@@ -16,65 +16,51 @@ struct UserValueTypeWord {
 };
 
 const UserValueTypeWord userValueTypeWords[] = {
-    {"int", CADUserValue::Int},         {"ints", CADUserValue::Ints},
-    {"real", CADUserValue::Real},       {"reals", CADUserValue::Reals},
-    {"boolean", CADUserValue::Boolean}, {"booleans", CADUserValue::Booleans},
-    {"string", CADUserValue::String},   {"reference", CADUserValue::Reference},
-    {"enum", CADUserValue::Enum},       {"list", CADUserValue::List},
-    {"dateTime", CADUserValue::DateTime},
+    {"int", CADUserValue::Int},       {"ints", CADUserValue::Ints},           {"real", CADUserValue::Real},
+    {"reals", CADUserValue::Reals},   {"boolean", CADUserValue::Boolean},     {"booleans", CADUserValue::Booleans},
+    {"string", CADUserValue::String}, {"reference", CADUserValue::Reference}, {"enum", CADUserValue::Enum},
+    {"list", CADUserValue::List},     {"dateTime", CADUserValue::DateTime},
 };
 
-} // namespace
+}  // namespace
 
 // UserData
 
-CADUserData::CADUserData(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADUserData::CADUserData(CADBase* parent) : CADBase(parent) {}
 
 CADUserData::~CADUserData() = default;
 
-void CADUserData::read(const TiXmlElement* element)
-{
+void CADUserData::read(const TiXmlElement* element) {
     CADBase::read(element);
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlElement* child = node->ToElement()) {
-            if (CADUserValue* value = createUserValue(child))
-                values.push_back(value);
+            if (CADUserValue* value = createUserValue(child)) values.push_back(value);
         }
     }
 }
 
 // UserValue
 
-CADUserValue::CADUserValue(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADUserValue::CADUserValue(CADBase* parent) : CADBase(parent) {}
 
 CADUserValue::~CADUserValue() = default;
 
-void CADUserValue::read(const TiXmlElement* element)
-{
+void CADUserValue::read(const TiXmlElement* element) {
     CADBase::read(element);
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlElement* child = node->ToElement()) {
-            if (CADUserList* list = createUserList(child))
-                listRef = list->getId();
+            if (CADUserList* list = createUserList(child)) listRef = list->getId();
         }
     }
 }
 
-void CADUserValue::readAttributes(const TiXmlElement* element)
-{
+void CADUserValue::readAttributes(const TiXmlElement* element) {
     for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute; attribute = attribute->Next()) {
         const std::string_view attributeName = attribute->NameTStr();
         const std::string& text = attribute->ValueStr();
         if (attributeName == "type") {
             for (const UserValueTypeWord& entry : userValueTypeWords) {
-                if (text == entry.word)
-                    type = entry.type;
+                if (text == entry.word) type = entry.type;
             }
         } else if (attributeName == "value") {
             value = text;
@@ -88,43 +74,33 @@ void CADUserValue::readAttributes(const TiXmlElement* element)
 
 // UserList
 
-CADUserList::CADUserList(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADUserList::CADUserList(CADBase* parent) : CADBase(parent) {}
 
 CADUserList::~CADUserList() = default;
 
-void CADUserList::read(const TiXmlElement* element)
-{
+void CADUserList::read(const TiXmlElement* element) {
     CADBase::read(element);
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
         if (const TiXmlElement* child = node->ToElement()) {
-            if (CADUserListItem* item = createUserListItem(child))
-                items.push_back(item);
+            if (CADUserListItem* item = createUserListItem(child)) items.push_back(item);
         }
     }
 }
 
 // Item
 
-CADUserListItem::CADUserListItem(CADBase* parent)
-    : CADBase(parent)
-{
-}
+CADUserListItem::CADUserListItem(CADBase* parent) : CADBase(parent) {}
 
 CADUserListItem::~CADUserListItem() = default;
 
-void CADUserListItem::read(const TiXmlElement* element)
-{
+void CADUserListItem::read(const TiXmlElement* element) {
     CADBase::read(element);
     // A later text piece replaces an earlier one.
     for (const TiXmlNode* node = element->FirstChild(); node; node = node->NextSibling()) {
-        if (const TiXmlText* piece = node->ToText())
-            text = piece->ValueStr();
+        if (const TiXmlText* piece = node->ToText()) text = piece->ValueStr();
     }
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

@@ -17,102 +17,85 @@ class CADXmlStream::Document : public TiXmlDocument {
 public:
     TiXmlNode* identify(const char* p, TiXmlEncoding encoding) { return Identify(p, encoding); }
     static const char* skip(const char* p, TiXmlEncoding encoding) { return SkipWhiteSpace(p, encoding); }
-    static const char* readName(const char* p, std::string* name, TiXmlEncoding encoding)
-    {
+    static const char* readName(const char* p, std::string* name, TiXmlEncoding encoding) {
         return ReadName(p, name, encoding);
     }
-    static bool startsWith(const char* p, const char* tag, TiXmlEncoding encoding, bool ignoreCase = false)
-    {
+    static bool startsWith(const char* p, const char* tag, TiXmlEncoding encoding, bool ignoreCase = false) {
         return StringEqual(p, tag, ignoreCase, encoding);
     }
 
     // After a declaration the document's encoding is known, as the parser decides it.
-    static void takeEncoding(const TiXmlNode* node, int& encoding)
-    {
-        if (encoding != TIXML_ENCODING_UNKNOWN)
-            return;
+    static void takeEncoding(const TiXmlNode* node, int& encoding) {
+        if (encoding != TIXML_ENCODING_UNKNOWN) return;
         const TiXmlDeclaration* declaration = node->ToDeclaration();
-        if (!declaration)
-            return;
+        if (!declaration) return;
         const char* named = declaration->Encoding();
-        const bool utf8 = *named == 0 || startsWith(named, "UTF-8", TIXML_ENCODING_UNKNOWN, true)
-                          || startsWith(named, "UTF8", TIXML_ENCODING_UNKNOWN, true);
+        const bool utf8 = *named == 0 || startsWith(named, "UTF-8", TIXML_ENCODING_UNKNOWN, true) ||
+                          startsWith(named, "UTF8", TIXML_ENCODING_UNKNOWN, true);
         encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
     }
 };
 
 struct CADXmlStream::Open {
     std::unique_ptr<TiXmlElement> startTag;
-    std::string endTag; // "</" and the name; white space may follow before the '>'
-    bool empty;         // written as <name .../>: closed as soon as it is opened
+    std::string endTag;  // "</" and the name; white space may follow before the '>'
+    bool empty;          // written as <name .../>: closed as soon as it is opened
 };
 
 namespace {
 
-TiXmlEncoding asEncoding(int encoding)
-{
+TiXmlEncoding asEncoding(int encoding) {
     return static_cast<TiXmlEncoding>(encoding);
 }
 
-} // namespace
+}  // namespace
 
 CADXmlStream::CADXmlStream(const char* text, unsigned int maxDepth, unsigned int maxAttributes)
-    : at(text)
-    , encoding(TIXML_ENCODING_UNKNOWN)
-    , maxDepth(maxDepth)
-    , document(new Document)
-    , count(new Count(maxAttributes))
-{
-}
+    : at(text),
+      encoding(TIXML_ENCODING_UNKNOWN),
+      maxDepth(maxDepth),
+      document(new Document),
+      count(new Count(maxAttributes)) {}
 
 CADXmlStream::~CADXmlStream() = default;
 
-bool CADXmlStream::passedLimit() const
-{
+bool CADXmlStream::passedLimit() const {
     return count->passed;
 }
 
 // Before the parser reads the element at `element` whole, with everything inside it, and
 // recurses once per level of it.
-bool CADXmlStream::fitsLimits(const char* element)
-{
+bool CADXmlStream::fitsLimits(const char* element) {
     count->element(element, maxDepth - static_cast<unsigned int>(open.size()), encoding == TIXML_ENCODING_UTF8);
     return !count->passed;
 }
 
-CADXmlStream::Step CADXmlStream::fail()
-{
+CADXmlStream::Step CADXmlStream::fail() {
     failed = true;
     open.clear();
     return Step::Failed;
 }
 
-const TiXmlElement* CADXmlStream::openRoot()
-{
+const TiXmlElement* CADXmlStream::openRoot() {
     if (!at || !*at) {
         failed = true;
         return nullptr;
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(at);
-    if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        encoding = TIXML_ENCODING_UTF8;
-    if (!readDocumentNodes(true) || !openElement())
-        return nullptr;
+    if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) encoding = TIXML_ENCODING_UTF8;
+    if (!readDocumentNodes(true) || !openElement()) return nullptr;
     return open.back().startTag.get();
 }
 
 // The nodes outside any element, read as the parser reads them: from white space on, each node
 // whole, a declaration deciding the encoding if nothing did before. Stops at the end, where the
 // parser stops, or (when `toElement`) before the first element; answers whether it reached one.
-bool CADXmlStream::readDocumentNodes(bool toElement)
-{
+bool CADXmlStream::readDocumentNodes(bool toElement) {
     at = Document::skip(at, asEncoding(encoding));
     while (at && *at) {
         std::unique_ptr<TiXmlNode> node(document->identify(at, asEncoding(encoding)));
-        if (!node)
-            return false;
-        if (toElement && node->ToElement())
-            return true;
+        if (!node) return false;
+        if (toElement && node->ToElement()) return true;
         if (node->ToElement() && !fitsLimits(at)) {
             failed = true;
             return false;
@@ -126,8 +109,7 @@ bool CADXmlStream::readDocumentNodes(bool toElement)
 
 // The start tag of an element, read as the parser reads it: name, then attributes up to the
 // '>' (content follows) or the "/>" (none does).
-bool CADXmlStream::openElement()
-{
+bool CADXmlStream::openElement() {
     const TiXmlEncoding coding = asEncoding(encoding);
     const char* p = Document::skip(at, coding);
     p = Document::skip(p + 1, coding);
@@ -182,12 +164,10 @@ bool CADXmlStream::openElement()
     return true;
 }
 
-CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpenName)
-{
+CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpenName) {
     element.reset();
     opened = nullptr;
-    if (failed || open.empty())
-        return fail();
+    if (failed || open.empty()) return fail();
     const TiXmlEncoding coding = asEncoding(encoding);
     if (open.back().empty) {
         open.pop_back();
@@ -196,46 +176,38 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
     for (;;) {
         at = Document::skip(at, coding);
         // The content ends without the end tag.
-        if (!at || !*at)
-            return fail();
+        if (!at || !*at) return fail();
         if (*at != '<') {
             // Text among the children: only the opened element's children are wanted.
             TiXmlText text("");
             at = text.Parse(at, nullptr, coding);
-            if (!at)
-                return fail();
+            if (!at) return fail();
             continue;
         }
         if (Document::startsWith(at, "</", coding)) {
             const std::string& endTag = open.back().endTag;
-            if (!Document::startsWith(at, endTag.c_str(), coding))
-                return fail();
+            if (!Document::startsWith(at, endTag.c_str(), coding)) return fail();
             at = Document::skip(at + endTag.size(), coding);
-            if (!at || *at != '>')
-                return fail();
+            if (!at || *at != '>') return fail();
             ++at;
             open.pop_back();
             return Step::Closed;
         }
         std::unique_ptr<TiXmlNode> node(document->identify(at, coding));
-        if (!node)
-            return fail();
+        if (!node) return fail();
         if (openName && node->ToElement()) {
             std::string name;
             Document::readName(Document::skip(at + 1, coding), &name, coding);
             if (name == openName || (otherOpenName && name == otherOpenName)) {
                 node.reset();
-                if (!openElement())
-                    return Step::Failed;
+                if (!openElement()) return Step::Failed;
                 opened = open.back().startTag.get();
                 return Step::Opened;
             }
         }
-        if (node->ToElement() && !fitsLimits(at))
-            return fail();
+        if (node->ToElement() && !fitsLimits(at)) return fail();
         at = node->Parse(at, nullptr, coding);
-        if (!at || document->Error())
-            return fail();
+        if (!at || document->Error()) return fail();
         if (node->ToElement()) {
             element.reset(node.release()->ToElement());
             return Step::Element;
@@ -243,24 +215,19 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
     }
 }
 
-const TiXmlElement* CADXmlStream::nextChild()
-{
+const TiXmlElement* CADXmlStream::nextChild() {
     const Step step = next(nullptr);
-    if (step == Step::Closed)
-        return nullptr;
-    if (step != Step::Element)
-        throw std::exception();
+    if (step == Step::Closed) return nullptr;
+    if (step != Step::Element) throw std::exception();
     return element.get();
 }
 
-bool CADXmlStream::finish()
-{
-    if (failed || !open.empty())
-        return false;
+bool CADXmlStream::finish() {
+    if (failed || !open.empty()) return false;
     readDocumentNodes(false);
     return !failed && !document->Error();
 }
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

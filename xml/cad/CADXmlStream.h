@@ -24,10 +24,10 @@ namespace CAD {
 class CADXmlStream {
 public:
     enum class Step {
-        Element, ///< the next child element, complete, in `element`
-        Opened,  ///< the next child element was opened: its start tag is in `opened`
-        Closed,  ///< the innermost open element ended
-        Failed,  ///< the document is malformed
+        Element,  ///< the next child element, complete, in `element`
+        Opened,   ///< the next child element was opened: its start tag is in `opened`
+        Closed,   ///< the innermost open element ended
+        Failed,   ///< the document is malformed
     };
 
     /// `text` ends with a NUL and is padded with a few more (the parser may step past the end
@@ -83,6 +83,6 @@ private:
     std::vector<Open> open;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo

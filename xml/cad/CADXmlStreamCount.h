@@ -14,8 +14,7 @@ namespace CAD {
 /// earlier ones of its element.
 class CADXmlStream::Count {
 public:
-    explicit Count(unsigned int maxAttributes) : maxAttributes(maxAttributes)
-    {
+    explicit Count(unsigned int maxAttributes) : maxAttributes(maxAttributes) {
         // The character classes of this moment's locale, as the parser asks them.
         for (int c = 0; c < 256; ++c) {
             const char ch = static_cast<char>(c);
@@ -31,8 +30,7 @@ public:
     /// stops, or where the element nests deeper than `depthLeft` levels or one of its start tags
     /// holds more than `maxAttributes` attributes (then `passed` is set). `utf8` tells how the
     /// parser reads the document's characters.
-    const char* element(const char* p, unsigned int depthLeft, bool utf8)
-    {
+    const char* element(const char* p, unsigned int depthLeft, bool utf8) {
         encoding = utf8 ? Encoding::Utf8 : Encoding::Legacy;
         maxDepth = depthLeft;
         return readElement(p);
@@ -49,45 +47,38 @@ private:
     bool isNameChar(char c) const { return nameChar[static_cast<unsigned char>(c)]; }
     /// Past the run of plain characters at `p`: bytes that are one character each and none of
     /// '&', '<', the quotes or the end (in UTF-8 also no byte from 0x80 up).
-    const char* skipPlain(const char* p) const
-    {
+    const char* skipPlain(const char* p) const {
         if (encoding == Encoding::Utf8) {
-            while (!special[static_cast<unsigned char>(*p)] && static_cast<unsigned char>(*p) < 0x80)
-                ++p;
+            while (!special[static_cast<unsigned char>(*p)] && static_cast<unsigned char>(*p) < 0x80) ++p;
         } else {
-            while (!special[static_cast<unsigned char>(*p)])
-                ++p;
+            while (!special[static_cast<unsigned char>(*p)]) ++p;
         }
         return p;
     }
-    static bool startsWith(const char* p, const char* prefix)
-    {
+    static bool startsWith(const char* p, const char* prefix) {
         return std::strncmp(p, prefix, std::strlen(prefix)) == 0;
     }
     // ASCII letters compared without case, as the parser compares "<?xml" and the names in it.
-    static bool startsWithNoCase(const char* p, const char* prefix)
-    {
+    static bool startsWithNoCase(const char* p, const char* prefix) {
         for (; *prefix; ++p, ++prefix) {
-            if (!*p || std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*prefix)))
+            if (!*p ||
+                std::tolower(static_cast<unsigned char>(*p)) != std::tolower(static_cast<unsigned char>(*prefix)))
                 return false;
         }
         return true;
     }
 
     /// Past white space (and, in UTF-8, byte order marks); null at the end of the text.
-    const char* skipSpace(const char* p) const
-    {
-        if (!*p)
-            return nullptr;
+    const char* skipSpace(const char* p) const {
+        if (!*p) return nullptr;
         while (*p) {
             const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-            if (encoding == Encoding::Utf8 && u[0] == 0xEF
-                && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
+            if (encoding == Encoding::Utf8 && u[0] == 0xEF &&
+                ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)))) {
                 p += 3;
                 continue;
             }
-            if (!isSpace(*p))
-                break;
+            if (!isSpace(*p)) break;
             ++p;
         }
         return p;
@@ -97,19 +88,14 @@ private:
     /// first ';' after it, with only digits back to the nearest '#' (or hex digits back to the
     /// nearest 'x'), which may pass over markup; null where the parser gives up. Anything else
     /// that starts with '&' is one character.
-    static const char* skipEntity(const char* p)
-    {
-        if (p[1] != '#' || !p[2])
-            return p + 1;
+    static const char* skipEntity(const char* p) {
+        if (p[1] != '#' || !p[2]) return p + 1;
         const bool hex = p[2] == 'x';
-        if (hex && !p[3])
-            return nullptr;
+        if (hex && !p[3]) return nullptr;
         const char* semicolon = std::strchr(p + (hex ? 3 : 2), ';');
-        if (!semicolon)
-            return nullptr;
+        if (!semicolon) return nullptr;
         for (const char* q = semicolon - 1; *q != (hex ? 'x' : '#'); --q) {
-            if (!(hex ? std::isxdigit(static_cast<unsigned char>(*q)) : (*q >= '0' && *q <= '9')))
-                return nullptr;
+            if (!(hex ? std::isxdigit(static_cast<unsigned char>(*q)) : (*q >= '0' && *q <= '9'))) return nullptr;
         }
         return semicolon + 1;
     }
@@ -118,25 +104,19 @@ private:
     const char* nextChar(const char* p) const;
 
     /// Text up to `end` (one byte): past `end`, or null when the text ends first.
-    const char* readText(const char* p, char end) const
-    {
+    const char* readText(const char* p, char end) const {
         while (p && *p && *p != end) {
             p = skipPlain(p);
-            if (*p && *p != end)
-                p = nextChar(p);
+            if (*p && *p != end) p = nextChar(p);
         }
-        if (!p || !*p)
-            return nullptr;
+        if (!p || !*p) return nullptr;
         ++p;
         return *p ? p : nullptr;
     }
 
-    const char* readName(const char* p) const
-    {
-        if (!isNameStart(*p))
-            return nullptr;
-        while (*p && isNameChar(*p))
-            ++p;
+    const char* readName(const char* p) const {
+        if (!isNameStart(*p)) return nullptr;
+        while (*p && isNameChar(*p)) ++p;
         return p;
     }
 
@@ -145,8 +125,7 @@ private:
     const char* readDeclaration(const char* p) const;
     const char* readElement(const char* p);
     /// Comments, CDATA sections, the DOCTYPE and anything else that holds no elements.
-    static const char* skipPast(const char* p, const char* terminator)
-    {
+    static const char* skipPast(const char* p, const char* terminator) {
         const char* found = std::strstr(p, terminator);
         return found ? found + std::strlen(terminator) : p + std::strlen(p);
     }
@@ -159,6 +138,6 @@ private:
     Encoding encoding = Encoding::Legacy;
 };
 
-} // namespace CAD
-} // namespace XML
-} // namespace Kelo
+}  // namespace CAD
+}  // namespace XML
+}  // namespace Kelo
