@@ -16,7 +16,7 @@ using namespace jt::test;
 namespace {
 
 /// What the small part file holds; a case changes a field to make one fault.
-struct PartSpec {
+struct PartLayout {
     bool bigEndian = false;
     bool compress = true;
     std::string version = "Version 8.1 JT";
@@ -30,25 +30,25 @@ struct PartSpec {
 
 /// partition 0 -> part 1 (name, units) -> range LOD 2 -> {group 3 (material, translation) -> shape 4,
 /// shape 5 (the coarser level, never shown)}.
-std::vector<std::uint8_t> partFile(const PartSpec& spec) {
-    SceneGraphWriter g(spec.bigEndian);
+std::vector<std::uint8_t> partFile(const PartLayout& layout) {
+    SceneGraphWriter g(layout.bigEndian);
     g.group(type::partitionNode, 0, {1}, {}, "part.jt");
     g.group(partNode, 1, {2});
     g.group(type::rangeLodNode, 2, {3, 5});
-    g.group(groupNode, 3, spec.groupChildren, {10, 11});
+    g.group(groupNode, 3, layout.groupChildren, {10, 11});
     g.triStripShape(4);
     g.triStripShape(5);
     g.material(10, {0.2f, 0.4f, 0.6f});
     g.translation(11, 1, 2, 3);
     g.stringProperty(1, "JT_PROP_NAME", "Bracket");
-    if (!spec.units.empty()) g.stringProperty(1, "JT_PROP_MEASUREMENT_UNITS", spec.units);
+    if (!layout.units.empty()) g.stringProperty(1, "JT_PROP_MEASUREMENT_UNITS", layout.units);
     g.stringProperty(4, "JT_PROP_NAME", "Bracket shape");
     g.shapeSegment(4, segmentId(1));
     g.shapeSegment(5, segmentId(2));
-    FileWriter file(spec.bigEndian, spec.version);
-    file.addSegment(segmentId(0), 1, g.finish(), spec.compress);
-    if (spec.shapeSegmentListed) file.addSegment(segmentId(1), 7, triStripLod(spec.fine, spec.bigEndian));
-    file.addSegment(segmentId(2), 8, triStripLod(spec.coarse, spec.bigEndian));
+    FileWriter file(layout.bigEndian, layout.version);
+    file.addSegment(segmentId(0), 1, g.finish(), layout.compress);
+    if (layout.shapeSegmentListed) file.addSegment(segmentId(1), 7, triStripLod(layout.fine, layout.bigEndian));
+    file.addSegment(segmentId(2), 8, triStripLod(layout.coarse, layout.bigEndian));
     return file.build(segmentId(0));
 }
 
@@ -68,10 +68,10 @@ TEST(JtReader, ReadsFinestLevelWithUnitsMaterialAndTransformInEitherByteOrder) {
     for (bool bigEndian : {false, true})
         for (bool compress : {false, true}) {
             SCOPED_TRACE(std::string(bigEndian ? "big" : "little") + (compress ? ", deflated" : ", plain"));
-            PartSpec spec;
-            spec.bigEndian = bigEndian;
-            spec.compress = compress;
-            const ReadResult result = read(partFile(spec));
+            PartLayout layout;
+            layout.bigEndian = bigEndian;
+            layout.compress = compress;
+            const ReadResult result = read(partFile(layout));
             ASSERT_TRUE(result.ok) << result.error;
             EXPECT_EQ(result.version, "8.1");
             const Model& model = result.model;
@@ -114,9 +114,9 @@ TEST(JtReader, KnowsTheCommonUnits) {
     EXPECT_DOUBLE_EQ(millimetresPer("meter"), 1000.0);
     EXPECT_DOUBLE_EQ(millimetresPer("Feet"), 304.8);
     EXPECT_DOUBLE_EQ(millimetresPer("furlongs"), 0.0);
-    PartSpec spec;
-    spec.units = "furlongs";  // unknown units leave the coordinates as they are
-    const ReadResult result = read(partFile(spec));
+    PartLayout layout;
+    layout.units = "furlongs";  // unknown units leave the coordinates as they are
+    const ReadResult result = read(partFile(layout));
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_FLOAT_EQ(result.model.meshes[0].positions[3], 1.f);
 }
@@ -154,7 +154,7 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
     using Bytes = std::vector<std::uint8_t>;
     struct Case {
         const char* what;
-        std::function<void(PartSpec&)> spec;
+        std::function<void(PartLayout&)> layout;
         std::function<void(Bytes&)> bytes;
         const char* why;  ///< part of the reason
     };
@@ -166,9 +166,9 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
     };
     const Case cases[] = {
         // versions and header
-        {"version 9", [](PartSpec& s) { s.version = "Version 9.5 JT"; }, nullptr, "JT version 9.5 is not read"},
-        {"version 10", [](PartSpec& s) { s.version = "Version 10.0 JT"; }, nullptr, "JT version 10.0"},
-        {"no version", [](PartSpec& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, "no JT version string"},
+        {"version 9", [](PartLayout& s) { s.version = "Version 9.5 JT"; }, nullptr, "JT version 9.5 is not read"},
+        {"version 10", [](PartLayout& s) { s.version = "Version 10.0 JT"; }, nullptr, "JT version 10.0"},
+        {"no version", [](PartLayout& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, "no JT version string"},
         {"byte order 7", nullptr, [](Bytes& b) { b[80] = 7; }, "byte order 7"},
         {"header cut", nullptr, [](Bytes& b) { b.resize(90); }, "too short"},
         // table of contents
@@ -182,28 +182,28 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
              for (int i = 140; i < 150; ++i) b[i] ^= 0x5a;
          },
          "damaged"},
-        {"a group that holds itself", [](PartSpec& s) { s.groupChildren = {3}; }, nullptr, "ancestor"},
-        {"shape segment not listed", [](PartSpec& s) { s.shapeSegmentListed = false; }, nullptr, "lacks"},
+        {"a group that holds itself", [](PartLayout& s) { s.groupChildren = {3}; }, nullptr, "ancestor"},
+        {"shape segment not listed", [](PartLayout& s) { s.shapeSegmentListed = false; }, nullptr, "lacks"},
         // shapes
         {"strip end past the vertices",
-         [](PartSpec& s) {
+         [](PartLayout& s) {
              s.fine.strips = {0, 9};
          },
          nullptr, "do not fit"},
         {"strips going backwards",
-         [](PartSpec& s) {
+         [](PartLayout& s) {
              s.fine.strips = {4, 0};
          },
          nullptr, "do not fit"},
-        {"not a number", [](PartSpec& s) { s.fine.vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); }, nullptr,
-         "not a number"},
+        {"not a number", [](PartLayout& s) { s.fine.vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); },
+         nullptr, "not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PartSpec spec;
-        spec.compress = true;
-        if (c.spec) c.spec(spec);
-        Bytes bytes = partFile(spec);
+        PartLayout layout;
+        layout.compress = true;
+        if (c.layout) c.layout(layout);
+        Bytes bytes = partFile(layout);
         if (c.bytes) c.bytes(bytes);
         const ReadResult result = read(bytes);
         EXPECT_FALSE(result.ok);
@@ -246,7 +246,7 @@ TEST(JtReader, BoundsDepthAndTheNodesThatSharingMultiplies) {
 TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
     // An assembly of two instances of one part file, each moved; the part is read once.
     std::map<std::string, std::vector<std::uint8_t>> disk;
-    disk["dir/parts/part.jt"] = partFile(PartSpec());
+    disk["dir/parts/part.jt"] = partFile(PartLayout());
     auto assembly = [](const std::string& name) {
         SceneGraphWriter g;
         g.group(type::partitionNode, 0, {1});
@@ -305,7 +305,7 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
 TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
     ReadOptions options;
     options.maxTriangles = 2;
-    const ReadResult result = read(partFile(PartSpec()), options);
+    const ReadResult result = read(partFile(PartLayout()), options);
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("more than 2 triangles"), std::string::npos) << result.error;
     EXPECT_TRUE(result.model.meshes.empty());
