@@ -39,6 +39,8 @@ void CADOccurrenceIndex::build(const CADDocument& document, const std::vector<st
 }
 
 std::vector<CADOccurrence*> CADOccurrenceIndex::find(const std::vector<std::string>& instanceRefs) const {
+    // Most product definitions file no occurrence at all: their answer needs no hash.
+    if (entries.empty()) return {};
     const std::uint64_t hash = pathHash(instanceRefs);
     auto it = std::lower_bound(entries.begin(), entries.end(), hash,
                                [](const Entry& entry, std::uint64_t value) { return entry.pathHash < value; });

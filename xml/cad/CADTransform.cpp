@@ -26,7 +26,11 @@ void CADTransform::read(const TiXmlElement* element) {
             appendFloatList(words.data(), words.size(), numbers);
         }
     }
-    values.insert(values.end(), numbers.begin(), numbers.end());
+    // Numbers that fill their room exactly (a general transform's sixteen) become the values.
+    if (values.empty() && numbers.size() == numbers.capacity())
+        values.swap(numbers);
+    else
+        values.insert(values.end(), numbers.begin(), numbers.end());
 }
 
 void CADTransform::readAttributes(const TiXmlElement* element) {
