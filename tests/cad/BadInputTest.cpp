@@ -1,11 +1,11 @@
 #include "CADTestSupport.h"
 
+#include "tests/FolderListing.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -91,29 +91,12 @@ TEST_P(BadInputFile, FailsToLoad) {
     EXPECT_TRUE(fileLoadFails(std::string(PLMXML_BAD_INPUT) + "/" + GetParam()));
 }
 
-std::vector<std::string> badInputFiles() {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(PLMXML_BAD_INPUT)) {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string badInputName(const testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param)
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Folder, BadInputFile, testing::ValuesIn(badInputFiles()), badInputName);
+INSTANTIATE_TEST_SUITE_P(Folder, BadInputFile, testing::ValuesIn(filesIn(PLMXML_BAD_INPUT)),
+                         [](const testing::TestParamInfo<std::string>& info) { return alphanumeric(info.param); });
 
 TEST(BadInput, FolderOfBadInputIsFound) {
     // An empty listing would pass every case by having none.
-    EXPECT_FALSE(badInputFiles().empty()) << PLMXML_BAD_INPUT;
+    EXPECT_FALSE(filesIn(PLMXML_BAD_INPUT).empty()) << PLMXML_BAD_INPUT;
 }
 
 TEST(BadInput, InvalidUtf8FailsOrLoadsButNeverCrashes) {

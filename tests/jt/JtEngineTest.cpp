@@ -1,10 +1,9 @@
 #include "platform/jt/JtFile.h"
+#include "tests/FolderListing.h"
 #include "platform/jt/JtReader.h"
 #include "platform/jt/JtShapeLod.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <array>
@@ -22,16 +21,7 @@ namespace {
 const std::string engineDir = std::string(JT_DATA_DIR) + "/engine/2_Cylinder_Engine";
 
 std::vector<std::string> engineParts() {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(engineDir.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > 3 && name.compare(name.size() - 3, 3, ".jt") == 0) names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return filesIn(engineDir, ".jt");
 }
 
 std::vector<std::uint8_t> bytesOf(const std::string& path) {

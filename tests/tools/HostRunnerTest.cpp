@@ -1,13 +1,13 @@
 // The host runner run as a program on fixture files: its JSON dump against expected files, its
 // exit status and log lines for files that fail, its usage errors and its entry listing.
 #include "RunnerProcess.h"
+#include "tests/FolderListing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <string>
 #include <vector>
@@ -37,27 +37,6 @@ void expectGolden(const RunnerResult& result, const std::string& expectedName) {
 }
 
 /// The fixture files directly in the data folder, without their ".plmxml".
-std::vector<std::string> fixtureCases() {
-    std::vector<std::string> cases;
-    if (DIR* dir = ::opendir(dataDir.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            const std::string suffix = ".plmxml";
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                cases.push_back(name.substr(0, name.size() - suffix.size()));
-        }
-        ::closedir(dir);
-    }
-    std::sort(cases.begin(), cases.end());
-    return cases;
-}
-
-std::string testName(const testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param)
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    return name;
-}
 
 }  // namespace
 
@@ -69,7 +48,8 @@ TEST_P(GoldenImport, JsonDumpMatchesExpectedFile) {
     expectGolden(result, GetParam() + ".json");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenImport, testing::ValuesIn(fixtureCases()), testName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenImport, testing::ValuesIn(caseNamesIn(dataDir, ".plmxml")),
+                         [](const testing::TestParamInfo<std::string>& info) { return alphanumeric(info.param); });
 
 TEST(HostRunner, HostOptionsReachTheImport) {
     struct Case {
@@ -94,21 +74,6 @@ TEST(HostRunner, HostOptionsReachTheImport) {
 std::string withoutSuppressions(const std::string& err) {
     const std::size_t report = err.find("-----------------------------------------------------\nSuppressions used:");
     return report == std::string::npos ? err : err.substr(0, report);
-}
-
-/// The files directly in `directory` whose names end in `suffix`, sorted.
-std::vector<std::string> filesIn(const std::string& directory, const std::string& suffix) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(directory.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {

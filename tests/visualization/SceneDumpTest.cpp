@@ -3,6 +3,7 @@
 // sharing a core show the same core id), matrices and file paths. The index paths that the other
 // tests of this folder assert (`at(car, {0, 0})`) are read off these files. With UPDATE_GOLDEN=1
 // the files are written anew instead (review the diff before committing it).
+#include "tests/FolderListing.h"
 #include "tests/tools/RunnerProcess.h"
 
 #include <gtest/gtest.h>
@@ -10,36 +11,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <dirent.h>
 #include <string>
 #include <vector>
 
 namespace {
 
 const std::string dataDir = PLMXML_TEST_DATA;
-
-/// The fixture files directly in the data folder, without their ".plmxml".
-std::vector<std::string> fixtureCases() {
-    std::vector<std::string> cases;
-    if (DIR* dir = ::opendir(dataDir.c_str())) {
-        const std::string suffix = ".plmxml";
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-                cases.push_back(name.substr(0, name.size() - suffix.size()));
-        }
-        ::closedir(dir);
-    }
-    std::sort(cases.begin(), cases.end());
-    return cases;
-}
-
-std::string testName(const testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param)
-        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
-    return name;
-}
 
 }  // namespace
 
@@ -62,4 +39,5 @@ TEST_P(SceneDump, MatchesTheFixturesSceneFile) {
     ADD_FAILURE() << "the scene differs from its file\n  expected: " << expectedPath << "\n  actual:   " << actualPath;
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, SceneDump, testing::ValuesIn(fixtureCases()), testName);
+INSTANTIATE_TEST_SUITE_P(Fixtures, SceneDump, testing::ValuesIn(caseNamesIn(dataDir, ".plmxml")),
+                         [](const testing::TestParamInfo<std::string>& info) { return alphanumeric(info.param); });
