@@ -199,7 +199,6 @@ TEST_F(GeometryLoader, RefusesFilesItCannotReadSafely) {
         {"", "not a regular file"},  // the data directory itself
         // other formats
         {"part.osb", "VRML and JT files only"},
-        {"part.jt", "no JT version string"},
         {"empty.wrl", "not a VRML file"},
         {"not_vrml.wrl", "not a VRML file"},
         // broken VRML
@@ -215,15 +214,19 @@ TEST_F(GeometryLoader, RefusesFilesItCannotReadSafely) {
         {"extern_proto.wrl", "another file"},
         {"file_node.wrl", "another file"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const std::string path = data + "/" + c.file;
+    auto expectRefused = [this](const std::string& path, const char* why) {
+        SCOPED_TRACE(path);
         const std::size_t lines = znLog::lines().size();
         EXPECT_FALSE(load(path));
         ASSERT_EQ(znLog::lines().size(), lines + 1);
         EXPECT_NE(znLog::lines().back().find(path), std::string::npos) << znLog::lines().back();
-        EXPECT_NE(znLog::lines().back().find(c.why), std::string::npos) << znLog::lines().back();
-    }
+        EXPECT_NE(znLog::lines().back().find(why), std::string::npos) << znLog::lines().back();
+    };
+    for (const Case& c : cases) expectRefused(data + "/" + c.file, c.why);
+    // A file named .jt that holds VRML text goes to the JT reader, which refuses it.
+    const std::string notJt = scratchFile("part.jt");
+    std::ofstream(notJt) << "#VRML V2.0 utf8\nShape { geometry Box { } }\n";
+    expectRefused(notJt, "no JT version string");
     EXPECT_TRUE(znFileIO::editLoadedGeometriesList().empty());
 }
 
