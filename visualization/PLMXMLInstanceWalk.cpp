@@ -83,14 +83,12 @@ bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
 }
 
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {
+    const CADOccurrenceIndex::PathKey pathKey = walk->instancePathKeys.back();
     if (walk->occurrenceView) {
-        const std::vector<CADOccurrence*> found = walk->occurrenceView->findOccurrences(instancePath);
-        if (!found.empty()) return found.front();
+        if (CADOccurrence* found = walk->occurrenceView->findFirstOccurrence(pathKey, instancePath)) return found;
     }
     const CADProductDef* productDef = instance.getProductDef();
-    if (!productDef) return nullptr;
-    const std::vector<CADOccurrence*> found = productDef->findOccurrences(instancePath);
-    return found.empty() ? nullptr : found.front();
+    return productDef ? productDef->findFirstOccurrence(pathKey, instancePath) : nullptr;
 }
 
 const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
@@ -130,6 +128,7 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
         walk->openParts.clear();
         instancePath.clear();
         walk->instancesOnPath.clear();
+        walk->instancePathKeys.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
@@ -162,6 +161,8 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstan
 
     walk->instancesOnPath.push_back(instance);
     instancePath.push_back(id);
+    walk->instancePathKeys.push_back(CADOccurrenceIndex::extendPathKey(
+        walk->instancePathKeys.empty() ? CADOccurrenceIndex::emptyPathKey : walk->instancePathKeys.back(), id));
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
 
     CADOccurrence* occurrence = findMatchingOccurrence(*instance);
@@ -205,6 +206,7 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstan
 void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
     walk->instancesOnPath.pop_back();
     instancePath.pop_back();
+    walk->instancePathKeys.pop_back();
     currentMaterialNode = enclosingMaterialNode;
 }
 
