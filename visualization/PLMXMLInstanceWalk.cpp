@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <unordered_set>
@@ -94,12 +93,6 @@ CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance&
 const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
     return transformCache.at(
         transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); }));
-}
-
-StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
-    std::unique_ptr<StructureEntry> entry(new StructureEntry(element));
-    entries.push_back(entry.get());  // the entry goes again when this fails
-    return entry.release();
 }
 
 void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance, StructureEntry* entry) {
