@@ -1,7 +1,11 @@
 // Allocation failures while the builder walks a document and loads its entries. This program
 // replaces the global operator new so that a chosen allocation fails the way an exhausted heap
 // makes it fail; the error must pass to the caller with the structure still whole (every id
-// answered by its record), and the sanitizer build checks that nothing leaks or goes twice.
+// answered by its record) and the scene's material pool out of its edit bracket, and the
+// sanitizer build checks that nothing leaks or goes twice.
+#include "platform/host/znMaterials.h"
+#include "platform/host/znOpenSGUtils.h"
+#include "platform/osg/MaterialPool.h"
 #include "visualization/PLMXMLProductStructure.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +59,8 @@ bool buildAndLoad(long at, unsigned int& entryCount) {
     }
     made = allocations;
     arm(0);
+    const osg::NodePtr poolNode = znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), false, true, 0);
+    if (poolNode) EXPECT_EQ(poolNode->getCore()->getEditDepth(), 0) << "the scene's material pool is left in an edit";
     entryCount = structure.getEntryCount();
     for (unsigned int id = 0; id < entryCount; ++id) {
         EXPECT_TRUE(structure.isValidId(id));
@@ -64,6 +70,8 @@ bool buildAndLoad(long at, unsigned int& entryCount) {
 }
 
 TEST(BuildAllocationFailure, EachFailingAllocationPassesTheErrorOnAndLeavesEveryEntryWhole) {
+    // The host's scene has a material pool, which every loaded entry's geometry is added to.
+    ASSERT_TRUE(znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), true, true, 0));
     unsigned int fullCount = 0;
     ASSERT_TRUE(buildAndLoad(0, fullCount));  // what the process sets up at a first use is made here
     ASSERT_TRUE(buildAndLoad(0, fullCount));
