@@ -60,7 +60,9 @@ bool buildAndLoad(long at, unsigned int& entryCount) {
     made = allocations;
     arm(0);
     const osg::NodePtr poolNode = znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), false, true, 0);
-    if (poolNode) EXPECT_EQ(poolNode->getCore()->getEditDepth(), 0) << "the scene's material pool is left in an edit";
+    if (poolNode) {
+        EXPECT_EQ(poolNode->getCore()->getEditDepth(), 0) << "the scene's material pool is left in an edit";
+    }
     entryCount = structure.getEntryCount();
     for (unsigned int id = 0; id < entryCount; ++id) {
         EXPECT_TRUE(structure.isValidId(id));
