@@ -63,7 +63,18 @@ std::vector<float> components(const osg::Vec3f& v) {
 CADProductStructure::~CADProductStructure() {
     // Each cached node loses its counted reference before any entry goes.
     geometryCache.clear();
-    for (StructureEntry* entry : entries) delete entry;
+    entryRecords.clear();
+}
+
+StructureEntry* CADProductStructure::appendEntry(XML::CAD::CADBase* element) {
+    StructureEntry& entry = entryRecords.emplace_back(element);
+    try {
+        entries.push_back(&entry);
+    } catch (...) {
+        entryRecords.pop_back();  // no id without its record, no record without its id
+        throw;
+    }
+    return &entry;
 }
 
 void CADProductStructure::checkId(unsigned int id) const {

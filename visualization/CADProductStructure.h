@@ -3,6 +3,7 @@
 #include "visualization/GeometryFileCache.h"
 #include "visualization/StructureEntry.h"
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,7 @@ public:
     CADProductStructure() = default;
     CADProductStructure(const CADProductStructure&) = delete;
     CADProductStructure& operator=(const CADProductStructure&) = delete;
-    /// Drops the cached geometry references one at a time, then deletes the entries in id order.
+    /// Drops the cached geometry references one at a time, then releases the entries in id order.
     virtual ~CADProductStructure();
 
     virtual osg::NodePtr build() = 0;
@@ -61,13 +62,21 @@ public:
     void setImportReferencedFiles(bool value) { importReferencedFiles = value; }
 
 protected:
+    /// A new entry for the element at the end of the entry list (its id is the count before).
+    StructureEntry* appendEntry(XML::CAD::CADBase* element);
+
     std::string filePath;
+    /// The entries by id; the records themselves live in entryRecords.
     std::vector<StructureEntry*> entries;
     /// Each geometry file met by this import, loaded or not; the references keep loaded nodes alive.
     GeometryFileCache geometryCache;
     bool importReferencedFiles = true;
 
 private:
+    /// The records of the entries, in id order, side by side: a record never moves once made, and
+    /// a block of them is one allocation.
+    std::deque<StructureEntry> entryRecords;
+
     /// The entry with this id, after the id check; a slot without a record counts as no entry.
     StructureEntry& entryFor(unsigned int id) const;
     /// Applies `remap` to the load state of the entry and of every entry below it, parents first.

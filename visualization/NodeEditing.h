@@ -5,6 +5,20 @@
 namespace Kelo {
 namespace Visualization {
 
+/// An edit bracket on a container for the rest of a scope: closed on every way out, an error
+/// included, so that a container of the host's scene is never left open by a failed import.
+template <class Ptr>
+class EditScope {
+public:
+    explicit EditScope(const Ptr& container) : container(container) { osg::beginEditCP(container); }
+    EditScope(const EditScope&) = delete;
+    EditScope& operator=(const EditScope&) = delete;
+    ~EditScope() { osg::endEditCP(container); }
+
+private:
+    const Ptr& container;
+};
+
 /// A new node with this core, the edit bracketed.
 inline osg::NodePtr makeNode(const osg::NodeCorePtr& core) {
     osg::NodePtr node = osg::Node::create();

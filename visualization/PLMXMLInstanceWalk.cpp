@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <type_traits>
 #include <utility>
 #include <unordered_set>
@@ -83,25 +82,17 @@ bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
 }
 
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {
+    const CADOccurrenceIndex::PathKey pathKey = walk->instancePathKeys.back();
     if (walk->occurrenceView) {
-        const std::vector<CADOccurrence*> found = walk->occurrenceView->findOccurrences(instancePath);
-        if (!found.empty()) return found.front();
+        if (CADOccurrence* found = walk->occurrenceView->findFirstOccurrence(pathKey, instancePath)) return found;
     }
     const CADProductDef* productDef = instance.getProductDef();
-    if (!productDef) return nullptr;
-    const std::vector<CADOccurrence*> found = productDef->findOccurrences(instancePath);
-    return found.empty() ? nullptr : found.front();
+    return productDef ? productDef->findFirstOccurrence(pathKey, instancePath) : nullptr;
 }
 
 const osg::TransformPtr& PLMXMLProductStructure::sharedTransformCore(const std::string& reference) {
     return transformCache.at(
         transformCache.findOrAdd(reference, [&] { return makeTransformCore(document.findTransform(reference)); }));
-}
-
-StructureEntry* PLMXMLProductStructure::appendEntry(CADBase* element) {
-    std::unique_ptr<StructureEntry> entry(new StructureEntry(element));
-    entries.push_back(entry.get());  // the entry goes again when this fails
-    return entry.release();
 }
 
 void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance* instance, StructureEntry* entry) {
@@ -130,6 +121,7 @@ void PLMXMLProductStructure::addInstance(const osg::NodePtr& parent, CADInstance
         walk->openParts.clear();
         instancePath.clear();
         walk->instancesOnPath.clear();
+        walk->instancePathKeys.clear();
         currentMaterialNode = materialOnEntry;
         throw;
     }
@@ -162,6 +154,8 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstan
 
     walk->instancesOnPath.push_back(instance);
     instancePath.push_back(id);
+    walk->instancePathKeys.push_back(CADOccurrenceIndex::extendPathKey(
+        walk->instancePathKeys.empty() ? CADOccurrenceIndex::emptyPathKey : walk->instancePathKeys.back(), id));
     const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
 
     CADOccurrence* occurrence = findMatchingOccurrence(*instance);
@@ -205,6 +199,7 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstan
 void PLMXMLProductStructure::leaveInstance(const osg::NodePtr& enclosingMaterialNode) {
     walk->instancesOnPath.pop_back();
     instancePath.pop_back();
+    walk->instancePathKeys.pop_back();
     currentMaterialNode = enclosingMaterialNode;
 }
 

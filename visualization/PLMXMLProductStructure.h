@@ -101,8 +101,6 @@ private:
     /// The Transform core in transformCache shared by every instance whose transform reference is
     /// this text, made at the text's first use.
     const osg::TransformPtr& sharedTransformCore(const std::string& reference);
-    /// A new entry for the element, appended to the entry list (its id is the count before).
-    StructureEntry* appendEntry(XML::CAD::CADBase* element);
     /// Adds a material node (never a parent) beside the part node and makes it the current one.
     void addMaterialNode(const osg::NodePtr& parent, XML::CAD::CADInstance* instance,
                          XML::CAD::CADOccurrence* occurrence);

@@ -193,9 +193,9 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
         if (poolNode) materialPool = osg::MaterialPoolPtr::dcast(poolNode->getCore());
     }
     if (result && materialPool) {
-        osg::beginEditCP(materialPool);
+        // The pool belongs to the scene: its bracket closes even when adding fails.
+        const EditScope<osg::MaterialPoolPtr> edit(materialPool);
         materialPool->add(result);
-        osg::endEditCP(materialPool);
     }
 
     const osg::NodePtr& node = entry->getNode();

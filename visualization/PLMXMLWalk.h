@@ -3,6 +3,7 @@
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
 #include "visualization/NameTable.h"
+#include "xml/cad/CADOccurrenceIndex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,8 @@ struct PLMXMLWalk {
     NameTable nameTable;
     /// The instances of the structure's instance path, for the cycle test.
     std::vector<const XML::CAD::CADInstance*> instancesOnPath;
+    /// The occurrence index's key of each step's path: the path down to that instance.
+    std::vector<XML::CAD::CADOccurrenceIndex::PathKey> instancePathKeys;
     /// The view whose occurrences override the instances': the active one when a product
     /// definition is built, none otherwise.
     const XML::CAD::CADProductView* occurrenceView = nullptr;

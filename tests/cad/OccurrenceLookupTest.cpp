@@ -65,6 +65,47 @@ TEST(OccurrenceLookup, ProductViewAnswersAsAScanOfItsRoots) {
     EXPECT_EQ(idsOf(view->findOccurrences({"i1", "i2"})), (List{"v2"}));
 }
 
+// The walk asks for the first match only, with a key it extends one instance at a time.
+TEST(OccurrenceLookup, FirstMatchByAKeyBuiltStepByStepIsTheScansFirst) {
+    auto document = CADTest::loadProductDef(occurrenceDocument);
+    const CADProductDef* productDef = document->getProductDef(0);
+    const CADProductView* view = document->getActiveProductView();
+    ASSERT_NE(view, nullptr);
+    const auto firstOf = [](const std::vector<CADOccurrence*>& found) { return found.empty() ? nullptr : found[0]; };
+    for (const List& path : paths) {
+        SCOPED_TRACE(::testing::PrintToString(path));
+        CADOccurrenceIndex::PathKey key = CADOccurrenceIndex::emptyPathKey;
+        for (const std::string& step : path) key = CADOccurrenceIndex::extendPathKey(key, step);
+        EXPECT_EQ(key, CADOccurrenceIndex::pathKeyOf(path));
+        EXPECT_EQ(productDef->findFirstOccurrence(key, path),
+                  firstOf(CADOccurrenceIndex::scan(*document, productDef->getOccurrenceIds(), path)));
+        EXPECT_EQ(view->findFirstOccurrence(key, path),
+                  firstOf(CADOccurrenceIndex::scan(*document, view->getRootRefs(), path)));
+    }
+    // Keys of paths that differ only in where a step's "#" or file part stands agree.
+    EXPECT_EQ(CADOccurrenceIndex::pathKeyOf({"#i1", "i2"}), CADOccurrenceIndex::pathKeyOf({"x.plmxml#i1", "#i2"}));
+    EXPECT_NE(CADOccurrenceIndex::pathKeyOf({"i1", "i2"}), CADOccurrenceIndex::pathKeyOf({"i2", "i1"}));
+}
+
+TEST(OccurrenceLookup, ManyOccurrencesOfOnePathComeInListOrder) {
+    // Three paths, 40 occurrences each, interleaved: each path's occurrences sit in one long run
+    // of the index's table, which wraps around its end for some of them.
+    std::string body;
+    List expected[3];
+    for (int k = 0; k < 120; ++k) {
+        const std::string id = "o" + std::to_string(k);
+        body += "<Occurrence id=\"" + id + "\" instanceRefs=\"#i" + std::to_string(k % 3) + " #j\"/>";
+        expected[k % 3].push_back(id);
+    }
+    auto document = CADTest::loadProductDef(body);
+    const CADProductDef* productDef = document->getProductDef(0);
+    for (int p = 0; p < 3; ++p) {
+        const List path{"i" + std::to_string(p), "j"};
+        EXPECT_EQ(idsOf(productDef->findOccurrences(path)), expected[p]);
+        EXPECT_EQ(productDef->findFirstOccurrence(CADOccurrenceIndex::pathKeyOf(path), path)->getId(), expected[p][0]);
+    }
+}
+
 TEST(OccurrenceLookup, AnswersFollowTheRegistriesAfterASecondLoad) {
     CADTest::TempFile first("<PLMXML><ProductDef id=\"a\"><Occurrence id=\"o1\" instanceRefs=\"i1\"/>"
                             "</ProductDef></PLMXML>");

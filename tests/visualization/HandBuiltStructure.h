@@ -45,9 +45,7 @@ public:
                           XML::CAD::CADBase* element = nullptr) {
         const unsigned int id = getEntryCount();
         if (parent != noParent) entries[parent]->addChildId(id);
-        StructureEntry* entry = new StructureEntry(element);
-        entry->setNode(node);
-        entries.push_back(entry);
+        appendEntry(element)->setNode(node);
         return id;
     }
     /// An id slot without a record.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Kelo {
@@ -16,12 +17,23 @@ class CADOccurrence;
 /// the document is loaded; the elements and registries do not change afterwards.
 class CADOccurrenceIndex {
 public:
+    /// The key of an instance path, made from the id part of each step in turn: paths whose id
+    /// parts agree position by position have equal keys, so a walk can extend the key of the
+    /// path above an instance by the instance's own step instead of going over the whole path.
+    using PathKey = std::uint64_t;
+    /// The key of the empty path.
+    static constexpr PathKey emptyPathKey = 0x6A09E667F3BCC909ull;
+    static PathKey extendPathKey(PathKey key, std::string_view instanceRef);
+    static PathKey pathKeyOf(const std::vector<std::string>& instanceRefs);
+
     /// Resolves each reference of `occurrenceRefs` through the document and files the
-    /// occurrence under a hash of the id parts of its instance path.
+    /// occurrence under the key of its instance path.
     void build(const CADDocument& document, const std::vector<std::string>& occurrenceRefs);
     bool isBuilt() const { return built; }
-    /// The filed occurrences whose instance path matches `instanceRefs` by id parts.
+    /// The filed occurrences whose instance path matches `instanceRefs` by id parts, in list order.
     std::vector<CADOccurrence*> find(const std::vector<std::string>& instanceRefs) const;
+    /// The first of them, or null; `key` is the key of `instanceRefs`.
+    CADOccurrence* findFirst(PathKey key, const std::vector<std::string>& instanceRefs) const;
     void swap(CADOccurrenceIndex& other) noexcept;
 
     /// The same answer found by resolving and comparing every reference in turn.
@@ -29,14 +41,18 @@ public:
                                             const std::vector<std::string>& instanceRefs);
 
 private:
-    struct Entry {
-        std::uint64_t pathHash;
-        CADOccurrence* occurrence;
+    struct Slot {
+        PathKey key = 0;
+        CADOccurrence* occurrence = nullptr;  ///< null for an empty slot
     };
 
-    /// Ordered by path hash, and within one hash in list order; paths of one hash are told
-    /// apart by comparing them.
-    std::vector<Entry> entries;
+    /// The slot where a search for `key` starts.
+    std::size_t homeOf(PathKey key) const { return static_cast<std::size_t>(key) & (slots.size() - 1); }
+
+    /// Open addressing, at most half full, its size a power of two (empty when nothing is filed).
+    /// The occurrences are filed in list order, so those of one key follow one another in the
+    /// order of the search from their key's slot; paths of one key are told apart by comparing them.
+    std::vector<Slot> slots;
     bool built = false;
 };
 

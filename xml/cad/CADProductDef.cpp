@@ -60,6 +60,14 @@ std::vector<CADOccurrence*> CADProductDef::findOccurrences(const std::vector<std
     return CADOccurrenceIndex::scan(*document, occurrenceIds, instanceRefs);
 }
 
+CADOccurrence* CADProductDef::findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
+                                     const std::vector<std::string>& instanceRefs) const {
+    if (occurrenceIndex.isBuilt()) return occurrenceIndex.findFirst(pathKey, instanceRefs);
+    if (!document) return nullptr;
+    const std::vector<CADOccurrence*> found = CADOccurrenceIndex::scan(*document, occurrenceIds, instanceRefs);
+    return found.empty() ? nullptr : found.front();
+}
+
 }  // namespace CAD
 }  // namespace XML
 }  // namespace Kelo

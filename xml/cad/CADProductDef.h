@@ -34,6 +34,10 @@ public:
     /// The listed occurrences whose instance path equals `instanceRefs` (compared by id
     /// parts, same length), in list order; references that no longer resolve are skipped.
     std::vector<CADOccurrence*> findOccurrences(const std::vector<std::string>& instanceRefs) const;
+    /// The first of those occurrences, or null; `pathKey` is the occurrence index's key of
+    /// `instanceRefs`, which a walk extends one instance at a time.
+    CADOccurrence* findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
+                                       const std::vector<std::string>& instanceRefs) const;
     const std::vector<std::string>& getOccurrenceIds() const { return occurrenceIds; }
 
 private:

@@ -52,6 +52,14 @@ std::vector<CADOccurrence*> CADProductView::findOccurrences(const std::vector<st
     return CADOccurrenceIndex::scan(*document, rootRefs, instanceRefs);
 }
 
+CADOccurrence* CADProductView::findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
+                                     const std::vector<std::string>& instanceRefs) const {
+    if (occurrenceIndex.isBuilt()) return occurrenceIndex.findFirst(pathKey, instanceRefs);
+    if (!document) return nullptr;
+    const std::vector<CADOccurrence*> found = CADOccurrenceIndex::scan(*document, rootRefs, instanceRefs);
+    return found.empty() ? nullptr : found.front();
+}
+
 }  // namespace CAD
 }  // namespace XML
 }  // namespace Kelo

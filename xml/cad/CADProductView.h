@@ -29,6 +29,10 @@ public:
     /// The root occurrences whose instance path equals `instanceRefs` (compared by id parts,
     /// same length), in root order; roots that do not resolve are skipped.
     std::vector<CADOccurrence*> findOccurrences(const std::vector<std::string>& instanceRefs) const;
+    /// The first of those occurrences, or null; `pathKey` is the occurrence index's key of
+    /// `instanceRefs`, which a walk extends one instance at a time.
+    CADOccurrence* findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
+                                       const std::vector<std::string>& instanceRefs) const;
     const std::vector<std::string>& getRootRefs() const { return rootRefs; }
     /// The references of the "rootRefs" attribute alone, as written.
     const std::vector<std::string>& getNamedRootRefs() const { return namedRootRefs; }
