@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/osg/Transform.h"
+#include "xml/cad/CADIdTable.h"
 
 #include <cstdint>
 #include <string_view>
@@ -9,10 +10,9 @@ namespace Kelo {
 namespace Visualization {
 
 /// Transform cores by transform reference text, exactly as written ("#" included). The texts
-/// are not copied: they belong to the loaded document, which outlives the cache. An
-/// open-addressing table of positions, each with its text's hash beside it (the document's keyed
-/// hash, which a file cannot aim at one slot), finds a text with
-/// one probe or a few, and a text not yet cached costs no comparison of texts at all.
+/// are not copied: they belong to the loaded document, which outlives the cache. The document's
+/// id table finds a text's core with one probe or a few under the keyed hash, which a file
+/// cannot aim at one slot.
 class TransformCoreCache {
 public:
     /// The core cached for the text, or null.
@@ -21,16 +21,14 @@ public:
     /// for it first. A position stays valid as long as the cache.
     template <class Make>
     std::uint32_t findOrAdd(std::string_view reference, Make&& make) {
-        // At most half the slots are taken, so every probe ends at an empty slot soon.
-        if ((cores.size() + 1) * 2 > table.size()) grow();
-        const std::uint32_t hash = hashOf(reference);
-        Slot& slot = table[probe(reference, hash)];
-        if (slot.position == empty) {
-            cores.push_back(Cached{reference, make()});
-            slot.hash = hash;
-            slot.position = static_cast<std::uint32_t>(cores.size() - 1);
-        }
-        return slot.position;
+        const std::uint32_t hash = XML::CAD::CADIdTable::hashOf(reference);
+        const std::uint32_t found = table.find(reference, hash, referenceAt());
+        if (found != XML::CAD::CADIdTable::none) return found;
+        table.reserveOne();
+        cores.push_back(Cached{reference, make()});
+        const auto position = static_cast<std::uint32_t>(cores.size() - 1);
+        table.fileNew(position, hash);
+        return position;
     }
     /// The core at a position that findOrAdd answered.
     const osg::TransformPtr& at(std::uint32_t position) const { return cores[position].core; }
@@ -38,22 +36,15 @@ public:
     void clear();
 
 private:
-    static constexpr std::uint32_t empty = UINT32_MAX;
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t position = empty;
-    };
     struct Cached {
         std::string_view reference;
         osg::TransformPtr core;
     };
+    auto referenceAt() const {
+        return [this](std::uint32_t position) { return cores[position].reference; };
+    }
 
-    static std::uint32_t hashOf(std::string_view reference);
-    /// The slot holding the text, or the empty slot where it would go.
-    std::size_t probe(std::string_view reference, std::uint32_t hash) const;
-    void grow();
-
-    std::vector<Slot> table;
+    XML::CAD::CADIdTable table;
     std::vector<Cached> cores;
 };
 

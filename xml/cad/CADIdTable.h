@@ -30,12 +30,19 @@ public:
     /// The position filed under `id` (whose hash is `hash`), or none.
     template <class IdOf>
     std::uint32_t find(std::string_view id, std::uint32_t hash, IdOf idOf) const {
+        return findWhere(hash, [&](std::uint32_t position) { return idOf(position) == id; });
+    }
+
+    /// The first position filed under `hash` for which `matches(position)` holds, or none: for a
+    /// key that is not an id of the file, but hashed with the same keyed hash.
+    template <class Matches>
+    std::uint32_t findWhere(std::uint32_t hash, Matches matches) const {
         if (places.empty()) return none;
         const std::size_t mask = places.size() - 1;
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = places[i];
             if (slot.position == none) return none;
-            if (slot.hash == hash && idOf(slot.position) == id) return slot.position;
+            if (slot.hash == hash && matches(slot.position)) return slot.position;
         }
     }
 
@@ -62,6 +69,16 @@ public:
                 return;
             }
         }
+    }
+
+    /// Files `position` under `hash` beside whatever is filed there already: for a key that the
+    /// owner has just looked up and not found. Needs the room reserveOne() made; allocates nothing.
+    void fileNew(std::uint32_t position, std::uint32_t hash) noexcept {
+        const std::size_t mask = places.size() - 1;
+        std::size_t i = hash & mask;
+        while (places[i].position != none) i = (i + 1) & mask;
+        places[i] = Slot{hash, position};
+        ++filled;
     }
 
     /// Forgets every id and keeps the room, so the ids filed before fit again.

@@ -25,54 +25,59 @@ CADOccurrenceIndex::PathKey CADOccurrenceIndex::pathKeyOf(const std::vector<std:
 }
 
 void CADOccurrenceIndex::build(const CADDocument& document, const std::vector<std::string>& occurrenceRefs) {
-    std::vector<Slot> inListOrder;
-    inListOrder.reserve(occurrenceRefs.size());
+    std::vector<Filed> inListOrder;
+    CADIdTable firsts;
+    // The last occurrence so far of each path, by the position of the path's first one.
+    std::vector<std::uint32_t> lastOfPath;
     for (const std::string& ref : occurrenceRefs) {
-        if (CADOccurrence* occurrence = document.findOccurrence(ref))
-            inListOrder.push_back(Slot{pathKeyOf(occurrence->instanceRefs), occurrence});
+        CADOccurrence* occurrence = document.findOccurrence(ref);
+        if (!occurrence) continue;
+        const PathKey key = pathKeyOf(occurrence->instanceRefs);
+        const auto position = static_cast<std::uint32_t>(inListOrder.size());
+        const std::uint32_t first = firsts.findWhere(hashOf(key), [&](std::uint32_t at) {
+            return inListOrder[at].key == key &&
+                   sameReferences(occurrence->instanceRefs, inListOrder[at].occurrence->instanceRefs);
+        });
+        firsts.reserveOne();
+        inListOrder.push_back(Filed{key, occurrence, CADIdTable::none});
+        lastOfPath.push_back(position);
+        if (first == CADIdTable::none) {
+            firsts.fileNew(position, hashOf(key));
+        } else {
+            inListOrder[lastOfPath[first]].next = position;
+            lastOfPath[first] = position;
+        }
     }
-    std::vector<Slot> table;
-    if (!inListOrder.empty()) {
-        std::size_t size = 16;
-        while (size < inListOrder.size() * 2) size *= 2;
-        table.resize(size);
-    }
-    // Filed in list order: a later occurrence of a key lands further along the search from the
-    // key's slot than every earlier one.
-    const std::size_t mask = table.size() - 1;
-    for (const Slot& filed : inListOrder) {
-        std::size_t at = static_cast<std::size_t>(filed.key) & mask;
-        while (table[at].occurrence) at = (at + 1) & mask;
-        table[at] = filed;
-    }
-    slots.swap(table);
+    filed.swap(inListOrder);
+    std::swap(table, firsts);
     built = true;
+}
+
+std::uint32_t CADOccurrenceIndex::firstOf(PathKey key, const std::vector<std::string>& instanceRefs) const {
+    return table.findWhere(hashOf(key), [&](std::uint32_t at) {
+        return filed[at].key == key && sameReferences(instanceRefs, filed[at].occurrence->instanceRefs);
+    });
 }
 
 std::vector<CADOccurrence*> CADOccurrenceIndex::find(const std::vector<std::string>& instanceRefs) const {
     // Most product definitions file no occurrence at all: their answer needs no key.
-    if (slots.empty()) return {};
-    const PathKey key = pathKeyOf(instanceRefs);
+    if (filed.empty()) return {};
     std::vector<CADOccurrence*> result;
-    for (std::size_t at = homeOf(key); slots[at].occurrence; at = (at + 1) & (slots.size() - 1)) {
-        const Slot& slot = slots[at];
-        if (slot.key == key && sameReferences(instanceRefs, slot.occurrence->instanceRefs))
-            result.push_back(slot.occurrence);
-    }
+    for (std::uint32_t at = firstOf(pathKeyOf(instanceRefs), instanceRefs); at != CADIdTable::none;
+         at = filed[at].next)
+        result.push_back(filed[at].occurrence);
     return result;
 }
 
 CADOccurrence* CADOccurrenceIndex::findFirst(PathKey key, const std::vector<std::string>& instanceRefs) const {
-    if (slots.empty()) return nullptr;
-    for (std::size_t at = homeOf(key); slots[at].occurrence; at = (at + 1) & (slots.size() - 1)) {
-        const Slot& slot = slots[at];
-        if (slot.key == key && sameReferences(instanceRefs, slot.occurrence->instanceRefs)) return slot.occurrence;
-    }
-    return nullptr;
+    if (filed.empty()) return nullptr;
+    const std::uint32_t at = firstOf(key, instanceRefs);
+    return at == CADIdTable::none ? nullptr : filed[at].occurrence;
 }
 
 void CADOccurrenceIndex::swap(CADOccurrenceIndex& other) noexcept {
-    slots.swap(other.slots);
+    filed.swap(other.filed);
+    std::swap(table, other.table);
     std::swap(built, other.built);
 }
 

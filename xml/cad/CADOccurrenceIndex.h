@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xml/cad/CADIdTable.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,18 +43,21 @@ public:
                                             const std::vector<std::string>& instanceRefs);
 
 private:
-    struct Slot {
-        PathKey key = 0;
-        CADOccurrence* occurrence = nullptr;  ///< null for an empty slot
+    struct Filed {
+        PathKey key;
+        CADOccurrence* occurrence;
+        std::uint32_t next;  ///< the next occurrence of the same path in list order, or none
     };
 
-    /// The slot where a search for `key` starts.
-    std::size_t homeOf(PathKey key) const { return static_cast<std::size_t>(key) & (slots.size() - 1); }
+    static std::uint32_t hashOf(PathKey key) { return static_cast<std::uint32_t>(key ^ (key >> 32)); }
+    /// The position of the first occurrence filed for the path, or none.
+    std::uint32_t firstOf(PathKey key, const std::vector<std::string>& instanceRefs) const;
 
-    /// Open addressing, at most half full, its size a power of two (empty when nothing is filed).
-    /// The occurrences are filed in list order, so those of one key follow one another in the
-    /// order of the search from their key's slot; paths of one key are told apart by comparing them.
-    std::vector<Slot> slots;
+    /// The occurrences in list order. The table holds the first occurrence of each distinct path;
+    /// the later ones of that path hang behind it, so many occurrences of one path cost a lookup
+    /// of another path nothing.
+    std::vector<Filed> filed;
+    CADIdTable table;
     bool built = false;
 };
 
