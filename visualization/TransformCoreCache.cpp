@@ -4,8 +4,8 @@ namespace Kelo {
 namespace Visualization {
 
 const osg::TransformPtr* TransformCoreCache::find(std::string_view reference) const {
-    const std::uint32_t position =
-        table.find(reference, XML::CAD::CADIdTable::hashOf(reference), referenceAt());
+    const std::uint32_t position = table.find(reference, XML::CAD::CADIdTable::hashOf(reference),
+                                              [this](std::uint32_t at) { return cores[at].reference; });
     return position == XML::CAD::CADIdTable::none ? nullptr : &cores[position].core;
 }
 

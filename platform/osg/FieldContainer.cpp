@@ -6,9 +6,11 @@ namespace osg {
 
 namespace {
 
+// Never destroyed: containers the host keeps until exit may still report as they go, after
+// every static of this library is gone.
 std::vector<std::string>& faults() {
-    static std::vector<std::string> lines;
-    return lines;
+    static auto* lines = new std::vector<std::string>;
+    return *lines;
 }
 
 #ifdef PLMXML_EDIT_CHECKS

@@ -214,7 +214,7 @@ TEST_F(GeometryLoader, RefusesFilesItCannotReadSafely) {
         {"extern_proto.wrl", "another file"},
         {"file_node.wrl", "another file"},
     };
-    auto expectRefused = [this](const std::string& path, const char* why) {
+    auto expectRefused = [](const std::string& path, const char* why) {
         SCOPED_TRACE(path);
         const std::size_t lines = znLog::lines().size();
         EXPECT_FALSE(load(path));
