@@ -81,6 +81,29 @@ bool PLMXMLProductStructure::isOnPath(const CADInstance* instance) const {
     return std::find(path.begin(), path.end(), instance) != path.end();
 }
 
+bool PLMXMLProductStructure::mayPlace(const char* title, const char* kind, const std::string& id, std::size_t depth) {
+    if (depth >= maxNestingDepth) {
+        if (!walk->depthReported) {
+            walk->depthReported = true;
+            znLog::error("%s '%s' in '%s' is nested deeper than %u %ss; it is left out with everything below it, "
+                         "as is every other %s nested that deep.",
+                         title, id.c_str(), filePath.c_str(), maxNestingDepth, kind, kind);
+        }
+        return false;
+    }
+    if (walk->placedInstances >= placedInstanceLimit) {
+        if (!walk->placementsReported) {
+            walk->placementsReported = true;
+            znLog::error("The import of '%s' places more than %u instances; %s '%s' is left out with "
+                         "everything below it, as is every %s after it.",
+                         filePath.c_str(), placedInstanceLimit, kind, id.c_str(), kind);
+        }
+        return false;
+    }
+    ++walk->placedInstances;
+    return true;
+}
+
 CADOccurrence* PLMXMLProductStructure::findMatchingOccurrence(const CADInstance& instance) const {
     const CADOccurrenceIndex::PathKey pathKey = walk->instancePathKeys.back();
     if (walk->occurrenceView) {
@@ -132,25 +155,7 @@ void PLMXMLProductStructure::enterInstance(const osg::NodePtr& parent, CADInstan
     // An instance that places itself again, directly or further down, is left out like an
     // instance that does not resolve: the assembly would otherwise never end.
     if (isOnPath(instance)) return;
-    if (instancePath.size() >= maxNestingDepth) {
-        if (!walk->depthReported) {
-            walk->depthReported = true;
-            znLog::error("Instance '%s' in '%s' is nested deeper than %u instances; it is left out with "
-                         "everything below it, as is every other instance nested that deep.",
-                         id.c_str(), filePath.c_str(), maxNestingDepth);
-        }
-        return;
-    }
-    if (walk->placedInstances >= placedInstanceLimit) {
-        if (!walk->placementsReported) {
-            walk->placementsReported = true;
-            znLog::error("The import of '%s' places more than %u instances; instance '%s' is left out with "
-                         "everything below it, as is every instance after it.",
-                         filePath.c_str(), placedInstanceLimit, id.c_str());
-        }
-        return;
-    }
-    ++walk->placedInstances;
+    if (!mayPlace("Instance", "instance", id, instancePath.size())) return;
 
     walk->instancesOnPath.push_back(instance);
     instancePath.push_back(id);

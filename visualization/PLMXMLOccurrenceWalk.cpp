@@ -196,25 +196,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
     const std::string& id = occurrence->getId();
     // An occurrence that contains itself, directly or further down, is left out there.
     if (isOccurrenceOnPath(occurrence)) return;
-    if (walk->occurrencePath.size() >= maxNestingDepth) {
-        if (!walk->depthReported) {
-            walk->depthReported = true;
-            znLog::error("Occurrence '%s' in '%s' is nested deeper than %u occurrences; it is left out with "
-                         "everything below it, as is every other occurrence nested that deep.",
-                         id.c_str(), filePath.c_str(), maxNestingDepth);
-        }
-        return;
-    }
-    if (walk->placedInstances >= placedInstanceLimit) {
-        if (!walk->placementsReported) {
-            walk->placementsReported = true;
-            znLog::error("The import of '%s' places more than %u instances; occurrence '%s' is left out with "
-                         "everything below it, as is every occurrence after it.",
-                         filePath.c_str(), placedInstanceLimit, id.c_str());
-        }
-        return;
-    }
-    ++walk->placedInstances;
+    if (!mayPlace("Occurrence", "occurrence", id, walk->occurrencePath.size())) return;
 
     // The instance that places it: the last of its instance references (the end of a path).
     CADInstance* instance = nullptr;

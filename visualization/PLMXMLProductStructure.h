@@ -95,6 +95,11 @@ private:
     void leaveInstance(const osg::NodePtr& enclosingMaterialNode);
     /// True when the instance is on the current path.
     bool isOnPath(const XML::CAD::CADInstance* instance) const;
+    /// Whether the instance or occurrence `id` (its kind written both ways, as in "Occurrence" and
+    /// "occurrence") may be placed at nesting depth `depth`: one nested past maxNestingDepth, or
+    /// placed past placedInstanceLimit, is left out, each limit reported once per walk. Counts the
+    /// placement.
+    bool mayPlace(const char* title, const char* kind, const std::string& id, std::size_t depth);
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the instance's product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;

@@ -22,8 +22,8 @@ public:
     template <class Make>
     std::uint32_t findOrAdd(std::string_view reference, Make&& make) {
         const std::uint32_t hash = XML::CAD::CADIdTable::hashOf(reference);
-        const std::uint32_t found =
-            table.find(reference, hash, [this](std::uint32_t position) { return cores[position].reference; });
+        const std::uint32_t found = table.find(reference, hash,
+                                               [this](std::uint32_t position) { return cores[position].reference; });
         if (found != XML::CAD::CADIdTable::none) return found;
         table.reserveOne();
         cores.push_back(Cached{reference, make()});

@@ -63,14 +63,12 @@ std::vector<CADOccurrence*> CADOccurrenceIndex::find(const std::vector<std::stri
     // Most product definitions file no occurrence at all: their answer needs no key.
     if (filed.empty()) return {};
     std::vector<CADOccurrence*> result;
-    for (std::uint32_t at = firstOf(pathKeyOf(instanceRefs), instanceRefs); at != CADIdTable::none;
-         at = filed[at].next)
+    for (std::uint32_t at = firstOf(pathKeyOf(instanceRefs), instanceRefs); at != CADIdTable::none; at = filed[at].next)
         result.push_back(filed[at].occurrence);
     return result;
 }
 
 CADOccurrence* CADOccurrenceIndex::findFirst(PathKey key, const std::vector<std::string>& instanceRefs) const {
-    if (filed.empty()) return nullptr;
     const std::uint32_t at = firstOf(key, instanceRefs);
     return at == CADIdTable::none ? nullptr : filed[at].occurrence;
 }

@@ -61,10 +61,9 @@ std::vector<CADOccurrence*> CADProductDef::findOccurrences(const std::vector<std
 }
 
 CADOccurrence* CADProductDef::findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
-                                     const std::vector<std::string>& instanceRefs) const {
+                                                  const std::vector<std::string>& instanceRefs) const {
     if (occurrenceIndex.isBuilt()) return occurrenceIndex.findFirst(pathKey, instanceRefs);
-    if (!document) return nullptr;
-    const std::vector<CADOccurrence*> found = CADOccurrenceIndex::scan(*document, occurrenceIds, instanceRefs);
+    const std::vector<CADOccurrence*> found = findOccurrences(instanceRefs);
     return found.empty() ? nullptr : found.front();
 }
 

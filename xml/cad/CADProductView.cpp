@@ -53,10 +53,9 @@ std::vector<CADOccurrence*> CADProductView::findOccurrences(const std::vector<st
 }
 
 CADOccurrence* CADProductView::findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
-                                     const std::vector<std::string>& instanceRefs) const {
+                                                   const std::vector<std::string>& instanceRefs) const {
     if (occurrenceIndex.isBuilt()) return occurrenceIndex.findFirst(pathKey, instanceRefs);
-    if (!document) return nullptr;
-    const std::vector<CADOccurrence*> found = CADOccurrenceIndex::scan(*document, rootRefs, instanceRefs);
+    const std::vector<CADOccurrence*> found = findOccurrences(instanceRefs);
     return found.empty() ? nullptr : found.front();
 }
 
