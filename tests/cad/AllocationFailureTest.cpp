@@ -1,3 +1,5 @@
+// Allocation failures while a document loads (tests/FailingAllocator.h replaces this program's
+// allocation functions): each one fails the load and leaves the earlier loads as they were.
 #include "CADTestSupport.h"
 
 #include "xml/cad/CADMaterial.h"
@@ -6,9 +8,7 @@
 #include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADProductView.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "tests/FailingAllocator.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -17,79 +17,20 @@
 #define CAD_TEST_LEAKS_IGNORED() (void)0
 #endif
 
-// Allocations of this program can be made to fail after a set number of successful ones. The
-// replacements below take their memory from malloc, so free is their matching release.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long> allocationsLeft{-1};  // negative: never fail
-}
-
-void* operator new(std::size_t size) {
-    long left = allocationsLeft.load();
-    while (left >= 0) {
-        if (left == 0) throw std::bad_alloc();
-        if (allocationsLeft.compare_exchange_weak(left, left - 1)) break;
-    }
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-
-// The library's temporary buffers (std::stable_sort) come from the non-throwing forms and go back
-// through the plain delete: they must take the same memory.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
 using namespace Kelo::XML::CAD;
 
 namespace {
 
 // False under tools that put their own allocator in place of this program's (valgrind).
 bool allocationsCanBeMadeToFail() {
-    allocationsLeft = 0;
+    FailingAllocator::arm(1, 1, true);
     bool failed = false;
     try {
         ::operator delete(::operator new(16));  // a direct call, never elided
     } catch (const std::bad_alloc&) {
         failed = true;
     }
-    allocationsLeft = -1;
+    FailingAllocator::arm(0);
     return failed;
 }
 
@@ -113,14 +54,14 @@ TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure) {
         CADMaterial* material = document.findMaterial("m1");
         CADProductView* view = document.getActiveProductView();
 
-        allocationsLeft = failAt;
+        FailingAllocator::arm(failAt + 1, 1, true);  // failAt allocations go through
         try {
             document.load(later);
             loaded = true;
         } catch (const std::exception&) {
             ++failures;
         }
-        allocationsLeft = -1;
+        FailingAllocator::arm(0);
 
         if (loaded) {
             EXPECT_EQ(document.getNumProductDefs(), 2u);
@@ -161,13 +102,13 @@ TEST(AllocationFailure, UndoingALoadAfterRepeatedIdsAllocatesNothing) {
         document.load(idLess.path);
         document.load(idLess.path);
         CADPart* lastPart = document.findPart("");
-        allocationsLeft = failAt;
+        FailingAllocator::arm(failAt + 1, 1, true);  // failAt allocations go through
         try {
             document.load(later.path);
             loaded = true;
         } catch (const std::exception&) {
         }
-        allocationsLeft = -1;
+        FailingAllocator::arm(0);
         if (!loaded) {
             ASSERT_EQ(document.getNumProductDefs(), 2u);
             EXPECT_EQ(document.findPart(""), lastPart);

@@ -88,8 +88,8 @@ TEST(OccurrenceLookup, FirstMatchByAKeyBuiltStepByStepIsTheScansFirst) {
 }
 
 TEST(OccurrenceLookup, ManyOccurrencesOfOnePathComeInListOrder) {
-    // Three paths, 40 occurrences each, interleaved: each path's occurrences sit in one long run
-    // of the index's table, which wraps around its end for some of them.
+    // Three paths, 40 occurrences each, interleaved: the index files the first of each path and
+    // keeps the later ones behind it, in list order.
     std::string body;
     List expected[3];
     for (int k = 0; k < 120; ++k) {

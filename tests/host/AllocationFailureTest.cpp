@@ -2,6 +2,7 @@
 // so that a chosen allocation fails the way an exhausted heap makes it fail (the new handler is
 // asked, and std::bad_alloc thrown when there is none); every library of the process, the VRML
 // parser included, allocates through it.
+#include "tests/FailingAllocator.h"
 #include "tests/host/LeakCheck.h"
 
 #include "platform/host/HostRecords.h"
@@ -12,37 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-long allocations = 0;  ///< counted since the last arm()
-long failAt = 0;       ///< the allocation that fails; 0 for none
-int failures = 0;      ///< how many tries of that allocation fail
-
-void arm(long at, int times) {
-    allocations = 0;
-    failAt = at;
-    failures = times;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    bool fail = ++allocations == failAt;
-    for (int tries = 0;; ++tries) {
-        void* memory = fail && tries < failures ? nullptr : std::malloc(size ? size : 1);
-        if (memory) return memory;
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) throw std::bad_alloc();
-        handler();
-    }
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -68,18 +39,18 @@ TEST(AllocationFailure, EachFailingAllocationRefusesThatFileOnlyAndTheNextLoadSu
         const osg::NodePtr good = load(path);  // the parser's first use sets it up
         ASSERT_TRUE(good);
         const unsigned expected = triangles(good);
-        arm(0, 0);
+        FailingAllocator::arm(0);
         ASSERT_TRUE(load(path));
-        const long total = allocations;
+        const long total = FailingAllocator::allocations;
         ASSERT_GT(total, 100);
 
         long refused = 0;
         for (long at = 1; at <= total; ++at) {
             SCOPED_TRACE(std::string(name) + ", allocation " + std::to_string(at) + " of " + std::to_string(total));
-            arm(at, 1);
+            FailingAllocator::arm(at);
             osg::NodePtr root;
             ASSERT_NO_THROW(root = load(path));
-            arm(0, 0);
+            FailingAllocator::arm(0);
             if (!root) {
                 ++refused;
                 EXPECT_NE(znLog::lines().back().find("out of memory"), std::string::npos) << znLog::lines().back();
@@ -104,9 +75,9 @@ TEST(AllocationFailureDeathTest, AFailurePastTheReserveRefusesTheFileAndTheProce
             // Allocations of the loader's own code fail cleanly either way; the first one of
             // the parser's that fails twice puts the parser out of service.
             for (long at = 1; at < 100000; ++at) {
-                arm(at, 2);
+                FailingAllocator::arm(at, 2);
                 const bool refused = !load(path);
-                arm(0, 0);
+                FailingAllocator::arm(0);
                 if (!refused) std::exit(2);
                 if (znLog::lines().back().find("out of memory") == std::string::npos) std::exit(3);
                 if (!load(path)) std::exit(znLog::lines().back().find("no more files") != std::string::npos ? 0 : 4);

@@ -3,6 +3,8 @@
 // makes it fail; the error must pass to the caller with the structure still whole (every id
 // answered by its record) and the scene's material pool out of its edit bracket, and the
 // sanitizer build checks that nothing leaks or goes twice.
+#include "tests/FailingAllocator.h"
+
 #include "platform/host/znMaterials.h"
 #include "platform/host/znOpenSGUtils.h"
 #include "platform/osg/MaterialPool.h"
@@ -10,32 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 namespace {
-long allocations = 0;  ///< counted since the last arm()
-long failAt = 0;       ///< the allocation that fails; 0 for none
-long made = 0;         ///< allocations of the last build and load
-
-void arm(long at) {
-    allocations = 0;
-    failAt = at;
-}
+long made = 0;  ///< allocations of the last build and load
 }  // namespace
-
-void* operator new(std::size_t size) {
-    if (++allocations == failAt) throw std::bad_alloc();
-    if (void* memory = std::malloc(size ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace {
 
@@ -50,15 +31,15 @@ bool buildAndLoad(long at, unsigned int& entryCount) {
     structure.setImportReferencedFiles(false);
     if (!structure.load(fixture)) ADD_FAILURE() << "cannot load " << fixture;
     bool done = true;
-    arm(at);
+    FailingAllocator::arm(at);
     try {
         const osg::NodePtr root = structure.build();
         for (unsigned int id = 0; id < structure.getEntryCount(); ++id) structure.loadEntry(id);
     } catch (const std::bad_alloc&) {
         done = false;
     }
-    made = allocations;
-    arm(0);
+    made = FailingAllocator::allocations;
+    FailingAllocator::arm(0);
     const osg::NodePtr poolNode = znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), false, true, 0);
     if (poolNode) {
         EXPECT_EQ(poolNode->getCore()->getEditDepth(), 0) << "the scene's material pool is left in an edit";
