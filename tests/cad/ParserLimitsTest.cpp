@@ -4,6 +4,8 @@
 #include "xml/cad/CADXmlStream.h"
 #include "xml/cad/CADProductDef.h"
 
+#include <cstring>
+
 using namespace Kelo::XML::CAD;
 using CADTest::loadFails;
 
@@ -24,8 +26,8 @@ std::string nestedDocument(std::size_t occurrences) {
 
 // Whether the stream, opening only the first element, refuses `text` for going past the bounds.
 bool passesLimits(const char* text, unsigned int maxDepth, unsigned int maxAttributes) {
-    const std::string padded = text + std::string(8, '\0');
-    CADXmlStream stream(padded.c_str(), maxDepth, maxAttributes);
+    std::string padded = text + std::string(8, '\0');
+    CADXmlStream stream(padded.data(), std::strlen(text), maxDepth, maxAttributes);
     if (stream.openRoot()) {
         CADXmlStream::Step step;
         do step = stream.next(nullptr);
@@ -68,6 +70,9 @@ TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt) {
         {"<?xml version=\"1.0\"?><a v=\"\xF0\"'x\"><b><c><d>", true},
         {"\xEF\xBB\xBF<a v=\"\xF0\"'x\"><b><c><d>", true},
         {"<?xml version=\"1.0\"?><a><b>\xF0</b><c><d>", true},
+        // ... also a lead byte at the end of the stretch the stream lets the parser read uncounted
+        // (here up to the third '<'): the parser must not step over its end into deeper levels
+        {"\xEF\xBB\xBF<a><b v='<\xF0<'>x'><c><d/></c></b></a>", true},
         // without a declaration, or declared otherwise, every byte is a character: the parser
         // then finds no attribute name after the value and stops
         {"<a v=\"\xF0\"'x\"><b><c><d>", false},

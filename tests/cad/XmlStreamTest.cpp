@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -69,7 +70,8 @@ const unsigned int unbounded = UINT_MAX;
 template <class Chooser>
 bool stream(const std::string& text, Chooser chooser, Streamed& root, unsigned int maxDepth = unbounded,
             unsigned int maxAttributes = unbounded, bool* passedLimit = nullptr) {
-    CADXmlStream reader(text.c_str(), maxDepth, maxAttributes);
+    std::string buffer = text;
+    CADXmlStream reader(buffer.data(), std::strlen(buffer.c_str()), maxDepth, maxAttributes);
     struct Verdict {
         CADXmlStream& reader;
         bool* passedLimit;
@@ -306,6 +308,91 @@ TEST(XmlStream, ReadsRandomTextsAsTheWholeParse) {
         if (!found.empty()) {
             ++differences;
             ADD_FAILURE() << found << "\n  text: " << text;
+        }
+    }
+}
+
+// Texts far longer than the stretch the stream lets the parser read a child in uncounted: the
+// stretch ends anywhere, inside a name, a value, a multi-byte character, an entity or an end
+// tag, and children longer than it, or holding more start tags or attributes than the bounds
+// allow, are read counted. Whole and bent (cut short, a byte changed), the stream reads each
+// text as the parser does, under the document's bounds and without any.
+TEST(XmlStream, ReadsLongTextsAsTheWholeParse) {
+    std::mt19937 random(20261225);
+    const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    const std::vector<std::string> words{"w", "0.5 -1e3", "&amp;", "&#x41;", "&#65;", "\xC3\xA9", "\xE2\x82\xAC",
+                                         "\xF0\x9F\x99\x82", "  ", "\n", "<!-- c -->", "<![CDATA[ <x> ]]>"};
+    const auto words_ = [&](std::size_t count) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += words[below(words.size())];
+        return text;
+    };
+    std::function<void(std::string&, int)> child = [&](std::string& text, int depth) {
+        text += "<c a='" + words_(below(4)) + "' b=\"" + words_(below(3)) + "\"";
+        for (std::size_t k = below(3); k > 0; --k) text += " x" + std::to_string(k) + "='1'";
+        if (below(5) == 0) {
+            text += "/>";
+            return;
+        }
+        text += ">";
+        const std::size_t size = below(20);
+        switch (below(20)) {
+        case 0:
+            text += words_(30000);  // longer than any stretch
+            break;
+        case 1:
+            for (int i = 0; i < 1200; ++i) text += "<d/>";  // more start tags than levels are left
+            break;
+        case 3:
+            for (int i = 0; i < 1001; ++i) text += "<d>";  // nested deeper than the bound
+            for (int i = 0; i < 1001; ++i) text += "</d>";
+            break;
+        case 2:
+            text += "<e";
+            for (int i = 0; i < 1200; ++i) text += " v" + std::to_string(i) + "='1'";  // more attributes
+            text += "/>";
+            break;
+        default:
+            for (std::size_t k = 0; k < size; ++k) {
+                if (depth < 3 && below(3) == 0)
+                    child(text, depth + 1);
+                else
+                    text += words_(1 + below(4));
+            }
+            break;
+        }
+        text += below(4) ? "</c>" : "</c \n>";
+    };
+    for (int round = 0; round < 8; ++round) {
+        std::string text = "<r>";
+        while (text.size() < 150000) child(text, 0);
+        text += "</r>";
+        std::vector<std::string> texts{text};
+        for (int bent = 0; bent < 4; ++bent) {
+            std::string changed = text;
+            const std::size_t at = below(changed.size());
+            if (bent == 0)
+                changed.resize(at);
+            else
+                changed[at] = "<>='\"&/\xF0"[below(8)];
+            texts.push_back(changed);
+        }
+        for (const std::string& candidate : texts) {
+            const std::string padded_ = padded(candidate);
+            EXPECT_EQ(difference(padded_, [] { return nullptr; }), "") << "round " << round;
+            Streamed root;
+            bool passed = false;
+            const bool streamed = stream(padded_, [] { return nullptr; }, root, 1000, 1000, &passed);
+            TiXmlDocument whole;
+            whole.Parse(padded_.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+            unsigned int depth = 0;
+            unsigned int attributes = 0;
+            measure(whole, 1, depth, attributes);
+            const bool within = !whole.Error() && whole.RootElement() && depth <= 1000 && attributes <= 1000;
+            EXPECT_EQ(streamed, within) << "round " << round;
+            if (within) {
+                EXPECT_TRUE(sameTree(root, *whole.RootElement())) << "round " << round;
+            }
         }
     }
 }

@@ -148,7 +148,7 @@ void CADDocument::load(const std::string& fileName) {
         // been read; the rollback below takes that back.
         // The parser recurses once per nesting level and compares each attribute with the
         // earlier ones of its element: the stream refuses what no real file needs.
-        CADXmlStream stream(text.bytes.get(), maxNestingDepth, maxAttributesPerElement);
+        CADXmlStream stream(text.bytes.get(), text.size, maxNestingDepth, maxAttributesPerElement);
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
         const TiXmlElement* root = stream.openRoot();
         if (!root || root->ValueStr() != "PLMXML") throw std::exception();

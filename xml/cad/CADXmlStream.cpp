@@ -1,6 +1,7 @@
 #include "xml/cad/CADXmlStream.h"
 
 #include "xml/cad/CADXmlStreamCount.h"
+#include "xml/cad/CADXmlStreamWindow.h"
 
 #include <tinyxml.h>
 
@@ -50,12 +51,13 @@ TiXmlEncoding asEncoding(int encoding) {
 
 }  // namespace
 
-CADXmlStream::CADXmlStream(const char* text, unsigned int maxDepth, unsigned int maxAttributes)
+CADXmlStream::CADXmlStream(char* text, std::size_t length, unsigned int maxDepth, unsigned int maxAttributes)
     : at(text),
       encoding(TIXML_ENCODING_UNKNOWN),
       maxDepth(maxDepth),
       document(new Document),
-      count(new Count(maxAttributes)) {}
+      count(new Count(maxAttributes)),
+      window(new Window(text, length)) {}
 
 CADXmlStream::~CADXmlStream() = default;
 
@@ -68,6 +70,36 @@ bool CADXmlStream::passedLimit() const {
 bool CADXmlStream::fitsLimits(const char* element) {
     count->element(element, maxDepth - static_cast<unsigned int>(open.size()), encoding == TIXML_ENCODING_UTF8);
     return !count->passed;
+}
+
+// Reads the element child at `at` into `node`, within the bounds. Most children are read in
+// the stretch of text the window allows, uncounted; one that does not end inside it, and every
+// child while such failures come in a row, is counted first and read in the whole text, so the
+// verdict on it is always the parser's and the bounds'.
+bool CADXmlStream::parseElement(std::unique_ptr<TiXmlNode>& node) {
+    const TiXmlEncoding coding = asEncoding(encoding);
+    if (countAtOnce > 0) {
+        --countAtOnce;
+    } else if (window->covers(at, maxDepth - static_cast<unsigned int>(open.size()), count->maxAttributes)) {
+        const char* end;
+        {
+            const Window::Confined confined(*window);
+            end = node->Parse(at, nullptr, coding);
+        }
+        if (end && !document->Error()) {
+            at = end;
+            unconfined = 0;
+            return true;
+        }
+        document->ClearError();
+        node.reset(document->identify(at, coding));
+        if (!node) return false;
+        if (unconfined < 6) ++unconfined;
+        countAtOnce = (1u << unconfined) - 1;
+    }
+    if (!fitsLimits(at)) return false;
+    at = node->Parse(at, nullptr, coding);
+    return at && !document->Error();
 }
 
 CADXmlStream::Step CADXmlStream::fail() {
@@ -205,9 +237,12 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
                 return Step::Opened;
             }
         }
-        if (node->ToElement() && !fitsLimits(at)) return fail();
-        at = node->Parse(at, nullptr, coding);
-        if (!at || document->Error()) return fail();
+        if (node->ToElement()) {
+            if (!parseElement(node)) return fail();
+        } else {
+            at = node->Parse(at, nullptr, coding);
+            if (!at || document->Error()) return fail();
+        }
         if (node->ToElement()) {
             element.reset(node.release()->ToElement());
             return Step::Element;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
 class TiXmlElement;
+class TiXmlNode;
 
 namespace Kelo {
 namespace XML {
@@ -20,7 +22,8 @@ namespace CAD {
 /// refuses too (Step::Failed), at the point where the parser finds it; what came before has
 /// been handed out already. So does an element nesting deeper than the stream's bound, or a
 /// start tag holding more attributes than its bound: the stream counts both in the elements it
-/// opens, and in each element before it hands it to the parser whole.
+/// opens, and in each element it hands to the parser whole that it cannot confine to a stretch
+/// of text too short to pass them.
 class CADXmlStream {
 public:
     enum class Step {
@@ -30,11 +33,13 @@ public:
         Failed,   ///< the document is malformed
     };
 
-    /// `text` ends with a NUL and is padded with a few more (the parser may step past the end
-    /// of an unterminated comment); it must outlive the stream. Elements may nest `maxDepth`
+    /// `text` holds `length` bytes up to its first NUL and is padded with at least eight NULs
+    /// (the parser may step past the end of an unterminated comment); it must outlive the
+    /// stream. While the parser reads a child element the stream puts NULs into the text for a
+    /// moment; the text is as it was whenever a call returns. Elements may nest `maxDepth`
     /// levels deep, the document's first element being the first level, and a start tag may
     /// hold `maxAttributes` attributes.
-    CADXmlStream(const char* text, unsigned int maxDepth, unsigned int maxAttributes);
+    CADXmlStream(char* text, std::size_t length, unsigned int maxDepth, unsigned int maxAttributes);
     CADXmlStream(const CADXmlStream&) = delete;
     CADXmlStream& operator=(const CADXmlStream&) = delete;
     ~CADXmlStream();
@@ -68,10 +73,12 @@ private:
     struct Open;
     class Document;
     class Count;
+    class Window;
 
     bool readDocumentNodes(bool toElement);
     bool openElement();
     bool fitsLimits(const char* element);
+    bool parseElement(std::unique_ptr<TiXmlNode>& node);
     Step fail();
 
     const char* at;
@@ -80,6 +87,11 @@ private:
     const unsigned int maxDepth;
     std::unique_ptr<Document> document;
     std::unique_ptr<Count> count;
+    std::unique_ptr<Window> window;
+    /// Failed reads in a row of children confined to their stretch, and the children still to
+    /// be counted at once instead: twice as many after each further failure.
+    unsigned int unconfined = 0;
+    unsigned int countAtOnce = 0;
     std::vector<Open> open;
 };
 
