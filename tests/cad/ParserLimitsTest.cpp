@@ -91,6 +91,15 @@ TEST(ParserLimits, CountsElementNestingTheWayTheParserSeesIt) {
     for (const Case& c : cases) EXPECT_EQ(passesLimits(c.text, 3, 2), c.exceeds) << c.text;
 }
 
+// With one bound far looser than the other, the tighter one still holds for what the stream
+// lets the parser read uncounted.
+TEST(ParserLimits, TheTighterBoundHoldsWhenTheOtherIsLoose) {
+    EXPECT_TRUE(passesLimits("<a><b x='1' y='2' z='3'/></a>", 100, 2));
+    EXPECT_FALSE(passesLimits("<a><b x='1' y='2'/></a>", 100, 2));
+    EXPECT_TRUE(passesLimits("<a><b><c><d/></c></b></a>", 3, 100));
+    EXPECT_FALSE(passesLimits("<a><b><c/></b></a>", 3, 100));
+}
+
 TEST(ParserLimits, NestingUpToTheBoundLoads) {
     auto document = CADTest::load(nestedDocument(CADDocument::maxNestingDepth - 2));
     ASSERT_EQ(document->getNumProductDefs(), 1u);
