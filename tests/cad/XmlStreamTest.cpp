@@ -72,13 +72,18 @@ bool stream(const std::string& text, Chooser chooser, Streamed& root, unsigned i
             unsigned int maxAttributes = unbounded, bool* passedLimit = nullptr) {
     std::string buffer = text;
     CADXmlStream reader(buffer.data(), std::strlen(buffer.c_str()), maxDepth, maxAttributes);
+    // Whatever the verdict, the stream hands the text back as it was: the ends it puts into it
+    // while the parser reads are taken out again.
     struct Verdict {
         CADXmlStream& reader;
         bool* passedLimit;
+        const std::string& buffer;
+        const std::string& text;
         ~Verdict() {
             if (passedLimit) *passedLimit = reader.passedLimit();
+            EXPECT_TRUE(buffer == text) << "the stream left the text changed";
         }
-    } verdict{reader, passedLimit};
+    } verdict{reader, passedLimit, buffer, text};
     const TiXmlElement* rootTag = reader.openRoot();
     if (!rootTag) return false;
     root = openedFrom(*rootTag);

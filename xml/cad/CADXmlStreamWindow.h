@@ -45,9 +45,6 @@ public:
             if (at) std::memcpy(at, saved, sizeof saved);
         }
 
-        /// Whether the text really ends there: a parse that failed there may fail for that alone.
-        bool cut() const { return at != nullptr; }
-
     private:
         // A UTF-8 lead byte just before the end claims at most three bytes after it: with four
         // NULs the parser lands on one wherever it steps.
@@ -56,17 +53,15 @@ public:
     };
 
 private:
-    /// The most the stretch reaches ahead.
-    static constexpr std::size_t reach = std::size_t(1) << 16;
+    /// The most the stretch reaches ahead: little enough to be still in the first-level cache
+    /// when the parser reads what was counted, enough for most elements to fit whole.
+    static constexpr std::size_t reach = std::size_t(1) << 12;
     /// Bytes counted at a time, before the last few are counted one by one.
     static constexpr std::size_t block = 64;
 
-    /// The stretch is drawn again when less than this is left of it: a quarter of it, at most
-    /// 4 KiB, so that most elements fit whole and each byte is counted about once.
-    std::size_t refillBelow() const {
-        const std::size_t quarter = static_cast<std::size_t>(end - start) / 4;
-        return quarter < 4096 ? quarter : 4096;
-    }
+    /// The stretch is drawn again when less than a quarter of it is left, so that most elements
+    /// fit whole and each byte is counted about once.
+    std::size_t refillBelow() const { return static_cast<std::size_t>(end - start) / 4; }
 
     void draw(const char* p, unsigned int depthLeft, unsigned int maxAttributes) {
         levels = depthLeft;
