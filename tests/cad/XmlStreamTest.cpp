@@ -326,16 +326,16 @@ TEST(XmlStream, ReadsLongTextsAsTheWholeParse) {
     std::mt19937 random(20261225);
     const auto below = [&random](std::size_t n) { return static_cast<std::size_t>(random() % n); };
     // Character references are few: the parser looks for the end of each in the rest of the text.
-    const std::vector<std::string> words{"w",          "0.5 -1e3", "&amp;", "\xC3\xA9",
-                                         "\xE2\x82\xAC", "\xF0\x9F\x99\x82", "  ",    "\n",
-                                         "<!-- c -->", "<![CDATA[ <x> ]]>"};
-    const auto words_ = [&](std::size_t count) {
+    const std::vector<std::string> words{
+        "w",  "0.5 -1e3", "&amp;",      "\xC3\xA9",         "\xE2\x82\xAC", "\xF0\x9F\x99\x82",
+        "  ", "\n",       "<!-- c -->", "<![CDATA[ <x> ]]>"};
+    const auto someWords = [&](std::size_t count) {
         std::string text;
         for (std::size_t i = 0; i < count; ++i) text += below(500) ? words[below(words.size())] : "&#x41;&#65;";
         return text;
     };
     std::function<void(std::string&, int)> child = [&](std::string& text, int depth) {
-        text += "<c a='" + words_(below(4)) + "' b=\"" + words_(below(3)) + "\"";
+        text += "<c a='" + someWords(below(4)) + "' b=\"" + someWords(below(3)) + "\"";
         for (std::size_t k = below(3); k > 0; --k) text += " x" + std::to_string(k) + "='1'";
         if (below(5) == 0) {
             text += "/>";
@@ -345,7 +345,7 @@ TEST(XmlStream, ReadsLongTextsAsTheWholeParse) {
         const std::size_t size = below(20);
         switch (below(20)) {
         case 0:
-            text += std::string(70000, 'w') + words_(3);  // longer than any stretch
+            text += std::string(70000, 'w') + someWords(3);  // longer than any stretch
             break;
         case 1:
             for (int i = 0; i < 1200; ++i) text += "<d/>";  // more start tags than levels are left
@@ -364,7 +364,7 @@ TEST(XmlStream, ReadsLongTextsAsTheWholeParse) {
                 if (depth < 3 && below(3) == 0)
                     child(text, depth + 1);
                 else
-                    text += words_(1 + below(4));
+                    text += someWords(1 + below(4));
             }
             break;
         }
@@ -385,13 +385,14 @@ TEST(XmlStream, ReadsLongTextsAsTheWholeParse) {
             texts.push_back(changed);
         }
         for (const std::string& candidate : texts) {
-            const std::string padded_ = padded(candidate);
-            EXPECT_EQ(difference(padded_, [] { return nullptr; }), "") << "round " << round;
+            const std::string withPadding = padded(candidate);
+            EXPECT_EQ(difference(withPadding, [] { return nullptr; }), "") << "round " << round;
             Streamed root;
             bool passed = false;
-            const bool streamed = stream(padded_, [] { return nullptr; }, root, 1000, 1000, &passed);
+            const bool streamed = stream(
+                withPadding, [] { return nullptr; }, root, 1000, 1000, &passed);
             TiXmlDocument whole;
-            whole.Parse(padded_.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+            whole.Parse(withPadding.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
             unsigned int depth = 0;
             unsigned int attributes = 0;
             measure(whole, 1, depth, attributes);

@@ -141,12 +141,6 @@ TEST_F(GeometryFiles, BudgetOfLoadedGeometryStopsLoadingWithOneLogLine) {
     EXPECT_TRUE(znLog::lines().empty());
 }
 
-}  // namespace
-}  // namespace BuilderTests
-
-namespace BuilderTests {
-namespace {
-
 TEST(GeometryFileCache, NormalisedPathNamesTheSameFile) {
     struct Case {
         const char* path;

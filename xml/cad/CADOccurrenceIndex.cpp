@@ -73,6 +73,21 @@ CADOccurrence* CADOccurrenceIndex::findFirst(PathKey key, const std::vector<std:
     return at == CADIdTable::none ? nullptr : filed[at].occurrence;
 }
 
+std::vector<CADOccurrence*> CADOccurrenceIndex::lookUp(const CADDocument* document,
+                                                       const std::vector<std::string>& occurrenceRefs,
+                                                       const std::vector<std::string>& instanceRefs) const {
+    if (built) return find(instanceRefs);
+    return document ? scan(*document, occurrenceRefs, instanceRefs) : std::vector<CADOccurrence*>();
+}
+
+CADOccurrence* CADOccurrenceIndex::lookUpFirst(const CADDocument* document,
+                                               const std::vector<std::string>& occurrenceRefs, PathKey key,
+                                               const std::vector<std::string>& instanceRefs) const {
+    if (built) return findFirst(key, instanceRefs);
+    const std::vector<CADOccurrence*> found = lookUp(document, occurrenceRefs, instanceRefs);
+    return found.empty() ? nullptr : found.front();
+}
+
 void CADOccurrenceIndex::swap(CADOccurrenceIndex& other) noexcept {
     filed.swap(other.filed);
     std::swap(table, other.table);

@@ -36,6 +36,13 @@ public:
     std::vector<CADOccurrence*> find(const std::vector<std::string>& instanceRefs) const;
     /// The first of them, or null; `key` is the key of `instanceRefs`.
     CADOccurrence* findFirst(PathKey key, const std::vector<std::string>& instanceRefs) const;
+    /// The index's answer once it is built; before that, the scan's over `occurrenceRefs` of
+    /// `document` (none without a document). The first of them, or null, for lookUpFirst, where
+    /// `key` is the key of `instanceRefs`.
+    std::vector<CADOccurrence*> lookUp(const CADDocument* document, const std::vector<std::string>& occurrenceRefs,
+                                       const std::vector<std::string>& instanceRefs) const;
+    CADOccurrence* lookUpFirst(const CADDocument* document, const std::vector<std::string>& occurrenceRefs, PathKey key,
+                               const std::vector<std::string>& instanceRefs) const;
     void swap(CADOccurrenceIndex& other) noexcept;
 
     /// The same answer found by resolving and comparing every reference in turn.

@@ -55,16 +55,12 @@ void CADProductDef::addOccurrence(CADOccurrence* occurrence) {
 }
 
 std::vector<CADOccurrence*> CADProductDef::findOccurrences(const std::vector<std::string>& instanceRefs) const {
-    if (occurrenceIndex.isBuilt()) return occurrenceIndex.find(instanceRefs);
-    if (!document) return {};
-    return CADOccurrenceIndex::scan(*document, occurrenceIds, instanceRefs);
+    return occurrenceIndex.lookUp(document, occurrenceIds, instanceRefs);
 }
 
 CADOccurrence* CADProductDef::findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
                                                   const std::vector<std::string>& instanceRefs) const {
-    if (occurrenceIndex.isBuilt()) return occurrenceIndex.findFirst(pathKey, instanceRefs);
-    const std::vector<CADOccurrence*> found = findOccurrences(instanceRefs);
-    return found.empty() ? nullptr : found.front();
+    return occurrenceIndex.lookUpFirst(document, occurrenceIds, pathKey, instanceRefs);
 }
 
 }  // namespace CAD

@@ -47,16 +47,12 @@ void CADProductView::readAttributes(const TiXmlElement* element) {
 }
 
 std::vector<CADOccurrence*> CADProductView::findOccurrences(const std::vector<std::string>& instanceRefs) const {
-    if (occurrenceIndex.isBuilt()) return occurrenceIndex.find(instanceRefs);
-    if (!document) return {};
-    return CADOccurrenceIndex::scan(*document, rootRefs, instanceRefs);
+    return occurrenceIndex.lookUp(document, rootRefs, instanceRefs);
 }
 
 CADOccurrence* CADProductView::findFirstOccurrence(CADOccurrenceIndex::PathKey pathKey,
                                                    const std::vector<std::string>& instanceRefs) const {
-    if (occurrenceIndex.isBuilt()) return occurrenceIndex.findFirst(pathKey, instanceRefs);
-    const std::vector<CADOccurrence*> found = findOccurrences(instanceRefs);
-    return found.empty() ? nullptr : found.front();
+    return occurrenceIndex.lookUpFirst(document, rootRefs, pathKey, instanceRefs);
 }
 
 }  // namespace CAD

@@ -239,14 +239,11 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
         }
         if (node->ToElement()) {
             if (!parseElement(node)) return fail();
-        } else {
-            at = node->Parse(at, nullptr, coding);
-            if (!at || document->Error()) return fail();
-        }
-        if (node->ToElement()) {
             element.reset(node.release()->ToElement());
             return Step::Element;
         }
+        at = node->Parse(at, nullptr, coding);
+        if (!at || document->Error()) return fail();
     }
 }
 
