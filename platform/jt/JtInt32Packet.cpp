@@ -134,7 +134,9 @@ void unpackResiduals(Predictor predictor, std::int32_t* signedValues, std::size_
     }
 }
 
-bool readInt32Packet(ByteReader& in, Predictor predictor, std::vector<std::int32_t>& out, std::size_t maxValues) {
+bool readInt32Packet(ByteReader& in, Predictor predictor, std::vector<std::int32_t>& out, std::size_t maxValues,
+                     PacketGeneration generation) {
+    if (generation != PacketGeneration::jt8) return out.clear(), in.fail(), false;  // not read yet
     if (std::uint8_t(predictor) > std::uint8_t(Predictor::None)) return out.clear(), in.fail(), false;
     if (!readResiduals(in, out, maxValues, 0)) return out.clear(), in.fail(), false;
     unpackResiduals(predictor, out.data(), out.size());

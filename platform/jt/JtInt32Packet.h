@@ -21,6 +21,11 @@ enum class Predictor : std::uint8_t {
     None = 8,
 };
 
+/// Which layout a packet has. The field being read decides it, never the bytes: JT 8 packets
+/// everywhere in 8.x files and outside the mesh data of 9.x; the second generation in the
+/// topologically compressed mesh data of 9.x; the third generation in that of 10.x.
+enum class PacketGeneration : std::uint8_t { jt8, second, third };
+
 /// The most values one packet may announce; a larger count is refused before anything is
 /// allocated.
 constexpr std::size_t kMaxPacketValues = std::size_t(1) << 24;
@@ -31,7 +36,7 @@ constexpr std::size_t kMaxPacketValues = std::size_t(1) << 24;
 /// with `out` empty and the reader failed, for a packet that is truncated, inconsistent or
 /// announces more than `maxValues` values.
 bool readInt32Packet(ByteReader& in, Predictor predictor, std::vector<std::int32_t>& out,
-                     std::size_t maxValues = kMaxPacketValues);
+                     std::size_t maxValues = kMaxPacketValues, PacketGeneration generation = PacketGeneration::jt8);
 
 /// Turns residuals back into values in place (the reference's "unpack residuals"): the first four
 /// values are primers, every later one is its residual plus (or, for Xor1/Xor2, xor) the value

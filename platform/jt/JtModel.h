@@ -6,14 +6,18 @@
 namespace jt {
 
 /// Indexed triangles in millimetres: three floats per position and per normal (one normal per
-/// position), three indices per triangle.
+/// position), three indices per triangle; and line segments (a polyline set's), two indices
+/// each into the same positions. A mesh of lines alone may have no normals.
 struct Mesh {
     std::vector<float> positions;
     std::vector<float> normals;
     std::vector<std::uint32_t> indices;
+    std::vector<std::uint32_t> lines;
 
     std::size_t vertexCount() const { return positions.size() / 3; }
     std::size_t triangleCount() const { return indices.size() / 3; }
+    std::size_t lineCount() const { return lines.size() / 2; }
+    bool empty() const { return indices.empty() && lines.empty(); }
 };
 
 /// The colours of a JT material attribute (RGB, 0 to 1), its shininess and transparency.

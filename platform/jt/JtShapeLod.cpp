@@ -119,7 +119,8 @@ void computeNormals(Mesh& mesh) {
     }
 }
 
-bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why) {
+bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version) {
+    (void)version;  // 8.x only so far
     mesh = Mesh();
     const std::int32_t length = in.i32();
     if (!in.ok() || length < 17 || std::size_t(length) > in.remaining())

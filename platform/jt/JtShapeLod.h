@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/jt/JtByteReader.h"
 #include "platform/jt/JtModel.h"
+#include "platform/jt/JtTypes.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ namespace jt {
 /// triangles with a repeated corner are dropped, and normals come from the file when it has
 /// one per vertex, else from the faces. Other shape kinds give an empty mesh. False with `why`
 /// set when the element is cut short or its counts or indices do not fit together.
-bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why);
+bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version = FileVersion());
 
 /// Indexed triangles from strips: `strips` holds the start of each strip and, last, the end;
 /// `vertexIndex` maps each strip vertex to a position. False when the strips or indices do not

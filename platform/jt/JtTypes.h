@@ -47,6 +47,18 @@ constexpr Guid lateLoadedProperty{0xe0b05be5, 0xfbbd, 0x11d1, {0xa3, 0xa7, 0x00,
 constexpr Guid triStripSetShapeLod = lsg(0x10dd10ab);
 }  // namespace type
 
+/// The version a file's header names ("Version 9.5 JT" -> 9, 5). What the bytes of a field
+/// mean can depend on it: the table of contents' widths, element versions, the packets of mesh
+/// data.
+struct FileVersion {
+    int major = 8;
+    int minor = 0;
+
+    bool atLeast(int otherMajor, int otherMinor) const {
+        return major != otherMajor ? major > otherMajor : minor >= otherMinor;
+    }
+};
+
 /// Object base types of an element header (JT 8.1 reference, Table 4).
 enum class BaseType : std::uint8_t {
     baseNode = 0,
