@@ -1,8 +1,11 @@
 #include "platform/jt/JtShapeLod.h"
 
+#include "platform/jt/JtDualMesh.h"
 #include "platform/jt/JtFile.h"
 #include "platform/jt/JtInt32Packet.h"
 #include "platform/jt/JtQuantizedVertexData.h"
+#include "platform/jt/JtTopoMesh.h"
+#include "platform/jt/JtTopoVertexRecords.h"
 #include "platform/jt/JtTypes.h"
 
 #include <cmath>
@@ -68,6 +71,81 @@ bool finite(const std::vector<float>& values) {
     return true;
 }
 
+/// Indexed triangles from decoded corners and vertex records: a mesh vertex for each vertex
+/// record used (or, without normals from the file, each topological vertex used); triangles
+/// with a repeated corner are dropped.
+bool assembleTopoMesh(const MeshCorners& corners, TopoVertexRecords& records, Mesh& mesh, std::string& why) {
+    if (corners.vertexCount != records.vertexCount)
+        return why = "the topology of a shape has " + std::to_string(corners.vertexCount) + " vertices, its records " +
+                     std::to_string(records.vertexCount),
+               false;
+    bool fileNormals = !records.normals.empty();
+    if (fileNormals && corners.recordCount > records.recordCount)
+        return why = "the attribute masks of a shape name " + std::to_string(corners.recordCount) +
+                     " vertex records, it has " + std::to_string(records.recordCount),
+               false;
+    for (std::int32_t record : corners.records) fileNormals = fileNormals && record >= 0;
+    const std::vector<std::int32_t>& keys = fileNormals ? corners.records : corners.vertices;
+    std::vector<std::int32_t> index(fileNormals ? records.recordCount : records.vertexCount, -1);
+    mesh.indices.reserve(corners.vertices.size());
+    for (std::size_t t = 0; t < corners.vertices.size(); t += 3) {
+        const std::int32_t* v = &corners.vertices[t];
+        if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+        for (std::size_t k = t; k < t + 3; ++k) {
+            std::int32_t& at = index[std::size_t(keys[k])];
+            if (at < 0) {
+                at = std::int32_t(mesh.positions.size() / 3);
+                const float* p = &records.positions[std::size_t(corners.vertices[k]) * 3];
+                mesh.positions.insert(mesh.positions.end(), p, p + 3);
+                if (fileNormals) {
+                    const float* n = &records.normals[std::size_t(corners.records[k]) * 3];
+                    mesh.normals.insert(mesh.normals.end(), n, n + 3);
+                }
+            }
+            mesh.indices.push_back(std::uint32_t(at));
+        }
+    }
+    if (!finite(mesh.positions)) return why = "a shape has a coordinate that is not a number", false;
+    if (!fileNormals || !finite(mesh.normals)) computeNormals(mesh);
+    return true;
+}
+
+/// The Tri-Strip Set Shape LOD element of JT 9.x and 10.x after its header: Base Shape LOD and
+/// Vertex Shape LOD Data, then, in 10.x inside an element of its own, the TopoMesh
+/// Topologically Compressed LOD Data: the mesh topology and the vertex records. What follows
+/// them (the 9.5 block of version and bindings, the element's version) is left to the
+/// element's length.
+bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version) {
+    const bool ten = version.major >= 10;
+    const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
+    auto versionField = [ten](ByteReader& in) { ten ? void(in.u8()) : void(in.i16()); };
+    versionField(element);  // Base Shape LOD Data
+    versionField(element);  // Vertex Shape LOD Data
+    element.u64();          // vertex bindings, repeated with the vertex records
+    ByteReader data = element;
+    if (ten) {
+        const std::int32_t length = element.i32();
+        if (!element.ok() || length < 21 || std::size_t(length) > element.remaining())
+            return why = "the mesh element of a shape claims " + std::to_string(length) + " bytes, " +
+                         std::to_string(element.remaining()) + " remain",
+                   false;
+        data = element.sub(std::size_t(length));
+        data.skip(16 + 1 + 4);  // its type, base type and object id
+    }
+    versionField(data);  // TopoMesh LOD Data
+    data.i32();          // the vertex records' object id
+    versionField(data);  // TopoMesh Topologically Compressed LOD Data
+    if (!data.ok()) return why = "a shape element is cut short", false;
+
+    MeshTopologyStreams streams;
+    MeshCorners corners;
+    TopoVertexRecords records;
+    if (!readMeshTopology(data, generation, streams, why) || !readTopoVertexRecords(data, generation, records, why) ||
+        !decodeDualMesh(streams, corners, why))
+        return false;
+    return assembleTopoMesh(corners, records, mesh, why);
+}
+
 }  // namespace
 
 bool triangulateStrips(const std::vector<std::int32_t>& strips, const std::vector<std::int32_t>& vertexIndex,
@@ -120,7 +198,6 @@ void computeNormals(Mesh& mesh) {
 }
 
 bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version) {
-    (void)version;  // 8.x only so far
     mesh = Mesh();
     const std::int32_t length = in.i32();
     if (!in.ok() || length < 17 || std::size_t(length) > in.remaining())
@@ -131,6 +208,12 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
     const Guid type = readGuid(element);
     element.u8();  // base type
     if (type != type::triStripSetShapeLod) return true;
+    if (version.major >= 9) {
+        element.i32();  // object id
+        if (readTopoShapeLod(element, mesh, why, version)) return true;
+        mesh = Mesh();
+        return false;
+    }
 
     // Vertex Shape LOD Data, the tri-strip set's version, then Vertex Based Shape Compressed Rep Data.
     element.i16();

@@ -1,0 +1,406 @@
+#include "platform/jt/JtDualMesh.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace jt {
+namespace {
+
+/// The most slots (vertex-face incidences) either side of the dual mesh may have.
+constexpr std::int64_t maxSlots = std::int64_t(1) << 26;
+/// How many of the most recent active faces are searched for the next one to complete.
+constexpr std::ptrdiff_t queueWindow = 16;
+
+int nextSlot(int slot, int count) {
+    return slot + 1 == count ? 0 : slot + 1;
+}
+int previousSlot(int slot, int count) {
+    return slot == 0 ? count - 1 : slot - 1;
+}
+
+int bitCount(std::uint64_t bits) {
+    int count = 0;
+    for (; bits; bits &= bits - 1) ++count;
+    return count;
+}
+
+/// The decoder's state: the dual mesh as it is built, the active-face queue and a read position
+/// in each stream. Dual vertices and faces are numbered in the order they are made; the slots
+/// of each lie side by side in one array per kind, -1 while empty.
+class DualMeshDecoder {
+public:
+    explicit DualMeshDecoder(const MeshTopologyStreams& streams) : s(streams) {}
+
+    bool run(MeshCorners& out, std::string& why) {
+        if (!prepare() || !decode() || !finish(out)) return why = fault, false;
+        return true;
+    }
+
+private:
+    int valence(int v) const { return vertexStart[std::size_t(v) + 1] - vertexStart[std::size_t(v)]; }
+    int degree(int f) const { return faceStart[std::size_t(f) + 1] - faceStart[std::size_t(f)]; }
+    std::int32_t& faceAt(int v, int slot) { return vertexFaces[std::size_t(vertexStart[std::size_t(v)] + slot)]; }
+    std::int32_t& vertexAt(int f, int slot) { return faceVertices[std::size_t(faceStart[std::size_t(f)] + slot)]; }
+
+    bool fail(const char* reason) {
+        if (!fault) fault = reason;
+        return false;
+    }
+    /// Counts `steps` of searching against the bound set in prepare().
+    bool charge(int steps) {
+        work += std::uint64_t(steps);
+        return work <= workLimit || fail("the topology of a shape takes too long to decode");
+    }
+
+    /// Checks the stream lengths against each other and sizes the mesh before decoding.
+    bool prepare() {
+        const std::size_t polygons = s.vertexValences.size();
+        if (s.vertexGroups.size() != polygons)
+            return fail("the vertex groups of a shape are not one per vertex valence");
+        if (!s.vertexFlags.empty() && s.vertexFlags.size() != polygons)
+            return fail("the vertex flags of a shape are not one per vertex valence");
+        std::int64_t valences = 0, degrees = 0;
+        std::size_t faces = 0;
+        for (std::int32_t value : s.vertexValences) {
+            if (value < 2) return fail("a shape has a polygon of fewer than two corners");
+            valences += value;
+            if (valences > maxSlots) return fail("the polygons of a shape have too many corners");
+        }
+        for (const std::vector<std::int32_t>& stream : s.faceDegrees)
+            for (std::int32_t value : stream) {
+                if (value < 0) return fail("a shape has a negative face degree");
+                if (value > 0) ++faces;
+                degrees += value;
+                if (degrees > maxSlots) return fail("the vertices of a shape have too many corners");
+            }
+        workLimit = 64 * std::uint64_t(valences + degrees) + (std::uint64_t(1) << 26);
+        vertexStart.reserve(polygons + 1);
+        vertexStart.push_back(0);
+        vertexFaces.reserve(std::size_t(valences));
+        vertexGroup.reserve(polygons);
+        faceStart.reserve(faces + 1);
+        faceStart.push_back(0);
+        faceVertices.reserve(std::size_t(degrees));
+        for (auto* field : {&faceEmpty, &faceFilled, &faceRecord, &faceRecordCount}) field->reserve(faces);
+        faceMask.reserve(faces);
+        removed.reserve(faces);
+        return true;
+    }
+
+    bool decode() {
+        for (;;) {
+            const int seed = newVertex();
+            if (fault) return false;
+            if (seed < 0) break;  // every component is decoded
+            for (int slot = 0; slot < valence(seed); ++slot)
+                if (!activateFace(seed, slot)) return false;
+            for (int face; (face = nextActiveFace()) >= 0;) {
+                if (!completeFace(face)) return false;
+                removed[std::size_t(face)] = 1;
+            }
+        }
+        for (int c = 0; c < 8; ++c)
+            if (degreeAt[c] != s.faceDegrees[c].size() || maskAt[c] != s.attributeMasks[c].size())
+                return fail("a shape's face degrees or attribute masks are left over");
+        if (splitAt != s.splitFaces.size() || positionAt != s.splitPositions.size() ||
+            wordAt != s.highDegreeMasks.size())
+            return fail("a shape's split faces or high-degree masks are left over");
+        return true;
+    }
+
+    /// The next polygon from the valence stream, its slots empty; -1 when the stream has ended.
+    int newVertex() {
+        if (valenceAt == s.vertexValences.size()) return -1;
+        const int v = int(vertexGroup.size());
+        vertexGroup.push_back(s.vertexGroups[valenceAt]);
+        vertexFaces.resize(vertexFaces.size() + std::size_t(s.vertexValences[valenceAt]), -1);
+        vertexStart.push_back(std::int32_t(vertexFaces.size()));
+        ++valenceAt;
+        return v;
+    }
+
+    /// The degree context of a face about to be read at polygon `v`: from the polygon's corner
+    /// count and the degrees of the faces it already has.
+    int degreeContext(int v) {
+        const int corners = valence(v);
+        if (!charge(corners)) return -1;
+        std::int64_t known = 0, total = 0;
+        for (int slot = 0; slot < corners; ++slot) {
+            const int f = faceAt(v, slot);
+            if (f < 0) continue;
+            ++known;
+            total += degree(f);
+        }
+        switch (corners) {
+        case 3:
+            return total < known * 6 ? 0 : total == known * 6 ? 1 : 2;
+        case 4:
+            return total < known * 4 ? 3 : total == known * 4 ? 4 : 5;
+        case 5:
+            return 6;
+        default:
+            return 7;
+        }
+    }
+
+    /// The next face from the degree stream of `v`'s context, with its attribute mask and
+    /// records; -1 for a degree of 0 (a split), -2 on a fault.
+    int newFace(int v) {
+        const int context = degreeContext(v);
+        if (context < 0) return -2;
+        if (degreeAt[context] == s.faceDegrees[context].size()) return fail("a shape's face degrees run out"), -2;
+        const int d = s.faceDegrees[context][degreeAt[context]++];
+        if (d == 0) return -1;
+        std::uint64_t mask = 0;
+        int records = 0;
+        if (d <= 64) {
+            const int maskContext = std::min(7, std::max(0, d - 2));
+            if (maskAt[maskContext] == s.attributeMasks[maskContext].size())
+                return fail("a shape's attribute masks run out"), -2;
+            mask = s.attributeMasks[maskContext][maskAt[maskContext]++];
+            records = bitCount(mask);
+        } else {
+            const std::size_t words = (std::size_t(d) + 31) / 32;
+            if (words > s.highDegreeMasks.size() - wordAt) return fail("a shape's high-degree masks run out"), -2;
+            mask = wordAt;  // where its words start
+            for (int slot = 0; slot < d; ++slot)
+                records += (s.highDegreeMasks[wordAt + std::size_t(slot) / 32] >> (slot % 32)) & 1;
+            wordAt += words;
+        }
+        if (records > d) return fail("an attribute mask of a shape has more bits than its face slots"), -2;
+        const int f = int(faceEmpty.size());
+        faceVertices.resize(faceVertices.size() + std::size_t(d), -1);
+        faceStart.push_back(std::int32_t(faceVertices.size()));
+        faceEmpty.push_back(d);
+        faceFilled.push_back(0);
+        faceRecord.push_back(recordCount);
+        faceRecordCount.push_back(records);
+        faceMask.push_back(mask);
+        removed.push_back(0);
+        recordCount += records;
+        return f;
+    }
+
+    void setVertex(int f, int slot, int v) {
+        std::int32_t& at = vertexAt(f, slot);
+        if (at != v) --faceEmpty[std::size_t(f)];
+        at = v;
+    }
+
+    int findFaceSlot(int v, int f) {
+        const int corners = valence(v);
+        if (!charge(corners)) return -1;
+        for (int slot = 0; slot < corners; ++slot)
+            if (faceAt(v, slot) == f) return slot;
+        return -1;
+    }
+    int findVertexSlot(int f, int v) {
+        const int d = degree(f);
+        if (!charge(d)) return -1;
+        for (int slot = 0; slot < d; ++slot)
+            if (vertexAt(f, slot) == v) return slot;
+        return -1;
+    }
+
+    /// Fills slot `vSlot` of polygon `v` with the next face read, or joins `v` to a face of the
+    /// queue when the degree read is 0.
+    bool activateFace(int v, int vSlot) {
+        const int f = newFace(v);
+        if (f >= 0) {
+            faceAt(v, vSlot) = f;
+            setVertex(f, 0, v);
+            queue.push_back(f);
+            return true;
+        }
+        if (f < -1) return false;
+        if (splitAt == s.splitFaces.size()) return fail("a shape's split faces run out");
+        const std::int32_t offset = s.splitFaces[splitAt++];
+        if (offset <= 0 || std::size_t(offset) > queue.size())
+            return fail("a split offset of a shape lies outside the active-face queue");
+        const int split = queue[queue.size() - std::size_t(offset)];
+        if (positionAt == s.splitPositions.size()) return fail("a shape's split positions run out");
+        const std::int32_t position = s.splitPositions[positionAt++];
+        if (position < 0 || position >= degree(split)) return fail("a split position of a shape lies outside its face");
+        faceAt(v, vSlot) = split;
+        return addVertexToFace(v, vSlot, split, position);
+    }
+
+    /// Puts polygon `v` into slot `fSlot` of face `f`, and takes over into the neighbouring
+    /// slots of `v` the faces across the edges it now shares with the polygons beside it on `f`.
+    bool addVertexToFace(int v, int vSlot, int f, int fSlot) {
+        const int d = degree(f), corners = valence(v);
+        setVertex(f, fSlot, v);
+        const int before = vertexAt(f, previousSlot(fSlot, d));
+        if (before >= 0) {
+            const int slot = nextSlot(vSlot, corners);
+            if (faceAt(v, slot) < 0) {
+                const int at = findFaceSlot(before, f);
+                if (at < 0) return fail("the faces of a shape's polygons do not fit together");
+                faceAt(v, slot) = faceAt(before, previousSlot(at, valence(before)));
+            }
+        }
+        const int after = vertexAt(f, nextSlot(fSlot, d));
+        if (after >= 0) {
+            const int slot = previousSlot(vSlot, corners);
+            if (faceAt(v, slot) < 0) {
+                const int at = findFaceSlot(after, f);
+                if (at < 0) return fail("the faces of a shape's polygons do not fit together");
+                faceAt(v, slot) = faceAt(after, nextSlot(at, valence(after)));
+            }
+        }
+        return true;
+    }
+
+    /// Fills every empty slot of face `f` with a new polygon and completes that polygon.
+    bool completeFace(int f) {
+        const int d = degree(f);
+        std::int32_t& filled = faceFilled[std::size_t(f)];  // slots below it are never empty again
+        for (;;) {
+            while (filled < d && vertexAt(f, filled) >= 0) ++filled;
+            if (filled == d) return true;
+            const int slot = filled;
+            const int v = newVertex();
+            if (v < 0) return fail("a shape's vertex valences run out");
+            faceAt(v, 0) = f;
+            if (!addVertexToFace(v, 0, f, slot)) return false;
+            if (vertexAt(f, slot) != v || faceAt(v, 0) != f)
+                return fail("the faces of a shape's polygons do not fit together");
+            if (!completeVertex(v, slot)) return false;
+        }
+    }
+
+    /// Fills the slots of the new polygon `v`, which sits in slot `fSlot` of its first face:
+    /// faces that the mesh already reaches around `v` are linked in turning one way and then the
+    /// other, and the remaining slots are read as new faces.
+    bool completeVertex(int v, int fSlot) {
+        const int corners = valence(v);
+        int i = 1;
+        int previous = faceAt(v, 0), previousSlotOf = fSlot;
+        for (int next; (next = faceAt(v, i)) >= 0;) {
+            previousSlotOf = previousSlot(previousSlotOf, degree(previous));
+            const int across = vertexAt(previous, previousSlotOf);
+            if (across < 0) break;
+            int at = findVertexSlot(next, across);
+            if (at < 0) return fail("the faces of a shape's polygons do not fit together");
+            at = previousSlot(at, degree(next));
+            if (!addVertexToFace(v, i, next, at)) return false;
+            previous = next;
+            previousSlotOf = at;
+            if (++i >= corners) return true;
+        }
+        const int first = i;
+        i = corners - 1;
+        previous = faceAt(v, 0);
+        previousSlotOf = fSlot;
+        for (int next; (next = faceAt(v, i)) >= 0;) {
+            previousSlotOf = nextSlot(previousSlotOf, degree(previous));
+            const int across = vertexAt(previous, previousSlotOf);
+            if (across < 0) break;
+            int at = findVertexSlot(next, across);
+            if (at < 0) return fail("the faces of a shape's polygons do not fit together");
+            at = nextSlot(at, degree(next));
+            if (!addVertexToFace(v, i, next, at)) return false;
+            previous = next;
+            previousSlotOf = at;
+            if (--i < first) return true;
+        }
+        for (int slot = first; slot <= i; ++slot)
+            if (!activateFace(v, slot)) return false;
+        return true;
+    }
+
+    /// The face to complete next: of the last 16 faces of the queue that are not yet removed, the
+    /// one with the fewest empty slots, the latest of equals. Removed faces met on the way leave
+    /// the queue, so that the window reaches further back. -1 when the queue is empty.
+    int nextActiveFace() {
+        while (!queue.empty() && removed[std::size_t(queue.back())]) queue.pop_back();
+        int best = -1, fewest = INT_MAX;
+        for (std::ptrdiff_t i = std::ptrdiff_t(queue.size()) - 1;
+             i >= std::max<std::ptrdiff_t>(0, std::ptrdiff_t(queue.size()) - queueWindow); --i) {
+            const int f = queue[std::size_t(i)];
+            if (removed[std::size_t(f)]) {
+                queue.erase(queue.begin() + i);
+                continue;
+            }
+            if (faceEmpty[std::size_t(f)] < fewest) {
+                fewest = faceEmpty[std::size_t(f)];
+                best = f;
+            }
+        }
+        return best;
+    }
+
+    /// The vertex record of polygon `v` at face `f`: the mask bits of `f` up to the first slot
+    /// holding `v` count the records; before the first bit it is the face's last record.
+    int recordOf(int v, int f) {
+        const int records = faceRecordCount[std::size_t(f)];
+        if (records == 0) return -1;
+        const int slot = findVertexSlot(f, v);
+        if (slot < 0) return fault ? -2 : (fail("the faces of a shape's polygons do not fit together"), -2);
+        const std::uint64_t mask = faceMask[std::size_t(f)];
+        int bits = 0;
+        if (degree(f) <= 64) {
+            bits = bitCount(slot == 63 ? mask : mask & ((std::uint64_t(2) << slot) - 1));
+        } else {
+            for (int at = 0; at <= slot; ++at)
+                bits += (s.highDegreeMasks[std::size_t(mask) + std::size_t(at) / 32] >> (at % 32)) & 1;
+        }
+        return faceRecord[std::size_t(f)] + (bits == 0 ? records - 1 : (bits - 1) % records);
+    }
+
+    /// The polygons that are not holes as triangles.
+    bool finish(MeshCorners& out) {
+        out = MeshCorners();
+        std::size_t corners = 0;
+        for (std::size_t v = 0; v < vertexGroup.size(); ++v)
+            if (vertexGroup[v] >= 0) corners += std::size_t(valence(int(v)) - 2) * 3;
+        out.vertices.reserve(corners);
+        out.records.reserve(corners);
+        std::vector<std::int32_t> records;
+        for (int v = 0; v < int(vertexGroup.size()); ++v) {
+            if (vertexGroup[std::size_t(v)] < 0) continue;
+            const int n = valence(v);
+            records.resize(std::size_t(n));
+            for (int slot = 0; slot < n; ++slot) {
+                const int f = faceAt(v, slot);
+                if (f < 0) return fail("a polygon of a shape is left open");
+                records[std::size_t(slot)] = recordOf(v, f);
+                if (records[std::size_t(slot)] < -1) return false;
+            }
+            for (int k = 1; k + 1 < n; ++k)
+                for (int slot : {0, k, k + 1}) {
+                    out.vertices.push_back(faceAt(v, slot));
+                    out.records.push_back(records[std::size_t(slot)]);
+                }
+        }
+        out.vertexCount = faceEmpty.size();
+        out.recordCount = std::size_t(recordCount);
+        return true;
+    }
+
+    const MeshTopologyStreams& s;
+    const char* fault = nullptr;
+    std::uint64_t work = 0, workLimit = 0;
+
+    std::vector<std::int32_t> vertexStart, vertexFaces, vertexGroup;
+    std::vector<std::int32_t> faceStart, faceVertices, faceEmpty, faceFilled, faceRecord, faceRecordCount;
+    std::vector<std::uint64_t> faceMask;  ///< the mask, or for more than 64 slots where its words start
+    std::vector<std::uint8_t> removed;
+    std::vector<std::int32_t> queue;
+    std::int32_t recordCount = 0;
+
+    std::size_t degreeAt[8] = {}, maskAt[8] = {};
+    std::size_t valenceAt = 0, splitAt = 0, positionAt = 0, wordAt = 0;
+};
+
+}  // namespace
+
+bool decodeDualMesh(const MeshTopologyStreams& streams, MeshCorners& out, std::string& why) {
+    out = MeshCorners();
+    DualMeshDecoder decoder(streams);
+    if (decoder.run(out, why)) return true;
+    out = MeshCorners();
+    return false;
+}
+
+}  // namespace jt

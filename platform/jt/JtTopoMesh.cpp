@@ -1,0 +1,71 @@
+#include "platform/jt/JtTopoMesh.h"
+
+namespace jt {
+namespace {
+
+/// The names of the fields, for the reason a read gives.
+const char* const degreeField = "a face degree packet";
+const char* const maskField = "a face attribute mask packet";
+
+bool readField(ByteReader& in, Predictor predictor, PacketGeneration generation, std::vector<std::int32_t>& out,
+               const char* field, std::string& why) {
+    if (readInt32Packet(in, predictor, out, kMaxPacketValues, generation)) return true;
+    why = std::string(field) + " of a shape cannot be decoded";
+    return false;
+}
+
+/// The upper part of the eighth masks: as long as the lower part, or empty for none set.
+bool addUpperBits(const std::vector<std::int32_t>& part, unsigned shift, std::uint32_t keep,
+                  std::vector<std::uint64_t>& masks, std::string& why) {
+    if (part.empty()) return true;
+    if (part.size() != masks.size())
+        return why = "the upper attribute mask bits of a shape hold " + std::to_string(part.size()) + " values for " +
+                     std::to_string(masks.size()) + " masks",
+               false;
+    for (std::size_t i = 0; i < masks.size(); ++i) masks[i] |= std::uint64_t(std::uint32_t(part[i]) & keep) << shift;
+    return true;
+}
+
+}  // namespace
+
+bool readMeshTopology(ByteReader& in, PacketGeneration generation, MeshTopologyStreams& out, std::string& why) {
+    out = MeshTopologyStreams();
+    for (std::vector<std::int32_t>& degrees : out.faceDegrees)
+        if (!readField(in, Predictor::None, generation, degrees, degreeField, why)) return false;
+    if (!readField(in, Predictor::None, generation, out.vertexValences, "the vertex valence packet", why) ||
+        !readField(in, Predictor::None, generation, out.vertexGroups, "the vertex group packet", why) ||
+        !readField(in, Predictor::Lag1, generation, out.vertexFlags, "the vertex flag packet", why))
+        return false;
+
+    // The second generation keeps 30 bits in a packet, the third 32.
+    const bool thirty = generation != PacketGeneration::third;
+    const std::uint32_t low = thirty ? 0x3fffffffu : 0xffffffffu;
+    std::vector<std::int32_t> part;
+    for (std::vector<std::uint64_t>& masks : out.attributeMasks) {
+        if (!readField(in, Predictor::None, generation, part, maskField, why)) return false;
+        masks.resize(part.size());
+        for (std::size_t i = 0; i < part.size(); ++i) masks[i] = std::uint32_t(part[i]) & low;
+    }
+    std::vector<std::uint64_t>& eighth = out.attributeMasks[7];
+    if (!readField(in, Predictor::None, generation, part, maskField, why) ||
+        !addUpperBits(part, thirty ? 30 : 32, low, eighth, why))
+        return false;
+    if (thirty && (!readField(in, Predictor::None, generation, part, maskField, why) ||
+                   !addUpperBits(part, 60, 0xfu, eighth, why)))
+        return false;
+
+    const std::int32_t words = in.i32();
+    if (!in.ok() || words < 0 || !in.fits(std::uint64_t(words), 4))
+        return why = "the high-degree attribute masks of a shape claim " + std::to_string(words) + " words, " +
+                     std::to_string(in.remaining()) + " bytes remain",
+               false;
+    out.highDegreeMasks.resize(std::size_t(words));
+    for (std::uint32_t& word : out.highDegreeMasks) word = in.u32();
+    if (!readField(in, Predictor::Lag1, generation, out.splitFaces, "the split face packet", why) ||
+        !readField(in, Predictor::None, generation, out.splitPositions, "the split position packet", why))
+        return false;
+    in.u32();  // the hash of the fields above
+    return in.ok() || (why = "the topology of a shape is cut short", false);
+}
+
+}  // namespace jt

@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/jt/JtByteReader.h"
+#include "platform/jt/JtInt32Packet.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace jt {
+
+/// The vertex bindings of a JT 9.5 or 10.x shape (a U64 bit field), the bits this reader uses.
+namespace binding {
+constexpr std::uint64_t coordinates = 0x7;  ///< 2, 3 or 4 components
+constexpr std::uint64_t normal = 0x8;
+}  // namespace binding
+
+/// Topologically Compressed Vertex Records as read: a position per topological vertex and, when
+/// normals are bound, a normal per vertex record, in the file's units. Colours, texture
+/// coordinates and flags, which follow, are not read.
+struct TopoVertexRecords {
+    std::uint64_t bindings = 0;
+    std::size_t vertexCount = 0;  ///< topological vertices
+    std::size_t recordCount = 0;  ///< vertex records (the Number of Vertex Attributes)
+    std::vector<float> positions;
+    std::vector<float> normals;
+};
+
+/// Reads the vertex bindings, quantization parameters and counts, then the Compressed Vertex
+/// Coordinate Array and the Compressed Vertex Normal Array: lossless as exponent and mantissa
+/// packets (second packet generation) or as raw bits (third), or quantized (uniform
+/// quantizers for positions, Deering codes for normals: four packets in the second generation,
+/// one of packed codes in the third). `generation` is the one of the file's mesh data. False with
+/// `why` set when the data is cut short, a packet will not decode, or an array does not hold
+/// one value per vertex or record.
+bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why);
+
+}  // namespace jt
