@@ -51,7 +51,7 @@ struct LoadedFile {
     std::size_t size = 0;
     File file;
     SceneGraph graph;
-    std::map<std::pair<std::uint32_t, double>, int> meshes;  ///< (segment offset, scale) -> mesh
+    std::map<std::pair<std::uint64_t, double>, int> meshes;  ///< (segment offset, scale) -> mesh
     std::unordered_map<std::int32_t, int> materials;         ///< attribute id -> material
 };
 
@@ -79,8 +79,8 @@ std::string folderOf(const std::string& path) {
 
 class Reader {
 public:
-    Reader(const ReadOptions& options, const FileSource& source, Model& model)
-        : options(options), source(source), model(model) {}
+    Reader(const ReadOptions& options, const FileSource& source, Model& model, std::vector<std::string>& notes)
+        : options(options), source(source), model(model), notes(notes) {}
 
     bool readRoot(std::unique_ptr<LoadedFile> root, std::string& version) {
         LoadedFile* file = root.get();
@@ -88,7 +88,9 @@ public:
         files.push_back(std::move(root));
         model.nodes.emplace_back();
         onPath.insert(file->path);
-        return visit(*file, file->graph.root, 0, Inherited{-1, 1.0}, 0, 0);
+        if (!visit(*file, file->graph.root, 0, Inherited{-1, 1.0}, 0, 0)) return false;
+        for (const auto& f : files) noteBrepOnly(*f);
+        return true;
     }
 
     std::string why;
@@ -110,7 +112,27 @@ private:
         std::vector<std::uint8_t> storage;
         ByteReader elements;
         if (!f.file.elements(*lsg, storage, elements, why)) return false;
-        return readSceneGraph(elements, f.graph, why);
+        return readSceneGraph(elements, f.graph, why, f.file.formatVersion());
+    }
+
+    void note(std::string line) {
+        for (const std::string& known : notes)
+            if (known == line) return;
+        notes.push_back(std::move(line));
+    }
+
+    static std::string nameOf(const LoadedFile& f) {
+        return f.path.empty() || f.path.back() == '\n' ? std::string("the file") : "'" + f.path + "'";
+    }
+
+    /// A file whose shapes are kept as B-rep alone shows nothing: say so.
+    void noteBrepOnly(const LoadedFile& f) {
+        bool brep = false, tessellated = false;
+        for (const Segment& s : f.file.allSegments()) {
+            brep |= s.type == 2 || s.type == 17 || s.type == 30 || s.type == 32;
+            tessellated |= s.type >= 6 && s.type <= 16;
+        }
+        if (brep && !tessellated) note(nameOf(f) + " holds B-rep only, which is not tessellated here");
     }
 
     bool newNode(std::uint32_t parent, std::uint32_t& index) {
@@ -155,8 +177,13 @@ private:
             if (a->second.kind == SceneGraph::AttributeKind::material) state.material = material(f, attributeId);
             if (a->second.kind == SceneGraph::AttributeKind::transform) matrix = a->second.matrix;
         }
+        if (node.kind == SceneGraph::NodeKind::pointShape) {
+            note(nameOf(f) + " has point sets, which are not read");
+            return true;
+        }
         const bool isShape = node.kind == SceneGraph::NodeKind::shape ||
-                             node.kind == SceneGraph::NodeKind::triStripShape;
+                             node.kind == SceneGraph::NodeKind::triStripShape ||
+                             node.kind == SceneGraph::NodeKind::polylineShape;
         std::string name = properties.name;
         // A node that adds nothing (no name, no matrix, no shape) lends its children to its parent.
         std::uint32_t here = out;
@@ -174,10 +201,15 @@ private:
 
         if (node.kind == SceneGraph::NodeKind::partition && id != f.graph.root && !node.fileName.empty())
             return partition(f, node.fileName, here, state, depth, fileDepth);
-        const std::size_t count = node.kind == SceneGraph::NodeKind::lod
-                                      ? std::min<std::size_t>(1, node.children.size())
-                                      : node.children.size();
-        for (std::size_t i = 0; i < count; ++i)
+        // A level-of-detail node shows its finest level, a switch node its selected child.
+        std::size_t first = 0, count = node.children.size();
+        if (node.kind == SceneGraph::NodeKind::lod) count = std::min<std::size_t>(1, count);
+        if (node.kind == SceneGraph::NodeKind::switchNode) {
+            const bool shown = node.selected >= 0 && std::size_t(node.selected) < count;
+            first = shown ? std::size_t(node.selected) : 0;
+            count = shown ? first + 1 : 0;
+        }
+        for (std::size_t i = first; i < count; ++i)
             if (!visit(f, node.children[i], here, state, depth + 1, fileDepth)) return false;
         return true;
     }
@@ -201,7 +233,9 @@ private:
             Mesh mesh;
             std::vector<std::uint8_t> storage;
             ByteReader elements;
-            if (!f.file.elements(*segment, storage, elements, why) || !readShapeLod(elements, mesh, why)) return false;
+            if (!f.file.elements(*segment, storage, elements, why) ||
+                !readShapeLod(elements, mesh, why, f.file.formatVersion()))
+                return false;
             triangles += mesh.triangleCount();
             vertices += mesh.vertexCount();
             if (triangles > options.maxTriangles || vertices > options.maxTriangles)
@@ -210,7 +244,7 @@ private:
                        false;
             if (state.scale != 1.0)
                 for (float& p : mesh.positions) p = float(p * state.scale);
-            const int index = mesh.indices.empty() ? -1 : int(model.meshes.size());
+            const int index = mesh.empty() ? -1 : int(model.meshes.size());
             if (index >= 0) model.meshes.push_back(std::move(mesh));
             cached = f.meshes.emplace(key, index).first;
         }
@@ -223,11 +257,15 @@ private:
                    int fileDepth) {
         if (!source || !options.readPartitions) return true;
         std::string path;
-        if (!partitionPath(f.folder, name, path))
-            return why = "a partition names '" + name + "', which is not a path below the file's folder", false;
+        // A file that cannot be had leaves its branch out; the rest of the assembly is read.
+        if (!partitionPath(f.folder, name, path)) {
+            note("a partition names '" + name + "', which is not a path below the file's folder: left out");
+            return true;
+        }
         if (onPath.count(path)) return why = "the file '" + path + "' names itself through its partitions", false;
         if (fileDepth + 1 > options.maxFileDepth)
             return why = "partitions nest deeper than " + std::to_string(options.maxFileDepth) + " files", false;
+        if (refused.count(path)) return true;
         LoadedFile*& child = byPath[path];
         if (!child) {
             if (files.size() >= options.maxFiles)
@@ -235,12 +273,21 @@ private:
             auto next = std::make_unique<LoadedFile>();
             next->path = path;
             next->folder = folderOf(path);
-            std::string reason;
-            if (!source(path, next->bytes, reason)) return why = "'" + path + "': " + reason, false;
-            next->data = next->bytes.data();
-            next->size = next->bytes.size();
-            std::string version;
-            if (!open(*next, version)) return why = "'" + path + "': " + why, false;
+            std::string reason, version;
+            bool opened = source(path, next->bytes, reason);
+            if (opened) {
+                next->data = next->bytes.data();
+                next->size = next->bytes.size();
+                opened = open(*next, version);
+                reason = why;
+            }
+            if (!opened) {
+                byPath.erase(path);
+                refused.insert(path);
+                note("'" + path + "', named by a partition, is left out: " + reason);
+                why.clear();
+                return true;
+            }
             child = next.get();
             files.push_back(std::move(next));
         }
@@ -265,7 +312,9 @@ private:
     const ReadOptions& options;
     const FileSource& source;
     Model& model;
+    std::vector<std::string>& notes;
     std::vector<std::unique_ptr<LoadedFile>> files;
+    std::set<std::string> refused;  ///< files partitions named that could not be read
     std::map<std::string, LoadedFile*> byPath;
     std::set<std::pair<const LoadedFile*, std::int32_t>> stack;
     std::set<std::string> onPath;
@@ -294,11 +343,12 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
 
 ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& options, const FileSource& source) {
     ReadResult result;
-    Reader reader(options, source, result.model);
+    Reader reader(options, source, result.model, result.notes);
     result.ok = reader.readRoot(std::move(file), result.version);
     if (!result.ok) {
         result.error = reader.why;
         result.model = Model();
+        result.notes.clear();
     }
     return result;
 }

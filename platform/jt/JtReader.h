@@ -27,14 +27,16 @@ struct ReadResult {
     bool ok = false;
     std::string error;    ///< why the file was refused
     std::string version;  ///< "8.0", "9.5" ... when the header was read
+    std::vector<std::string> notes;  ///< what was left out of a file that was read, a line each
     Model model;
 };
 
-/// Reads a JT 8 file from `bytes`: the logical scene graph, the finest level of detail of every
-/// tri-strip shape, materials, transforms, names, and the measurement units (converted to
-/// millimetres). Partition nodes naming other files are followed through `source`, relative to
-/// `folder`, when a source is given and the options allow it. Any fault gives ok false and
-/// an empty model.
+/// Reads a JT 8.x, 9.x or 10.x file from `bytes`: the logical scene graph, the finest level of
+/// detail of every tri-strip and polyline shape, materials, transforms, names, and the
+/// measurement units (converted to millimetres); a switch node shows its selected child only.
+/// Partition nodes naming other files are followed through `source`, relative to `folder`, when
+/// a source is given and the options allow it; a file a partition names that is missing or
+/// refused leaves that branch out, with a note. Any other fault gives ok false and an empty model.
 ReadResult readBytes(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options = ReadOptions(),
                      const FileSource& source = FileSource(), const std::string& folder = std::string());
 

@@ -166,8 +166,9 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
     };
     const Case cases[] = {
         // versions and header
-        {"version 9", [](PartLayout& s) { s.version = "Version 9.5 JT"; }, nullptr, "JT version 9.5 is not read"},
-        {"version 10", [](PartLayout& s) { s.version = "Version 10.0 JT"; }, nullptr, "JT version 10.0"},
+        {"version 11", [](PartLayout& s) { s.version = "Version 11.0 JT"; }, nullptr, "JT version 11.0 is not read"},
+        {"version 7", [](PartLayout& s) { s.version = "Version 7.0 JT"; }, nullptr, "JT version 7.0"},
+        {"no minor version", [](PartLayout& s) { s.version = "Version 9 JT"; }, nullptr, "JT version 9 is not"},
         {"no version", [](PartLayout& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, "no JT version string"},
         {"byte order 7", nullptr, [](Bytes& b) { b[80] = 7; }, "byte order 7"},
         {"header cut", nullptr, [](Bytes& b) { b.resize(90); }, "too short"},
@@ -283,23 +284,34 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.model.triangleCount(), 0u);
 
+    // A file that cannot be had leaves its branch out, with one note however often it is named.
     struct Case {
         const char* name;
         const char* why;
     };
-    const Case refused[] = {
+    disk["dir/parts/broken.jt"] = {'V', 'e', 'r', 's', 'i', 'o', 'n', ' ', '8', '.', '0'};
+    const Case leftOut[] = {
         {"../outside.jt", "not a path below"}, {"/etc/part.jt", "not a path below"},
         {"C:\\part.jt", "not a path below"},   {"parts/missing.jt", "no such file"},
-        {"self.jt", "names itself"},
+        {"parts/broken.jt", "too short"},
     };
-    disk["dir/self.jt"] = assembly("self.jt");
-    for (const Case& c : refused) {
+    for (const Case& c : leftOut) {
         SCOPED_TRACE(c.name);
+        asked.clear();
         const std::vector<std::uint8_t> bytes = assembly(c.name);
         result = readBytes(bytes.data(), bytes.size(), ReadOptions(), source, "dir/");
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.model.triangleCount(), 0u);
+        EXPECT_LE(asked.size(), 1u);
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_NE(result.notes[0].find(c.why), std::string::npos) << result.notes[0];
     }
+    disk["dir/self.jt"] = assembly("self.jt");
+    const std::vector<std::uint8_t> self = assembly("self.jt");
+    result = readBytes(self.data(), self.size(), ReadOptions(), source, "dir/");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    EXPECT_TRUE(result.notes.empty());
 }
 
 TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
