@@ -121,6 +121,49 @@ TEST(JtReader, KnowsTheCommonUnits) {
     EXPECT_FLOAT_EQ(result.model.meshes[0].positions[3], 1.f);
 }
 
+TEST(JtReader, ReadsTheSceneGraphOfEveryVersionInEitherByteOrder) {
+    // partition 0 -> group 1 "top" -> switch 2 -> {group 3 "a", group 4 "b" (moved, material), group 5 "c"};
+    // the switch shows the child it selects, or none.
+    struct Selection {
+        std::int32_t selected;
+        const char* shown;
+    };
+    const Selection selections[] = {{1, "b"}, {0, "a"}, {-1, nullptr}, {3, nullptr}};
+    for (const char* version : {"Version 8.1 JT", "Version 9.0 JT", "Version 9.5 JT", "Version 10.0 JT", "Version 10.5 JT"})
+        for (bool bigEndian : {false, true})
+            for (const Selection& s : selections) {
+                SCOPED_TRACE(std::string(version) + (bigEndian ? ", big-endian, " : ", little-endian, ") +
+                             std::to_string(s.selected));
+                SceneGraphWriter g(bigEndian, versionOf(version));
+                g.group(type::partitionNode, 0, {1}, {}, "top.jt");
+                g.group(groupNode, 1, {2});
+                g.group(type::switchNode, 2, {3, 4, 5}, {}, std::string(), 0, s.selected);
+                g.group(groupNode, 3, {});
+                g.group(groupNode, 4, {}, {10, 11});
+                g.group(groupNode, 5, {});
+                g.material(10, {0.2f, 0.4f, 0.6f});
+                g.translation(11, 1, 2, 3);
+                g.stringProperty(1, "JT_PROP_NAME", "top");
+                g.stringProperty(0, "JT_PROP_MEASUREMENT_UNITS", "Centimeters");
+                for (const char* name : {"a", "b", "c"}) g.stringProperty(name[0] - 'a' + 3, "JT_PROP_NAME", name);
+                FileWriter file(bigEndian, version);
+                file.addSegment(segmentId(0), 1, g.finish(), true);
+                const std::vector<std::uint8_t> bytes = file.build(segmentId(0));
+                const ReadResult result = read(bytes);
+                ASSERT_TRUE(result.ok) << result.error;
+                EXPECT_NE(named(result.model, "top"), nullptr);
+                for (const char* name : {"a", "b", "c"}) {
+                    const Node* node = named(result.model, name);
+                    EXPECT_EQ(node != nullptr, s.shown && std::string(s.shown) == name) << name;
+                    if (node && std::string(name) == "b") {
+                        EXPECT_TRUE(node->hasMatrix);
+                        EXPECT_FLOAT_EQ(node->matrix[12], 10.f);  // centimetres
+                        EXPECT_FLOAT_EQ(node->matrix[14], 30.f);
+                    }
+                }
+            }
+}
+
 TEST(JtReader, CutsStripsIntoTrianglesOfOneWinding) {
     struct Case {
         const char* what;
