@@ -1,5 +1,6 @@
 #include "JtTestFiles.h"
 
+#include "platform/jt/JtFile.h"
 #include "platform/jt/JtReader.h"
 #include "platform/jt/JtShapeLod.h"
 
@@ -364,4 +365,36 @@ TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("more than 2 triangles"), std::string::npos) << result.error;
     EXPECT_TRUE(result.model.meshes.empty());
+}
+
+TEST(JtReader, DecodesXzStreamsWithinTheirBound) {
+    std::vector<std::uint8_t> text(1 << 20);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = std::uint8_t(i * 7 / 1000);
+    const std::vector<std::uint8_t> packed = xzCompressed(text);
+    std::vector<std::uint8_t> out;
+    std::string why;
+    ASSERT_TRUE(inflateXz(packed.data(), packed.size(), text.size(), out, why)) << why;
+    EXPECT_EQ(out, text);
+
+    struct Case {
+        const char* what;
+        std::size_t size, limit;
+        std::size_t flipAt;  ///< a byte changed there, when inside
+        const char* why;
+    };
+    const Case cases[] = {
+        {"more than the bound", packed.size(), text.size() - 1, SIZE_MAX, "past the limit"},
+        {"cut short", packed.size() / 2, text.size(), SIZE_MAX, "damaged or cut short"},
+        {"a byte changed", packed.size(), text.size(), packed.size() / 2, "damaged or cut short"},
+        {"no stream at all", 0, text.size(), SIZE_MAX, "damaged or cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes(packed.begin(), packed.begin() + std::ptrdiff_t(c.size));
+        if (c.flipAt < bytes.size()) bytes[c.flipAt] ^= 0x40;
+        why.clear();
+        EXPECT_FALSE(inflateXz(bytes.data(), bytes.size(), c.limit, out, why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_TRUE(out.empty());
+    }
 }
