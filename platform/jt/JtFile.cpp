@@ -45,8 +45,7 @@ bool parseVersion(const std::string& text, FileVersion& out) {
 }  // namespace
 
 bool mayBeCompressed(int type) {
-    return (type >= 1 && type <= 4) || type == 17 || type == 18 || type == 20 || type == 24 || type == 30 ||
-           type == 32;
+    return (type >= 1 && type <= 4) || type == 17 || type == 18 || type == 20 || type == 24 || type == 30 || type == 32;
 }
 
 bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) {
@@ -108,8 +107,9 @@ const Segment* File::find(const Guid& id) const {
     return at != byId.end() && segments[*at].id == id ? &segments[*at] : nullptr;
 }
 
-bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out,
-                    std::string& why) const {
+bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, std::string& why,
+                    std::size_t limit) const {
+    limit = std::min(limit, maxInflatedBytes);
     ByteReader in(data + segment.offset, segment.length, bigEndian);
     in.skip(segmentHeaderSize);
     if (!mayBeCompressed(segment.type)) {
@@ -134,8 +134,7 @@ bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, 
                false;
     const std::size_t length = std::size_t(compressedLength - 1);
     const std::uint8_t* start = data + segment.offset + in.position();
-    if (zlib ? !inflateZlib(start, length, maxInflatedBytes, storage, why)
-             : !inflateXz(start, length, maxInflatedBytes, storage, why))
+    if (zlib ? !inflateZlib(start, length, limit, storage, why) : !inflateXz(start, length, limit, storage, why))
         return false;
     out = ByteReader(storage.data(), storage.size(), bigEndian);
     return true;
@@ -201,8 +200,8 @@ bool inflateXz(const std::uint8_t* in, std::size_t inSize, std::size_t limit, st
     if (status != LZMA_STREAM_END) {
         out.clear();
         return why = status == LZMA_MEMLIMIT_ERROR ? "a compressed segment asks for too large a dictionary"
-                     : produced >= limit             ? "a compressed segment inflates past the limit"
-                                                     : "a compressed segment is damaged or cut short",
+                     : produced >= limit           ? "a compressed segment inflates past the limit"
+                                                   : "a compressed segment is damaged or cut short",
                false;
     }
     out.resize(produced);

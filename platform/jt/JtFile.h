@@ -37,8 +37,10 @@ public:
 
     /// The element bytes of `segment` (after its header). For segment types that may be
     /// compressed, the first element header's compression fields are read and the data inflated
-    /// into `storage`. False with `why` set when the segment is cut short or will not inflate.
-    bool elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, std::string& why) const;
+    /// into `storage`, to at most `limit` bytes. False with `why` set when the segment is cut
+    /// short or will not inflate.
+    bool elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, std::string& why,
+                  std::size_t limit = maxInflatedBytes) const;
 
 private:
     const std::uint8_t* data = nullptr;

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -79,15 +81,16 @@ std::string folderOf(const std::string& path) {
 
 class Reader {
 public:
-    Reader(const ReadOptions& options, const FileSource& source, Model& model, std::vector<std::string>& notes)
-        : options(options), source(source), model(model), notes(notes) {}
+    Reader(const ReadOptions& options, const FileSource& source, const FileIdentifier& identify, Model& model,
+           std::vector<std::string>& notes)
+        : options(options), source(source), identify(identify), model(model), notes(notes) {}
 
     bool readRoot(std::unique_ptr<LoadedFile> root, std::string& version) {
         LoadedFile* file = root.get();
         if (!open(*file, version)) return false;
         files.push_back(std::move(root));
         model.nodes.emplace_back();
-        onPath.insert(file->path);
+        onPath.insert(keyOf(file->path));
         if (!visit(*file, file->graph.root, 0, Inherited{-1, 1.0}, 0, 0)) return false;
         for (const auto& f : files) noteBrepOnly(*f);
         return true;
@@ -111,8 +114,28 @@ private:
         if (!lsg) return why = "the file names a scene graph segment that its table of contents lacks", false;
         std::vector<std::uint8_t> storage;
         ByteReader elements;
-        if (!f.file.elements(*lsg, storage, elements, why)) return false;
+        if (!inflate(f, *lsg, storage, elements)) return false;
         return readSceneGraph(elements, f.graph, why, f.file.formatVersion());
+    }
+
+    /// A segment's elements, its inflated bytes counted against the bound of the whole read.
+    bool inflate(const LoadedFile& f, const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out) {
+        const std::uint64_t left = options.maxInflatedBytes - std::min(options.maxInflatedBytes, inflated);
+        const std::size_t limit = std::size_t(std::min<std::uint64_t>(left, maxInflatedBytes));
+        if (!f.file.elements(segment, storage, out, why, limit)) {
+            if (limit < maxInflatedBytes && why.find("past the limit") != std::string::npos)
+                why = "the segments inflate to more than " + std::to_string(options.maxInflatedBytes) + " bytes in all";
+            return false;
+        }
+        inflated += storage.size();
+        return true;
+    }
+
+    /// The key a file is known by: its identity on disk when that can be told, else its path.
+    std::string keyOf(const std::string& path) const {
+        FileIdentity id;
+        if (identify && identify(path, id)) return '\1' + std::to_string(id.device) + ':' + std::to_string(id.inode);
+        return path;
     }
 
     void note(std::string line) {
@@ -184,6 +207,15 @@ private:
         const bool isShape = node.kind == SceneGraph::NodeKind::shape ||
                              node.kind == SceneGraph::NodeKind::triStripShape ||
                              node.kind == SceneGraph::NodeKind::polylineShape;
+        float placed[16];
+        if (matrix) {
+            std::copy(matrix, matrix + 16, placed);
+            for (int i = 12; i < 15; ++i) placed[i] = float(placed[i] * state.scale);
+            if (!std::all_of(placed, placed + 16, [](float v) { return std::isfinite(v); })) {
+                note(nameOf(f) + ": a transform that is not finite in millimetres leaves its node out");
+                return true;
+            }
+        }
         std::string name = properties.name;
         // A node that adds nothing (no name, no matrix, no shape) lends its children to its parent.
         std::uint32_t here = out;
@@ -194,8 +226,7 @@ private:
         if (here != out || depth == 0) made.name = std::move(name);
         if (matrix) {
             made.hasMatrix = true;
-            for (int i = 0; i < 16; ++i) made.matrix[i] = matrix[i];
-            for (int i = 12; i < 15; ++i) made.matrix[i] = float(made.matrix[i] * state.scale);
+            std::copy(placed, placed + 16, made.matrix);
         }
         if (isShape) return shape(f, properties, here, state);
 
@@ -233,8 +264,7 @@ private:
             Mesh mesh;
             std::vector<std::uint8_t> storage;
             ByteReader elements;
-            if (!f.file.elements(*segment, storage, elements, why) ||
-                !readShapeLod(elements, mesh, why, f.file.formatVersion()))
+            if (!inflate(f, *segment, storage, elements) || !readShapeLod(elements, mesh, why, f.file.formatVersion()))
                 return false;
             triangles += mesh.triangleCount();
             vertices += mesh.vertexCount();
@@ -244,6 +274,10 @@ private:
                        false;
             if (state.scale != 1.0)
                 for (float& p : mesh.positions) p = float(p * state.scale);
+            if (!std::all_of(mesh.positions.begin(), mesh.positions.end(), [](float v) { return std::isfinite(v); })) {
+                note(nameOf(f) + ": a shape whose coordinates are not finite in millimetres is left out");
+                mesh = Mesh();
+            }
             const int index = mesh.empty() ? -1 : int(model.meshes.size());
             if (index >= 0) model.meshes.push_back(std::move(mesh));
             cached = f.meshes.emplace(key, index).first;
@@ -258,15 +292,20 @@ private:
         if (!source || !options.readPartitions) return true;
         std::string path;
         // A file that cannot be had leaves its branch out; the rest of the assembly is read.
+        if (name.find('\0') != std::string::npos) {
+            note("a partition names a file whose name holds a NUL character: left out");
+            return true;
+        }
         if (!partitionPath(f.folder, name, path)) {
             note("a partition names '" + name + "', which is not a path below the file's folder: left out");
             return true;
         }
-        if (onPath.count(path)) return why = "the file '" + path + "' names itself through its partitions", false;
+        const std::string key = keyOf(path);
+        if (onPath.count(key)) return why = "the file '" + path + "' names itself through its partitions", false;
         if (fileDepth + 1 > options.maxFileDepth)
             return why = "partitions nest deeper than " + std::to_string(options.maxFileDepth) + " files", false;
-        if (refused.count(path)) return true;
-        LoadedFile*& child = byPath[path];
+        if (refused.count(key)) return true;
+        LoadedFile*& child = byPath[key];
         if (!child) {
             if (files.size() >= options.maxFiles)
                 return why = "partitions name more than " + std::to_string(options.maxFiles) + " files", false;
@@ -282,8 +321,8 @@ private:
                 reason = why;
             }
             if (!opened) {
-                byPath.erase(path);
-                refused.insert(path);
+                byPath.erase(key);
+                refused.insert(key);
                 note("'" + path + "', named by a partition, is left out: " + reason);
                 why.clear();
                 return true;
@@ -291,7 +330,7 @@ private:
             child = next.get();
             files.push_back(std::move(next));
         }
-        onPath.insert(path);
+        onPath.insert(key);
         // The children of the named file's root stand for the partition's children.
         const auto root = child->graph.nodes.find(child->graph.root);
         bool done = true;
@@ -305,12 +344,13 @@ private:
             for (std::size_t i = 0; done && i < children.size(); ++i)
                 done = visit(*child, children[i], out, state, depth + 1, fileDepth + 1);
         }
-        onPath.erase(path);
+        onPath.erase(key);
         return done;
     }
 
     const ReadOptions& options;
     const FileSource& source;
+    const FileIdentifier& identify;
     Model& model;
     std::vector<std::string>& notes;
     std::vector<std::unique_ptr<LoadedFile>> files;
@@ -322,6 +362,7 @@ private:
     std::size_t vertices = 0;
     std::size_t visits = 0;
     std::size_t work = 0;
+    std::uint64_t inflated = 0;
 };
 
 bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& why) {
@@ -341,9 +382,18 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     return true;
 }
 
-ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& options, const FileSource& source) {
+bool identifyOnDisk(const std::string& path, FileIdentity& identity) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return false;
+    identity.device = std::uint64_t(status.st_dev);
+    identity.inode = std::uint64_t(status.st_ino);
+    return true;
+}
+
+ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& options, const FileSource& source,
+                      const FileIdentifier& identify) {
     ReadResult result;
-    Reader reader(options, source, result.model, result.notes);
+    Reader reader(options, source, identify, result.model, result.notes);
     result.ok = reader.readRoot(std::move(file), result.version);
     if (!result.ok) {
         result.error = reader.why;
@@ -356,13 +406,13 @@ ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& optio
 }  // namespace
 
 ReadResult readBytes(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options, const FileSource& source,
-                     const std::string& folder) {
+                     const std::string& folder, const FileIdentifier& identify) {
     auto file = std::make_unique<LoadedFile>();
     file->data = bytes;
     file->size = size;
     file->folder = folder;
     file->path = folder + "\n";  // the root file is never named by a partition path
-    return readLoaded(std::move(file), options, source);
+    return readLoaded(std::move(file), options, source, identify);
 }
 
 ReadResult readFile(const std::string& path, const ReadOptions& options) {
@@ -377,7 +427,7 @@ ReadResult readFile(const std::string& path, const ReadOptions& options) {
     FileSource source = [limit](const std::string& p, std::vector<std::uint8_t>& bytes, std::string& why) {
         return readWholeFile(p, limit, bytes, why);
     };
-    return readLoaded(std::move(file), options, source);
+    return readLoaded(std::move(file), options, source, FileIdentifier(identifyOnDisk));
 }
 
 }  // namespace jt

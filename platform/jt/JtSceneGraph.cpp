@@ -117,8 +117,8 @@ bool readAttribute(ByteReader& in, const Guid& type, SceneGraph& graph, const Fi
     const std::int32_t id = in.i32();
     skipVersion(in, version);
     attribute.stateFlags = in.u8();
-    in.u32();                                // field inhibit flags
-    if (version.major >= 10) in.u32();       // field final flags
+    in.u32();                           // field inhibit flags
+    if (version.major >= 10) in.u32();  // field final flags
     if (type == type::materialAttribute) {
         attribute.kind = SceneGraph::AttributeKind::material;
         readMaterial(in, attribute.material, version);

@@ -15,13 +15,24 @@ namespace jt {
 /// and of the property table what this reader uses of each node. Elements this reader does not
 /// know are skipped by their length.
 struct SceneGraph {
-    enum class NodeKind { group, partition, instance, lod, switchNode, shape, triStripShape, polylineShape, pointShape, other };
+    enum class NodeKind {
+        group,
+        partition,
+        instance,
+        lod,
+        switchNode,
+        shape,
+        triStripShape,
+        polylineShape,
+        pointShape,
+        other
+    };
     struct GraphNode {
         NodeKind kind = NodeKind::other;
         std::uint32_t flags = 0;
         std::vector<std::int32_t> attributes;
         std::vector<std::int32_t> children;
-        std::string fileName;         ///< a partition's referenced file
+        std::string fileName;        ///< a partition's referenced file
         std::int32_t selected = -1;  ///< a switch node's shown child; -1 for none
     };
     enum class AttributeKind { material, transform, other };

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -27,6 +31,7 @@ struct PartLayout {
     StripShape coarse{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 3}};
     std::vector<std::int32_t> groupChildren{4};
     bool shapeSegmentListed = true;
+    float translationX = 1;
 };
 
 /// partition 0 -> part 1 (name, units) -> range LOD 2 -> {group 3 (material, translation) -> shape 4,
@@ -40,7 +45,7 @@ std::vector<std::uint8_t> partFile(const PartLayout& layout) {
     g.triStripShape(4);
     g.triStripShape(5);
     g.material(10, {0.2f, 0.4f, 0.6f});
-    g.translation(11, 1, 2, 3);
+    g.translation(11, layout.translationX, 2, 3);
     g.stringProperty(1, "JT_PROP_NAME", "Bracket");
     if (!layout.units.empty()) g.stringProperty(1, "JT_PROP_MEASUREMENT_UNITS", layout.units);
     g.stringProperty(4, "JT_PROP_NAME", "Bracket shape");
@@ -50,6 +55,19 @@ std::vector<std::uint8_t> partFile(const PartLayout& layout) {
     file.addSegment(segmentId(0), 1, g.finish(), layout.compress);
     if (layout.shapeSegmentListed) file.addSegment(segmentId(1), 7, triStripLod(layout.fine, layout.bigEndian));
     file.addSegment(segmentId(2), 8, triStripLod(layout.coarse, layout.bigEndian));
+    return file.build(segmentId(0));
+}
+
+/// An assembly file whose root group holds one partition for each of `names`.
+std::vector<std::uint8_t> partitionsOf(const std::vector<std::string>& names) {
+    SceneGraphWriter g;
+    g.group(type::partitionNode, 0, {1});
+    std::vector<std::int32_t> children;
+    for (std::size_t i = 0; i < names.size(); ++i) children.push_back(std::int32_t(10 + i));
+    g.group(groupNode, 1, children);
+    for (std::size_t i = 0; i < names.size(); ++i) g.group(type::partitionNode, std::int32_t(10 + i), {}, {}, names[i]);
+    FileWriter file;
+    file.addSegment(segmentId(0), 1, g.finish(), true);
     return file.build(segmentId(0));
 }
 
@@ -130,7 +148,8 @@ TEST(JtReader, ReadsTheSceneGraphOfEveryVersionInEitherByteOrder) {
         const char* shown;
     };
     const Selection selections[] = {{1, "b"}, {0, "a"}, {-1, nullptr}, {3, nullptr}};
-    for (const char* version : {"Version 8.1 JT", "Version 9.0 JT", "Version 9.5 JT", "Version 10.0 JT", "Version 10.5 JT"})
+    for (const char* version :
+         {"Version 8.1 JT", "Version 9.0 JT", "Version 9.5 JT", "Version 10.0 JT", "Version 10.5 JT"})
         for (bool bigEndian : {false, true})
             for (const Selection& s : selections) {
                 SCOPED_TRACE(std::string(version) + (bigEndian ? ", big-endian, " : ", little-endian, ") +
@@ -397,4 +416,124 @@ TEST(JtReader, DecodesXzStreamsWithinTheirBound) {
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_TRUE(out.empty());
     }
+}
+
+TEST(JtReader, NumbersThatAreNotFiniteInMillimetresLeaveTheirShapeOrNodeOut) {
+    struct Case {
+        const char* what;
+        std::function<void(PartLayout&)> layout;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"an infinite translation", [](PartLayout& s) { s.translationX = std::numeric_limits<float>::infinity(); },
+         "transform that is not finite"},
+        {"a translation past the floats in millimetres",
+         [](PartLayout& s) {
+             s.translationX = 3e38f;
+             s.units = "Miles";
+         },
+         "transform that is not finite"},
+        {"coordinates past the floats in millimetres",
+         [](PartLayout& s) {
+             s.fine.vertices[2][1] = 3e38f;
+             s.translationX = 0;
+             s.units = "Miles";
+         },
+         "shape whose coordinates are not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PartLayout layout;
+        c.layout(layout);
+        const ReadResult result = read(partFile(layout));
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.model.triangleCount(), 0u);
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_NE(result.notes[0].find(c.note), std::string::npos) << result.notes[0];
+        for (const Node& node : result.model.nodes)
+            for (float v : node.matrix) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST(JtReader, AFileNamedInManySpellingsIsReadOnceAndACycleIsFoundAtItsFirstRepeat) {
+    // Every spelling of the part, and every folder that links back to "dir/", name one file.
+    std::map<std::string, std::vector<std::uint8_t>> disk;
+    disk["dir/parts/part.jt"] = partFile(PartLayout());
+    auto canonical = [](std::string path) {
+        for (const std::string link : {"/./", "/d/"})
+            for (std::size_t at; (at = path.find(link)) != std::string::npos;) path.erase(at, link.size() - 1);
+        return path;
+    };
+    std::vector<std::string> asked;
+    const FileSource source = [&](const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+        asked.push_back(path);
+        const auto found = disk.find(canonical(path));
+        if (found == disk.end()) return why = "no such file", false;
+        bytes = found->second;
+        return true;
+    };
+    std::map<std::string, std::uint64_t> inodes;
+    const FileIdentifier identify = [&](const std::string& path, FileIdentity& id) {
+        const std::string key = canonical(path);
+        if (!disk.count(key)) return false;
+        id.inode = inodes.emplace(key, inodes.size() + 1).first->second;
+        return true;
+    };
+
+    const std::vector<std::uint8_t> many = partitionsOf(
+        {"parts/part.jt", "./parts/part.jt", "parts/./part.jt", "d/parts/part.jt", "d/d/./parts/part.jt"});
+    ReadResult result = readBytes(many.data(), many.size(), ReadOptions(), source, "dir/", identify);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(result.model.meshes.size(), 1u);
+    EXPECT_EQ(result.model.triangleCount(), 5u * 3u);
+
+    // dir/top.jt names d/top.jt, which is itself: found when it is first named, not at the depth bound.
+    disk["dir/top.jt"] = partitionsOf({"d/top.jt"});
+    asked.clear();
+    const std::vector<std::uint8_t>& top = disk["dir/top.jt"];
+    result = readBytes(top.data(), top.size(), ReadOptions(), source, "dir/", identify);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    EXPECT_EQ(asked.size(), 1u);
+
+    // A name holding a NUL is left out, whatever follows it.
+    const std::vector<std::uint8_t> nul = partitionsOf({std::string("parts/part.jt\0.x", 17)});
+    asked.clear();
+    result = readBytes(nul.data(), nul.size(), ReadOptions(), source, "dir/", identify);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(asked.empty());
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("NUL"), std::string::npos) << result.notes[0];
+
+    // The inflated bytes of all files read count against one bound.
+    ReadOptions tight;
+    tight.maxInflatedBytes = 300;
+    result = readBytes(many.data(), many.size(), tight, source, "dir/", identify);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("more than 300 bytes in all"), std::string::npos) << result.error;
+}
+
+TEST(JtReader, OnDiskAFolderLinkedBackIsTheSameFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("jt-links-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_directory_symlink(".", dir / "d");
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("part.jt", partFile(PartLayout()));
+    write("two.jt", partitionsOf({"part.jt", "./part.jt", "d/part.jt", "d/d/part.jt"}));
+    write("top.jt", partitionsOf({"d/top.jt"}));
+
+    ReadResult result = readFile((dir / "two.jt").string());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.model.meshes.size(), 1u);
+    EXPECT_EQ(result.model.triangleCount(), 4u * 3u);
+    result = readFile((dir / "top.jt").string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    fs::remove_all(dir);
 }

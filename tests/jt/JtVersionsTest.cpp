@@ -64,8 +64,7 @@ struct Placement {
     Box box = emptyBox();
 };
 
-void place(const Model& model, std::uint32_t index, const std::array<double, 16>& parent,
-           std::vector<Placement>& out) {
+void place(const Model& model, std::uint32_t index, const std::array<double, 16>& parent, std::vector<Placement>& out) {
     const Node& node = model.nodes[index];
     std::array<double, 16> m = parent;
     if (node.hasMatrix) {
@@ -183,8 +182,8 @@ TEST(JtVersions, EveryScenegraphCutShortIsRefused) {
         for (std::size_t size = 0; size < text.size(); ++size) {
             SceneGraph graph;
             why.clear();
-            EXPECT_FALSE(readSceneGraph(ByteReader(text.data(), size, file.isBigEndian()), graph, why,
-                                        file.formatVersion()))
+            EXPECT_FALSE(
+                readSceneGraph(ByteReader(text.data(), size, file.isBigEndian()), graph, why, file.formatVersion()))
                 << size;
             EXPECT_FALSE(why.empty());
         }
