@@ -1,7 +1,7 @@
 # Installs the Debian packages the build needs, when any is missing.
 # Sourced by scripts/run and scripts/test.
 
-plmxml_packages="g++ make cmake pkg-config libtinyxml-dev qtbase5-dev libboost-dev libgtest-dev libcoin-dev zlib1g-dev libtinygltf-dev libgl-dev libegl-dev libgl1-mesa-dri"
+plmxml_packages="g++ make cmake pkg-config libtinyxml-dev qtbase5-dev libboost-dev libgtest-dev libcoin-dev zlib1g-dev liblzma-dev libtinygltf-dev libgl-dev libegl-dev libgl1-mesa-dri"
 
 plmxml_install_missing() {
     local missing=""

@@ -1,5 +1,7 @@
 #include "platform/host/JtNodes.h"
 
+#include "platform/host/znLog.h"
+
 #include "platform/jt/JtReader.h"
 #include "platform/osg/Geometry.h"
 #include "platform/osg/Material.h"
@@ -123,6 +125,7 @@ osg::NodePtr readJtFile(const std::string& path, const std::string& rootName, st
         why = result.error;
         return osg::NodePtr();
     }
+    for (const std::string& note : result.notes) znLog::error("JT reader: '%s': %s", path.c_str(), note.c_str());
     return jtModelToNodes(result.model, rootName);
 }
 

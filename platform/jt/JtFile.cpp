@@ -1,15 +1,15 @@
 #include "platform/jt/JtFile.h"
 
+#include <lzma.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace jt {
 namespace {
 
-constexpr std::size_t headerSize = 80 + 1 + 4 + 4 + 16;
 constexpr std::size_t segmentHeaderSize = 16 + 4 + 4;
-constexpr std::size_t tocEntrySize = 16 + 4 + 4 + 4;
 
 bool before(const Guid& x, const Guid& y) {
     if (x.a != y.a) return x.a < y.a;
@@ -33,10 +33,19 @@ std::string versionNumber(const std::uint8_t* text, std::size_t size) {
     return number;
 }
 
+/// "9.5" -> {9, 5}; false when the text is not a major and a minor number.
+bool parseVersion(const std::string& text, FileVersion& out) {
+    const std::size_t dot = text.find('.');
+    if (dot == 0 || dot == std::string::npos || dot + 1 == text.size() || dot > 3) return false;
+    out.major = std::atoi(text.substr(0, dot).c_str());
+    out.minor = std::atoi(text.substr(dot + 1, 3).c_str());
+    return true;
+}
+
 }  // namespace
 
 bool mayBeCompressed(int type) {
-    return (type >= 1 && type <= 4) || type == 17 || type == 18;
+    return (type >= 1 && type <= 4) || type == 17 || type == 18 || type == 20 || type == 24 || type == 30 || type == 32;
 }
 
 bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) {
@@ -46,9 +55,14 @@ bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) 
     byId.clear();
     versionText = versionNumber(data, size);
     if (versionText.empty()) return why = "no JT version string", false;
+    format = FileVersion();
+    if (!parseVersion(versionText, format) || format.major < 8 || format.major > 10)
+        return why = "JT version " + versionText + " is not read (only 8.x, 9.x and 10.x)", false;
+    // 10.x widens the table of contents' offsets to 64 bits.
+    const bool wide = format.major >= 10;
+    const std::size_t headerSize = 80 + 1 + 4 + (wide ? 8 : 4) + 16;
+    const std::size_t tocEntrySize = 16 + (wide ? 8 : 4) + 4 + 4;
     if (size < headerSize) return why = "the file is too short for a JT header", false;
-    if (versionText.compare(0, 2, "8.") != 0)
-        return why = "JT version " + versionText + " is not read (only 8.x)", false;
     const std::uint8_t order = data[80];
     if (order > 1) return why = "byte order " + std::to_string(order) + " is neither 0 nor 1", false;
     bigEndian = order == 1;
@@ -56,9 +70,10 @@ bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) 
     ByteReader in(data, size, bigEndian);
     in.seek(81);
     in.i32();  // file attributes, reserved
-    const std::uint32_t tocOffset = in.u32();
+    const std::uint64_t tocOffset = wide ? in.u64() : in.u32();
     lsgId = readGuid(in);
-    if (!in.seek(tocOffset)) return why = "the table of contents lies past the end of the file", false;
+    if (tocOffset > size || !in.seek(std::size_t(tocOffset)))
+        return why = "the table of contents lies past the end of the file", false;
     const std::int32_t entries = in.i32();
     if (entries < 0 || !in.fits(std::uint64_t(entries), tocEntrySize))
         return why = "the table of contents claims " + std::to_string(entries) + " entries, " +
@@ -68,7 +83,7 @@ bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) 
     for (std::int32_t i = 0; i < entries; ++i) {
         Segment s;
         s.id = readGuid(in);
-        s.offset = in.u32();
+        s.offset = wide ? in.u64() : in.u32();
         s.length = in.u32();
         s.type = int(in.u32() >> 24);
         if (s.length < segmentHeaderSize || s.offset > size || s.length > size - s.offset)
@@ -92,8 +107,9 @@ const Segment* File::find(const Guid& id) const {
     return at != byId.end() && segments[*at].id == id ? &segments[*at] : nullptr;
 }
 
-bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out,
-                    std::string& why) const {
+bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, std::string& why,
+                    std::size_t limit) const {
+    limit = std::min(limit, maxInflatedBytes);
     ByteReader in(data + segment.offset, segment.length, bigEndian);
     in.skip(segmentHeaderSize);
     if (!mayBeCompressed(segment.type)) {
@@ -104,7 +120,10 @@ bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, 
     const std::int32_t compressedLength = in.i32();
     const std::uint8_t algorithm = in.u8();
     if (!in.ok()) return why = "a segment header is cut short", false;
-    if (flag != 2 || algorithm != 2) {
+    // zlib (flag and algorithm 2) through 9.x; LZMA as an xz stream (3 and 3) in 10.x.
+    const bool zlib = flag == 2 && algorithm == 2;
+    const bool xz = flag == 3 && algorithm == 3;
+    if (!zlib && !xz) {
         out = in.sub(in.remaining());
         return true;
     }
@@ -114,7 +133,9 @@ bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, 
                      std::to_string(in.remaining()) + " remain",
                false;
     const std::size_t length = std::size_t(compressedLength - 1);
-    if (!inflateZlib(data + segment.offset + in.position(), length, maxInflatedBytes, storage, why)) return false;
+    const std::uint8_t* start = data + segment.offset + in.position();
+    if (zlib ? !inflateZlib(start, length, limit, storage, why) : !inflateXz(start, length, limit, storage, why))
+        return false;
     out = ByteReader(storage.data(), storage.size(), bigEndian);
     return true;
 }
@@ -146,6 +167,41 @@ bool inflateZlib(const std::uint8_t* in, std::size_t inSize, std::size_t limit, 
         out.clear();
         return why = produced >= limit ? "a compressed segment inflates past the limit"
                                        : "a compressed segment is damaged or cut short",
+               false;
+    }
+    out.resize(produced);
+    return true;
+}
+
+bool inflateXz(const std::uint8_t* in, std::size_t inSize, std::size_t limit, std::vector<std::uint8_t>& out,
+               std::string& why) {
+    out.clear();
+    lzma_stream stream = LZMA_STREAM_INIT;
+    // The decoder's own dictionary is bounded too: an xz stream may ask for up to 4 GiB.
+    if (lzma_stream_decoder(&stream, std::uint64_t(256) << 20, 0) != LZMA_OK) return why = "LZMA cannot start", false;
+    stream.next_in = in;
+    stream.avail_in = inSize;
+    std::size_t produced = 0;
+    lzma_ret status = LZMA_OK;
+    while (status == LZMA_OK) {
+        if (produced == out.size()) {
+            if (out.size() >= limit) break;
+            out.resize(std::min(limit, std::max<std::size_t>(out.size() * 2, inSize * 4 + 1024)));
+        }
+        stream.next_out = out.data() + produced;
+        stream.avail_out = out.size() - produced;
+        const std::size_t before = stream.avail_out;
+        // All input is given at once: finishing tells a stream cut short from one still running.
+        status = lzma_code(&stream, LZMA_FINISH);
+        produced += before - stream.avail_out;
+        if (status == LZMA_BUF_ERROR) status = produced == out.size() ? LZMA_OK : LZMA_DATA_ERROR;
+    }
+    lzma_end(&stream);
+    if (status != LZMA_STREAM_END) {
+        out.clear();
+        return why = status == LZMA_MEMLIMIT_ERROR ? "a compressed segment asks for too large a dictionary"
+                     : produced >= limit           ? "a compressed segment inflates past the limit"
+                                                   : "a compressed segment is damaged or cut short",
                false;
     }
     out.resize(produced);

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -51,7 +53,7 @@ struct LoadedFile {
     std::size_t size = 0;
     File file;
     SceneGraph graph;
-    std::map<std::pair<std::uint32_t, double>, int> meshes;  ///< (segment offset, scale) -> mesh
+    std::map<std::pair<std::uint64_t, double>, int> meshes;  ///< (segment offset, scale) -> mesh
     std::unordered_map<std::int32_t, int> materials;         ///< attribute id -> material
 };
 
@@ -79,16 +81,19 @@ std::string folderOf(const std::string& path) {
 
 class Reader {
 public:
-    Reader(const ReadOptions& options, const FileSource& source, Model& model)
-        : options(options), source(source), model(model) {}
+    Reader(const ReadOptions& options, const FileSource& source, const FileIdentifier& identify, Model& model,
+           std::vector<std::string>& notes)
+        : options(options), source(source), identify(identify), model(model), notes(notes) {}
 
     bool readRoot(std::unique_ptr<LoadedFile> root, std::string& version) {
         LoadedFile* file = root.get();
         if (!open(*file, version)) return false;
         files.push_back(std::move(root));
         model.nodes.emplace_back();
-        onPath.insert(file->path);
-        return visit(*file, file->graph.root, 0, Inherited{-1, 1.0}, 0, 0);
+        onPath.insert(keyOf(file->path));
+        if (!visit(*file, file->graph.root, 0, Inherited{-1, 1.0}, 0, 0)) return false;
+        for (const auto& f : files) noteBrepOnly(*f);
+        return true;
     }
 
     std::string why;
@@ -109,8 +114,48 @@ private:
         if (!lsg) return why = "the file names a scene graph segment that its table of contents lacks", false;
         std::vector<std::uint8_t> storage;
         ByteReader elements;
-        if (!f.file.elements(*lsg, storage, elements, why)) return false;
-        return readSceneGraph(elements, f.graph, why);
+        if (!inflate(f, *lsg, storage, elements)) return false;
+        return readSceneGraph(elements, f.graph, why, f.file.formatVersion());
+    }
+
+    /// A segment's elements, its inflated bytes counted against the bound of the whole read.
+    bool inflate(const LoadedFile& f, const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out) {
+        const std::uint64_t left = options.maxInflatedBytes - std::min(options.maxInflatedBytes, inflated);
+        const std::size_t limit = std::size_t(std::min<std::uint64_t>(left, maxInflatedBytes));
+        if (!f.file.elements(segment, storage, out, why, limit)) {
+            if (limit < maxInflatedBytes && why.find("past the limit") != std::string::npos)
+                why = "the segments inflate to more than " + std::to_string(options.maxInflatedBytes) + " bytes in all";
+            return false;
+        }
+        inflated += storage.size();
+        return true;
+    }
+
+    /// The key a file is known by: its identity on disk when that can be told, else its path.
+    std::string keyOf(const std::string& path) const {
+        FileIdentity id;
+        if (identify && identify(path, id)) return '\1' + std::to_string(id.device) + ':' + std::to_string(id.inode);
+        return path;
+    }
+
+    void note(std::string line) {
+        for (const std::string& known : notes)
+            if (known == line) return;
+        notes.push_back(std::move(line));
+    }
+
+    static std::string nameOf(const LoadedFile& f) {
+        return f.path.empty() || f.path.back() == '\n' ? std::string("the file") : "'" + f.path + "'";
+    }
+
+    /// A file whose shapes are kept as B-rep alone shows nothing: say so.
+    void noteBrepOnly(const LoadedFile& f) {
+        bool brep = false, tessellated = false;
+        for (const Segment& s : f.file.allSegments()) {
+            brep |= s.type == 2 || s.type == 17 || s.type == 30 || s.type == 32;
+            tessellated |= s.type >= 6 && s.type <= 16;
+        }
+        if (brep && !tessellated) note(nameOf(f) + " holds B-rep only, which is not tessellated here");
     }
 
     bool newNode(std::uint32_t parent, std::uint32_t& index) {
@@ -155,8 +200,22 @@ private:
             if (a->second.kind == SceneGraph::AttributeKind::material) state.material = material(f, attributeId);
             if (a->second.kind == SceneGraph::AttributeKind::transform) matrix = a->second.matrix;
         }
+        if (node.kind == SceneGraph::NodeKind::pointShape) {
+            note(nameOf(f) + " has point sets, which are not read");
+            return true;
+        }
         const bool isShape = node.kind == SceneGraph::NodeKind::shape ||
-                             node.kind == SceneGraph::NodeKind::triStripShape;
+                             node.kind == SceneGraph::NodeKind::triStripShape ||
+                             node.kind == SceneGraph::NodeKind::polylineShape;
+        float placed[16];
+        if (matrix) {
+            std::copy(matrix, matrix + 16, placed);
+            for (int i = 12; i < 15; ++i) placed[i] = float(placed[i] * state.scale);
+            if (!std::all_of(placed, placed + 16, [](float v) { return std::isfinite(v); })) {
+                note(nameOf(f) + ": a transform that is not finite in millimetres leaves its node out");
+                return true;
+            }
+        }
         std::string name = properties.name;
         // A node that adds nothing (no name, no matrix, no shape) lends its children to its parent.
         std::uint32_t here = out;
@@ -167,17 +226,21 @@ private:
         if (here != out || depth == 0) made.name = std::move(name);
         if (matrix) {
             made.hasMatrix = true;
-            for (int i = 0; i < 16; ++i) made.matrix[i] = matrix[i];
-            for (int i = 12; i < 15; ++i) made.matrix[i] = float(made.matrix[i] * state.scale);
+            std::copy(placed, placed + 16, made.matrix);
         }
         if (isShape) return shape(f, properties, here, state);
 
         if (node.kind == SceneGraph::NodeKind::partition && id != f.graph.root && !node.fileName.empty())
             return partition(f, node.fileName, here, state, depth, fileDepth);
-        const std::size_t count = node.kind == SceneGraph::NodeKind::lod
-                                      ? std::min<std::size_t>(1, node.children.size())
-                                      : node.children.size();
-        for (std::size_t i = 0; i < count; ++i)
+        // A level-of-detail node shows its finest level, a switch node its selected child.
+        std::size_t first = 0, count = node.children.size();
+        if (node.kind == SceneGraph::NodeKind::lod) count = std::min<std::size_t>(1, count);
+        if (node.kind == SceneGraph::NodeKind::switchNode) {
+            const bool shown = node.selected >= 0 && std::size_t(node.selected) < count;
+            first = shown ? std::size_t(node.selected) : 0;
+            count = shown ? first + 1 : 0;
+        }
+        for (std::size_t i = first; i < count; ++i)
             if (!visit(f, node.children[i], here, state, depth + 1, fileDepth)) return false;
         return true;
     }
@@ -201,7 +264,8 @@ private:
             Mesh mesh;
             std::vector<std::uint8_t> storage;
             ByteReader elements;
-            if (!f.file.elements(*segment, storage, elements, why) || !readShapeLod(elements, mesh, why)) return false;
+            if (!inflate(f, *segment, storage, elements) || !readShapeLod(elements, mesh, why, f.file.formatVersion()))
+                return false;
             triangles += mesh.triangleCount();
             vertices += mesh.vertexCount();
             if (triangles > options.maxTriangles || vertices > options.maxTriangles)
@@ -210,7 +274,11 @@ private:
                        false;
             if (state.scale != 1.0)
                 for (float& p : mesh.positions) p = float(p * state.scale);
-            const int index = mesh.indices.empty() ? -1 : int(model.meshes.size());
+            if (!std::all_of(mesh.positions.begin(), mesh.positions.end(), [](float v) { return std::isfinite(v); })) {
+                note(nameOf(f) + ": a shape whose coordinates are not finite in millimetres is left out");
+                mesh = Mesh();
+            }
+            const int index = mesh.empty() ? -1 : int(model.meshes.size());
             if (index >= 0) model.meshes.push_back(std::move(mesh));
             cached = f.meshes.emplace(key, index).first;
         }
@@ -223,28 +291,46 @@ private:
                    int fileDepth) {
         if (!source || !options.readPartitions) return true;
         std::string path;
-        if (!partitionPath(f.folder, name, path))
-            return why = "a partition names '" + name + "', which is not a path below the file's folder", false;
-        if (onPath.count(path)) return why = "the file '" + path + "' names itself through its partitions", false;
+        // A file that cannot be had leaves its branch out; the rest of the assembly is read.
+        if (name.find('\0') != std::string::npos) {
+            note("a partition names a file whose name holds a NUL character: left out");
+            return true;
+        }
+        if (!partitionPath(f.folder, name, path)) {
+            note("a partition names '" + name + "', which is not a path below the file's folder: left out");
+            return true;
+        }
+        const std::string key = keyOf(path);
+        if (onPath.count(key)) return why = "the file '" + path + "' names itself through its partitions", false;
         if (fileDepth + 1 > options.maxFileDepth)
             return why = "partitions nest deeper than " + std::to_string(options.maxFileDepth) + " files", false;
-        LoadedFile*& child = byPath[path];
+        if (refused.count(key)) return true;
+        LoadedFile*& child = byPath[key];
         if (!child) {
             if (files.size() >= options.maxFiles)
                 return why = "partitions name more than " + std::to_string(options.maxFiles) + " files", false;
             auto next = std::make_unique<LoadedFile>();
             next->path = path;
             next->folder = folderOf(path);
-            std::string reason;
-            if (!source(path, next->bytes, reason)) return why = "'" + path + "': " + reason, false;
-            next->data = next->bytes.data();
-            next->size = next->bytes.size();
-            std::string version;
-            if (!open(*next, version)) return why = "'" + path + "': " + why, false;
+            std::string reason, version;
+            bool opened = source(path, next->bytes, reason);
+            if (opened) {
+                next->data = next->bytes.data();
+                next->size = next->bytes.size();
+                opened = open(*next, version);
+                reason = why;
+            }
+            if (!opened) {
+                byPath.erase(key);
+                refused.insert(key);
+                note("'" + path + "', named by a partition, is left out: " + reason);
+                why.clear();
+                return true;
+            }
             child = next.get();
             files.push_back(std::move(next));
         }
-        onPath.insert(path);
+        onPath.insert(key);
         // The children of the named file's root stand for the partition's children.
         const auto root = child->graph.nodes.find(child->graph.root);
         bool done = true;
@@ -258,14 +344,17 @@ private:
             for (std::size_t i = 0; done && i < children.size(); ++i)
                 done = visit(*child, children[i], out, state, depth + 1, fileDepth + 1);
         }
-        onPath.erase(path);
+        onPath.erase(key);
         return done;
     }
 
     const ReadOptions& options;
     const FileSource& source;
+    const FileIdentifier& identify;
     Model& model;
+    std::vector<std::string>& notes;
     std::vector<std::unique_ptr<LoadedFile>> files;
+    std::set<std::string> refused;  ///< files partitions named that could not be read
     std::map<std::string, LoadedFile*> byPath;
     std::set<std::pair<const LoadedFile*, std::int32_t>> stack;
     std::set<std::string> onPath;
@@ -273,6 +362,7 @@ private:
     std::size_t vertices = 0;
     std::size_t visits = 0;
     std::size_t work = 0;
+    std::uint64_t inflated = 0;
 };
 
 bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& why) {
@@ -292,13 +382,23 @@ bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::
     return true;
 }
 
-ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& options, const FileSource& source) {
+bool identifyOnDisk(const std::string& path, FileIdentity& identity) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return false;
+    identity.device = std::uint64_t(status.st_dev);
+    identity.inode = std::uint64_t(status.st_ino);
+    return true;
+}
+
+ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& options, const FileSource& source,
+                      const FileIdentifier& identify) {
     ReadResult result;
-    Reader reader(options, source, result.model);
+    Reader reader(options, source, identify, result.model, result.notes);
     result.ok = reader.readRoot(std::move(file), result.version);
     if (!result.ok) {
         result.error = reader.why;
         result.model = Model();
+        result.notes.clear();
     }
     return result;
 }
@@ -306,13 +406,13 @@ ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& optio
 }  // namespace
 
 ReadResult readBytes(const std::uint8_t* bytes, std::size_t size, const ReadOptions& options, const FileSource& source,
-                     const std::string& folder) {
+                     const std::string& folder, const FileIdentifier& identify) {
     auto file = std::make_unique<LoadedFile>();
     file->data = bytes;
     file->size = size;
     file->folder = folder;
     file->path = folder + "\n";  // the root file is never named by a partition path
-    return readLoaded(std::move(file), options, source);
+    return readLoaded(std::move(file), options, source, identify);
 }
 
 ReadResult readFile(const std::string& path, const ReadOptions& options) {
@@ -327,7 +427,7 @@ ReadResult readFile(const std::string& path, const ReadOptions& options) {
     FileSource source = [limit](const std::string& p, std::vector<std::uint8_t>& bytes, std::string& why) {
         return readWholeFile(p, limit, bytes, why);
     };
-    return readLoaded(std::move(file), options, source);
+    return readLoaded(std::move(file), options, source, FileIdentifier(identifyOnDisk));
 }
 
 }  // namespace jt

@@ -20,9 +20,17 @@ void readRgba(ByteReader& in, float rgb[3], float* alpha = nullptr) {
     if (alpha) *alpha = a;
 }
 
-void readMaterial(ByteReader& in, Material& m) {
+/// A local version number: 16 bits in 9.x, 8 bits in 10.x, none in 8.x.
+void skipVersion(ByteReader& in, const FileVersion& version) {
+    if (version.major == 9) in.i16();
+    if (version.major >= 10) in.u8();
+}
+
+void readMaterial(ByteReader& in, Material& m, const FileVersion& version) {
+    skipVersion(in, version);
     const std::uint16_t flags = in.u16();
-    const bool patterns = flags & 0x0001;
+    // 8.x may give a colour as one grey value; later versions always give all four.
+    const bool patterns = version.major == 8 && (flags & 0x0001);
     auto colour = [&](float rgb[3], bool common) {
         if (patterns && common) {
             const float c = in.f32();
@@ -40,33 +48,63 @@ void readMaterial(ByteReader& in, Material& m) {
     m.transparency = alpha >= 0.f && alpha <= 1.f ? 1.f - alpha : 0.f;
 }
 
-void readTransform(ByteReader& in, float matrix[16]) {
+void readTransform(ByteReader& in, float matrix[16], const FileVersion& version) {
+    skipVersion(in, version);
+    // 10.x stores the values as F64.
+    const bool wide = version.major >= 10;
     std::uint16_t mask = in.u16();
     for (int i = 0; i < 16; ++i, mask = std::uint16_t(mask << 1))
-        if (mask & 0x8000) matrix[i] = in.f32();
+        if (mask & 0x8000) matrix[i] = wide ? float(in.f64()) : in.f32();
 }
 
-bool readNode(ByteReader& in, const Guid& type, BaseType base, SceneGraph& graph, std::int32_t& id) {
+/// A partition's flags and file name. 10.x writers may put a version byte before the flags;
+/// the fields after the name (a box, an area, three count ranges, and maybe a second box) tell
+/// which layout the element has.
+void readPartition(ByteReader& in, SceneGraph::GraphNode& node, const FileVersion& version) {
+    const ByteReader start = in;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        in = start;
+        if (attempt == 1) in.u8();
+        in.i32();  // partition flags
+        node.fileName = readMbString(in);
+        constexpr std::size_t rest = 24 + 4 + 3 * 8;
+        if (version.major < 10 || (in.ok() && (in.remaining() == rest || in.remaining() == rest + 24))) return;
+    }
+    in = start;
+    in.i32();
+    node.fileName = readMbString(in);
+}
+
+bool readNode(ByteReader& in, const Guid& type, BaseType base, SceneGraph& graph, std::int32_t& id,
+              const FileVersion& version) {
     SceneGraph::GraphNode node;
     id = in.i32();
+    skipVersion(in, version);
     node.flags = in.u32();
     if (!readIdList(in, node.attributes)) return false;
     if (type == type::instanceNode) {
         node.kind = SceneGraph::NodeKind::instance;
+        skipVersion(in, version);
         node.children.push_back(in.i32());
     } else if (base == BaseType::groupNode) {
         node.kind = SceneGraph::NodeKind::group;
+        skipVersion(in, version);
         if (!readIdList(in, node.children)) return false;
         if (type == type::partitionNode) {
             node.kind = SceneGraph::NodeKind::partition;
-            in.i32();  // partition flags
-            node.fileName = readMbString(in);
+            readPartition(in, node, version);
         } else if (type == type::lodNode || type == type::rangeLodNode) {
             node.kind = SceneGraph::NodeKind::lod;
+        } else if (type == type::switchNode) {
+            node.kind = SceneGraph::NodeKind::switchNode;
+            skipVersion(in, version);
+            node.selected = in.i32();
         }
     } else if (base == BaseType::shapeNode) {
-        node.kind = type == type::triStripSetShapeNode ? SceneGraph::NodeKind::triStripShape
-                                                       : SceneGraph::NodeKind::shape;
+        node.kind = type == type::triStripSetShapeNode   ? SceneGraph::NodeKind::triStripShape
+                    : type == type::polylineSetShapeNode ? SceneGraph::NodeKind::polylineShape
+                    : type == type::pointSetShapeNode    ? SceneGraph::NodeKind::pointShape
+                                                         : SceneGraph::NodeKind::shape;
     }
     if (!in.ok()) return false;
     graph.nodes[id] = std::move(node);
@@ -74,32 +112,37 @@ bool readNode(ByteReader& in, const Guid& type, BaseType base, SceneGraph& graph
     return true;
 }
 
-bool readAttribute(ByteReader& in, const Guid& type, SceneGraph& graph) {
+bool readAttribute(ByteReader& in, const Guid& type, SceneGraph& graph, const FileVersion& version) {
     SceneGraph::Attribute attribute;
     const std::int32_t id = in.i32();
+    skipVersion(in, version);
     attribute.stateFlags = in.u8();
-    in.u32();  // field inhibit flags
+    in.u32();                           // field inhibit flags
+    if (version.major >= 10) in.u32();  // field final flags
     if (type == type::materialAttribute) {
         attribute.kind = SceneGraph::AttributeKind::material;
-        readMaterial(in, attribute.material);
+        readMaterial(in, attribute.material, version);
     } else if (type == type::geometricTransformAttribute) {
         attribute.kind = SceneGraph::AttributeKind::transform;
-        readTransform(in, attribute.matrix);
+        readTransform(in, attribute.matrix, version);
     }
     if (!in.ok()) return false;
     graph.attributes[id] = attribute;
     return true;
 }
 
-bool readProperty(ByteReader& in, const Guid& type, SceneGraph& graph) {
+bool readProperty(ByteReader& in, const Guid& type, SceneGraph& graph, const FileVersion& version) {
     SceneGraph::Property property;
     const std::int32_t id = in.i32();
+    skipVersion(in, version);
     in.u32();  // state flags
     if (type == type::stringProperty) {
         property.kind = SceneGraph::PropertyKind::string;
+        skipVersion(in, version);
         property.text = readMbString(in);
     } else if (type == type::lateLoadedProperty) {
         property.kind = SceneGraph::PropertyKind::lateLoaded;
+        skipVersion(in, version);
         property.segment = readGuid(in);
     }
     if (!in.ok()) return false;
@@ -107,8 +150,13 @@ bool readProperty(ByteReader& in, const Guid& type, SceneGraph& graph) {
     return true;
 }
 
-/// Reads elements up to the end marker; `properties` selects the property atom list.
-bool readElements(ByteReader& in, SceneGraph& graph, bool properties, std::string& why) {
+enum class ElementList { graph, properties, both };
+
+/// Reads elements up to the end marker; `list` selects the graph elements, the property atoms, or
+/// (10.5, one list for both) all of them.
+bool readElements(ByteReader& in, SceneGraph& graph, ElementList list, const FileVersion& version, std::string& why) {
+    const bool nodes = list != ElementList::properties;
+    const bool atoms = list != ElementList::graph;
     for (;;) {
         const std::int32_t length = in.i32();
         if (!in.ok()) return why = "the scene graph ends before its end-of-elements marker", false;
@@ -126,15 +174,15 @@ bool readElements(ByteReader& in, SceneGraph& graph, bool properties, std::strin
         case BaseType::baseNode:
         case BaseType::groupNode:
         case BaseType::shapeNode:
-            read = properties || readNode(element, type, base, graph, id);
+            read = !nodes || readNode(element, type, base, graph, id, version);
             break;
         case BaseType::attribute:
-            read = properties || readAttribute(element, type, graph);
+            read = !nodes || readAttribute(element, type, graph, version);
             break;
         case BaseType::property:
         case BaseType::objectReference:
         case BaseType::lateLoadedProperty:
-            read = !properties || readProperty(element, type, graph);
+            read = !atoms || readProperty(element, type, graph, version);
             break;
         default:
             break;
@@ -208,8 +256,13 @@ std::string readMbString(ByteReader& in) {
     return text;
 }
 
-bool readSceneGraph(ByteReader in, SceneGraph& graph, std::string& why) {
-    if (!readElements(in, graph, false, why) || !readElements(in, graph, true, why)) return false;
+bool readSceneGraph(ByteReader in, SceneGraph& graph, std::string& why, const FileVersion& version) {
+    if (version.atLeast(10, 5)) {
+        if (!readElements(in, graph, ElementList::both, version, why)) return false;
+    } else if (!readElements(in, graph, ElementList::graph, version, why) ||
+               !readElements(in, graph, ElementList::properties, version, why)) {
+        return false;
+    }
     if (graph.root < 0) return why = "the scene graph has no node", false;
     return readPropertyTable(in, graph, why);
 }

@@ -15,13 +15,25 @@ namespace jt {
 /// and of the property table what this reader uses of each node. Elements this reader does not
 /// know are skipped by their length.
 struct SceneGraph {
-    enum class NodeKind { group, partition, instance, lod, shape, triStripShape, other };
+    enum class NodeKind {
+        group,
+        partition,
+        instance,
+        lod,
+        switchNode,
+        shape,
+        triStripShape,
+        polylineShape,
+        pointShape,
+        other
+    };
     struct GraphNode {
         NodeKind kind = NodeKind::other;
         std::uint32_t flags = 0;
         std::vector<std::int32_t> attributes;
         std::vector<std::int32_t> children;
-        std::string fileName;  ///< a partition's referenced file
+        std::string fileName;        ///< a partition's referenced file
+        std::int32_t selected = -1;  ///< a switch node's shown child; -1 for none
     };
     enum class AttributeKind { material, transform, other };
     struct Attribute {
@@ -56,9 +68,9 @@ struct SceneGraph {
     const NodeProperties& propertiesOf(std::int32_t node) const;
 };
 
-/// Reads the element bytes of a logical scene graph segment. False with `why` set when an
-/// element is cut short or a count exceeds the bytes that hold it.
-bool readSceneGraph(ByteReader in, SceneGraph& graph, std::string& why);
+/// Reads the element bytes of a logical scene graph segment of a file of `version`. False with
+/// `why` set when an element is cut short or a count exceeds the bytes that hold it.
+bool readSceneGraph(ByteReader in, SceneGraph& graph, std::string& why, const FileVersion& version = FileVersion());
 
 /// An MbString (I32 count, U16 characters) as UTF-8; fails the reader when it is cut short.
 std::string readMbString(ByteReader& in);

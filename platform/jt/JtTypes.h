@@ -39,12 +39,16 @@ constexpr Guid partitionNode = lsg(0x10dd103e);
 constexpr Guid instanceNode = lsg(0x10dd102a);
 constexpr Guid lodNode = lsg(0x10dd102c);
 constexpr Guid rangeLodNode = lsg(0x10dd104c);
+constexpr Guid switchNode = lsg(0x10dd10f3);
 constexpr Guid triStripSetShapeNode = lsg(0x10dd1077);
+constexpr Guid polylineSetShapeNode = lsg(0x10dd1046);
+constexpr Guid pointSetShapeNode{0x98134716, 0x0010, 0x0818, {0x19, 0x98, 0x08, 0x00, 0x09, 0x83, 0x5d, 0x5a}};
 constexpr Guid materialAttribute = lsg(0x10dd1030);
 constexpr Guid geometricTransformAttribute = lsg(0x10dd1083);
 constexpr Guid stringProperty = lsg(0x10dd106e);
 constexpr Guid lateLoadedProperty{0xe0b05be5, 0xfbbd, 0x11d1, {0xa3, 0xa7, 0x00, 0xaa, 0x00, 0xd1, 0x09, 0x54}};
 constexpr Guid triStripSetShapeLod = lsg(0x10dd10ab);
+constexpr Guid polylineSetShapeLod = lsg(0x10dd10a1);
 }  // namespace type
 
 /// The version a file's header names ("Version 9.5 JT" -> 9, 5). What the bytes of a field

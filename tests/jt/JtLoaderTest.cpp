@@ -114,8 +114,7 @@ TEST_F(JtLoader, OtherVersionsAndBrokenFilesGiveNoNodeAndOneLogLine) {
     std::vector<std::uint8_t> cut = twoInstances();
     cut.resize(cut.size() / 2);
     const Case cases[] = {
-        {"nine.jt", twoInstances("Version 9.5 JT"), "JT version 9.5 is not read"},
-        {"ten.jt", twoInstances("Version 10.0 JT"), "JT version 10.0 is not read"},
+        {"eleven.jt", twoInstances("Version 11.0 JT"), "JT version 11.0 is not read"},
         {"cut.jt", cut, "table of contents"},
     };
     // A pipe named .jt is not opened, so the read cannot block on it.

@@ -1,11 +1,16 @@
 #include "JtTestFiles.h"
 
+#include "platform/jt/JtFile.h"
 #include "platform/jt/JtReader.h"
 #include "platform/jt/JtShapeLod.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -26,6 +31,7 @@ struct PartLayout {
     StripShape coarse{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 3}};
     std::vector<std::int32_t> groupChildren{4};
     bool shapeSegmentListed = true;
+    float translationX = 1;
 };
 
 /// partition 0 -> part 1 (name, units) -> range LOD 2 -> {group 3 (material, translation) -> shape 4,
@@ -39,7 +45,7 @@ std::vector<std::uint8_t> partFile(const PartLayout& layout) {
     g.triStripShape(4);
     g.triStripShape(5);
     g.material(10, {0.2f, 0.4f, 0.6f});
-    g.translation(11, 1, 2, 3);
+    g.translation(11, layout.translationX, 2, 3);
     g.stringProperty(1, "JT_PROP_NAME", "Bracket");
     if (!layout.units.empty()) g.stringProperty(1, "JT_PROP_MEASUREMENT_UNITS", layout.units);
     g.stringProperty(4, "JT_PROP_NAME", "Bracket shape");
@@ -49,6 +55,19 @@ std::vector<std::uint8_t> partFile(const PartLayout& layout) {
     file.addSegment(segmentId(0), 1, g.finish(), layout.compress);
     if (layout.shapeSegmentListed) file.addSegment(segmentId(1), 7, triStripLod(layout.fine, layout.bigEndian));
     file.addSegment(segmentId(2), 8, triStripLod(layout.coarse, layout.bigEndian));
+    return file.build(segmentId(0));
+}
+
+/// An assembly file whose root group holds one partition for each of `names`.
+std::vector<std::uint8_t> partitionsOf(const std::vector<std::string>& names) {
+    SceneGraphWriter g;
+    g.group(type::partitionNode, 0, {1});
+    std::vector<std::int32_t> children;
+    for (std::size_t i = 0; i < names.size(); ++i) children.push_back(std::int32_t(10 + i));
+    g.group(groupNode, 1, children);
+    for (std::size_t i = 0; i < names.size(); ++i) g.group(type::partitionNode, std::int32_t(10 + i), {}, {}, names[i]);
+    FileWriter file;
+    file.addSegment(segmentId(0), 1, g.finish(), true);
     return file.build(segmentId(0));
 }
 
@@ -121,6 +140,50 @@ TEST(JtReader, KnowsTheCommonUnits) {
     EXPECT_FLOAT_EQ(result.model.meshes[0].positions[3], 1.f);
 }
 
+TEST(JtReader, ReadsTheSceneGraphOfEveryVersionInEitherByteOrder) {
+    // partition 0 -> group 1 "top" -> switch 2 -> {group 3 "a", group 4 "b" (moved, material), group 5 "c"};
+    // the switch shows the child it selects, or none.
+    struct Selection {
+        std::int32_t selected;
+        const char* shown;
+    };
+    const Selection selections[] = {{1, "b"}, {0, "a"}, {-1, nullptr}, {3, nullptr}};
+    for (const char* version :
+         {"Version 8.1 JT", "Version 9.0 JT", "Version 9.5 JT", "Version 10.0 JT", "Version 10.5 JT"})
+        for (bool bigEndian : {false, true})
+            for (const Selection& s : selections) {
+                SCOPED_TRACE(std::string(version) + (bigEndian ? ", big-endian, " : ", little-endian, ") +
+                             std::to_string(s.selected));
+                SceneGraphWriter g(bigEndian, versionOf(version));
+                g.group(type::partitionNode, 0, {1}, {}, "top.jt");
+                g.group(groupNode, 1, {2});
+                g.group(type::switchNode, 2, {3, 4, 5}, {}, std::string(), 0, s.selected);
+                g.group(groupNode, 3, {});
+                g.group(groupNode, 4, {}, {10, 11});
+                g.group(groupNode, 5, {});
+                g.material(10, {0.2f, 0.4f, 0.6f});
+                g.translation(11, 1, 2, 3);
+                g.stringProperty(1, "JT_PROP_NAME", "top");
+                g.stringProperty(0, "JT_PROP_MEASUREMENT_UNITS", "Centimeters");
+                for (const char* name : {"a", "b", "c"}) g.stringProperty(name[0] - 'a' + 3, "JT_PROP_NAME", name);
+                FileWriter file(bigEndian, version);
+                file.addSegment(segmentId(0), 1, g.finish(), true);
+                const std::vector<std::uint8_t> bytes = file.build(segmentId(0));
+                const ReadResult result = read(bytes);
+                ASSERT_TRUE(result.ok) << result.error;
+                EXPECT_NE(named(result.model, "top"), nullptr);
+                for (const char* name : {"a", "b", "c"}) {
+                    const Node* node = named(result.model, name);
+                    EXPECT_EQ(node != nullptr, s.shown && std::string(s.shown) == name) << name;
+                    if (node && std::string(name) == "b") {
+                        EXPECT_TRUE(node->hasMatrix);
+                        EXPECT_FLOAT_EQ(node->matrix[12], 10.f);  // centimetres
+                        EXPECT_FLOAT_EQ(node->matrix[14], 30.f);
+                    }
+                }
+            }
+}
+
 TEST(JtReader, CutsStripsIntoTrianglesOfOneWinding) {
     struct Case {
         const char* what;
@@ -166,8 +229,9 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
     };
     const Case cases[] = {
         // versions and header
-        {"version 9", [](PartLayout& s) { s.version = "Version 9.5 JT"; }, nullptr, "JT version 9.5 is not read"},
-        {"version 10", [](PartLayout& s) { s.version = "Version 10.0 JT"; }, nullptr, "JT version 10.0"},
+        {"version 11", [](PartLayout& s) { s.version = "Version 11.0 JT"; }, nullptr, "JT version 11.0 is not read"},
+        {"version 7", [](PartLayout& s) { s.version = "Version 7.0 JT"; }, nullptr, "JT version 7.0"},
+        {"no minor version", [](PartLayout& s) { s.version = "Version 9 JT"; }, nullptr, "JT version 9 is not"},
         {"no version", [](PartLayout& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, "no JT version string"},
         {"byte order 7", nullptr, [](Bytes& b) { b[80] = 7; }, "byte order 7"},
         {"header cut", nullptr, [](Bytes& b) { b.resize(90); }, "too short"},
@@ -283,23 +347,34 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.model.triangleCount(), 0u);
 
+    // A file that cannot be had leaves its branch out, with one note however often it is named.
     struct Case {
         const char* name;
         const char* why;
     };
-    const Case refused[] = {
+    disk["dir/parts/broken.jt"] = {'V', 'e', 'r', 's', 'i', 'o', 'n', ' ', '8', '.', '0'};
+    const Case leftOut[] = {
         {"../outside.jt", "not a path below"}, {"/etc/part.jt", "not a path below"},
         {"C:\\part.jt", "not a path below"},   {"parts/missing.jt", "no such file"},
-        {"self.jt", "names itself"},
+        {"parts/broken.jt", "too short"},
     };
-    disk["dir/self.jt"] = assembly("self.jt");
-    for (const Case& c : refused) {
+    for (const Case& c : leftOut) {
         SCOPED_TRACE(c.name);
+        asked.clear();
         const std::vector<std::uint8_t> bytes = assembly(c.name);
         result = readBytes(bytes.data(), bytes.size(), ReadOptions(), source, "dir/");
-        EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.model.triangleCount(), 0u);
+        EXPECT_LE(asked.size(), 1u);
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_NE(result.notes[0].find(c.why), std::string::npos) << result.notes[0];
     }
+    disk["dir/self.jt"] = assembly("self.jt");
+    const std::vector<std::uint8_t> self = assembly("self.jt");
+    result = readBytes(self.data(), self.size(), ReadOptions(), source, "dir/");
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    EXPECT_TRUE(result.notes.empty());
 }
 
 TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
@@ -309,4 +384,156 @@ TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("more than 2 triangles"), std::string::npos) << result.error;
     EXPECT_TRUE(result.model.meshes.empty());
+}
+
+TEST(JtReader, DecodesXzStreamsWithinTheirBound) {
+    std::vector<std::uint8_t> text(1 << 20);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = std::uint8_t(i * 7 / 1000);
+    const std::vector<std::uint8_t> packed = xzCompressed(text);
+    std::vector<std::uint8_t> out;
+    std::string why;
+    ASSERT_TRUE(inflateXz(packed.data(), packed.size(), text.size(), out, why)) << why;
+    EXPECT_EQ(out, text);
+
+    struct Case {
+        const char* what;
+        std::size_t size, limit;
+        std::size_t flipAt;  ///< a byte changed there, when inside
+        const char* why;
+    };
+    const Case cases[] = {
+        {"more than the bound", packed.size(), text.size() - 1, SIZE_MAX, "past the limit"},
+        {"cut short", packed.size() / 2, text.size(), SIZE_MAX, "damaged or cut short"},
+        {"a byte changed", packed.size(), text.size(), packed.size() / 2, "damaged or cut short"},
+        {"no stream at all", 0, text.size(), SIZE_MAX, "damaged or cut short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> bytes(packed.begin(), packed.begin() + std::ptrdiff_t(c.size));
+        if (c.flipAt < bytes.size()) bytes[c.flipAt] ^= 0x40;
+        why.clear();
+        EXPECT_FALSE(inflateXz(bytes.data(), bytes.size(), c.limit, out, why));
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_TRUE(out.empty());
+    }
+}
+
+TEST(JtReader, NumbersThatAreNotFiniteInMillimetresLeaveTheirShapeOrNodeOut) {
+    struct Case {
+        const char* what;
+        std::function<void(PartLayout&)> layout;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"an infinite translation", [](PartLayout& s) { s.translationX = std::numeric_limits<float>::infinity(); },
+         "transform that is not finite"},
+        {"a translation past the floats in millimetres",
+         [](PartLayout& s) {
+             s.translationX = 3e38f;
+             s.units = "Miles";
+         },
+         "transform that is not finite"},
+        {"coordinates past the floats in millimetres",
+         [](PartLayout& s) {
+             s.fine.vertices[2][1] = 3e38f;
+             s.translationX = 0;
+             s.units = "Miles";
+         },
+         "shape whose coordinates are not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PartLayout layout;
+        c.layout(layout);
+        const ReadResult result = read(partFile(layout));
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.model.triangleCount(), 0u);
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_NE(result.notes[0].find(c.note), std::string::npos) << result.notes[0];
+        for (const Node& node : result.model.nodes)
+            for (float v : node.matrix) EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST(JtReader, AFileNamedInManySpellingsIsReadOnceAndACycleIsFoundAtItsFirstRepeat) {
+    // Every spelling of the part, and every folder that links back to "dir/", name one file.
+    std::map<std::string, std::vector<std::uint8_t>> disk;
+    disk["dir/parts/part.jt"] = partFile(PartLayout());
+    auto canonical = [](std::string path) {
+        for (const std::string link : {"/./", "/d/"})
+            for (std::size_t at; (at = path.find(link)) != std::string::npos;) path.erase(at, link.size() - 1);
+        return path;
+    };
+    std::vector<std::string> asked;
+    const FileSource source = [&](const std::string& path, std::vector<std::uint8_t>& bytes, std::string& why) {
+        asked.push_back(path);
+        const auto found = disk.find(canonical(path));
+        if (found == disk.end()) return why = "no such file", false;
+        bytes = found->second;
+        return true;
+    };
+    std::map<std::string, std::uint64_t> inodes;
+    const FileIdentifier identify = [&](const std::string& path, FileIdentity& id) {
+        const std::string key = canonical(path);
+        if (!disk.count(key)) return false;
+        id.inode = inodes.emplace(key, inodes.size() + 1).first->second;
+        return true;
+    };
+
+    const std::vector<std::uint8_t> many = partitionsOf(
+        {"parts/part.jt", "./parts/part.jt", "parts/./part.jt", "d/parts/part.jt", "d/d/./parts/part.jt"});
+    ReadResult result = readBytes(many.data(), many.size(), ReadOptions(), source, "dir/", identify);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(result.model.meshes.size(), 1u);
+    EXPECT_EQ(result.model.triangleCount(), 5u * 3u);
+
+    // dir/top.jt names d/top.jt, which is itself: found when it is first named, not at the depth bound.
+    disk["dir/top.jt"] = partitionsOf({"d/top.jt"});
+    asked.clear();
+    const std::vector<std::uint8_t>& top = disk["dir/top.jt"];
+    result = readBytes(top.data(), top.size(), ReadOptions(), source, "dir/", identify);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    EXPECT_EQ(asked.size(), 1u);
+
+    // A name holding a NUL is left out, whatever follows it.
+    const std::vector<std::uint8_t> nul = partitionsOf({std::string("parts/part.jt\0.x", 17)});
+    asked.clear();
+    result = readBytes(nul.data(), nul.size(), ReadOptions(), source, "dir/", identify);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(asked.empty());
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("NUL"), std::string::npos) << result.notes[0];
+
+    // The inflated bytes of all files read count against one bound.
+    ReadOptions tight;
+    tight.maxInflatedBytes = 300;
+    result = readBytes(many.data(), many.size(), tight, source, "dir/", identify);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("more than 300 bytes in all"), std::string::npos) << result.error;
+}
+
+TEST(JtReader, OnDiskAFolderLinkedBackIsTheSameFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("jt-links-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::create_directory_symlink(".", dir / "d");
+    auto write = [&](const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    write("part.jt", partFile(PartLayout()));
+    write("two.jt", partitionsOf({"part.jt", "./part.jt", "d/part.jt", "d/d/part.jt"}));
+    write("top.jt", partitionsOf({"d/top.jt"}));
+
+    ReadResult result = readFile((dir / "two.jt").string());
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.model.meshes.size(), 1u);
+    EXPECT_EQ(result.model.triangleCount(), 4u * 3u);
+    result = readFile((dir / "top.jt").string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    fs::remove_all(dir);
 }

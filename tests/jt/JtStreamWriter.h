@@ -3,9 +3,11 @@
 #include "platform/jt/JtByteReader.h"
 #include "platform/jt/JtTypes.h"
 
+#include <lzma.h>
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,26 +94,48 @@ inline std::vector<std::uint8_t> deflated(const std::vector<std::uint8_t>& data)
     return out;
 }
 
+/// `data` as an xz stream, as 10.x files compress their segments.
+inline std::vector<std::uint8_t> xzCompressed(const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> out(lzma_stream_buffer_bound(data.size()));
+    std::size_t size = 0;
+    lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, data.data(), data.size(), out.data(), &size, out.size());
+    out.resize(size);
+    return out;
+}
+
+/// The version a header text names: "Version 10.0 JT" -> 10, 0.
+inline FileVersion versionOf(const std::string& text) {
+    FileVersion v;
+    const std::size_t dot = text.find('.');
+    if (text.size() > 8 && dot != std::string::npos) {
+        v.major = std::atoi(text.substr(8, dot - 8).c_str());
+        v.minor = std::atoi(text.substr(dot + 1).c_str());
+    }
+    return v;
+}
+
 /// A segment id that differs by `n`.
 inline Guid segmentId(std::uint32_t n) {
     return Guid{0x5e600000u + n, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
 }
 
-/// Builds a whole JT file: header, the segments in order, and the table of contents at the end.
+/// Builds a whole JT file: header, the segments in order, and the table of contents at the end;
+/// with 64-bit offsets and LZMA for a version text of 10.x.
 class FileWriter {
 public:
     explicit FileWriter(bool bigEndian = false, std::string version = "Version 8.1 JT")
-        : bigEndian(bigEndian), version(std::move(version)) {}
+        : bigEndian(bigEndian), version(std::move(version)), wide(versionOf(this->version).major >= 10) {}
 
     /// Adds a segment whose data (after the segment header) is `body`. A segment of a type that
-    /// may be compressed gets the compression fields first, and its body deflated when asked.
+    /// may be compressed gets the compression fields first, and its body compressed when asked.
     void addSegment(const Guid& id, int type, const std::vector<std::uint8_t>& body, bool compress = false) {
         StreamWriter data(bigEndian);
         if (type >= 1 && type <= 4) {
-            const std::vector<std::uint8_t> packed = compress ? deflated(body) : body;
-            data.u32(compress ? 2 : 0);
+            const std::vector<std::uint8_t> packed = !compress ? body : wide ? xzCompressed(body) : deflated(body);
+            const std::uint8_t algorithm = wide ? 3 : 2;
+            data.u32(compress ? algorithm : 0);
             data.i32(std::int32_t(packed.size() + 1));
-            data.u8(compress ? 2 : 1);
+            data.u8(compress ? algorithm : 1);
             data.bytesOf(packed);
         } else {
             data.bytesOf(body);
@@ -128,6 +152,7 @@ public:
         out.i32(0);
         const std::size_t tocAt = out.size();
         out.i32(0);
+        if (wide) out.i32(0);
         out.guid(sceneGraph);
         std::vector<std::uint32_t> offsets;
         for (const Entry& s : segments) {
@@ -137,11 +162,15 @@ public:
             out.i32(std::int32_t(s.data.size() + 24));
             out.bytesOf(s.data);
         }
-        out.patchI32(tocAt, std::int32_t(out.size()));
+        // The offset's low word comes first in little-endian files, last in big-endian ones.
+        out.patchI32(wide && bigEndian ? tocAt + 4 : tocAt, std::int32_t(out.size()));
         out.i32(std::int32_t(segments.size()));
         for (std::size_t i = 0; i < segments.size(); ++i) {
             out.guid(segments[i].id);
-            out.u32(offsets[i]);
+            if (wide)
+                out.u64(offsets[i]);
+            else
+                out.u32(offsets[i]);
             out.u32(std::uint32_t(segments[i].data.size() + 24));
             out.u32(std::uint32_t(segments[i].type) << 24);
         }
@@ -156,6 +185,7 @@ private:
     };
     bool bigEndian;
     std::string version;
+    bool wide;
     std::vector<Entry> segments;
 };
 

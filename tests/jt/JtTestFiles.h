@@ -82,20 +82,23 @@ inline std::vector<std::uint8_t> triStripLod(const StripShape& shape, bool bigEn
     return out.data();
 }
 
-/// Writes the elements of a logical scene graph segment.
+/// Writes the elements of a logical scene graph segment as a file of `version` has them: the
+/// local version fields of 9.x (16 bits) and 10.x (8 bits), 10.x's wider attributes, and one
+/// element list for graph elements and property atoms from 10.5 on.
 class SceneGraphWriter {
 public:
-    explicit SceneGraphWriter(bool bigEndian = false) : out(bigEndian), atoms(bigEndian) {}
+    explicit SceneGraphWriter(bool bigEndian = false, FileVersion version = FileVersion{8, 1})
+        : out(bigEndian), atoms(bigEndian), version(version) {}
 
     void group(const Guid& type, std::int32_t id, const std::vector<std::int32_t>& children,
                const std::vector<std::int32_t>& attributes = {}, const std::string& fileName = std::string(),
-               std::uint32_t flags = 0) {
+               std::uint32_t flags = 0, std::int32_t selected = -1) {
         const std::size_t at = out.beginElement(type, 1);
-        out.i32(id);
-        out.u32(flags);
-        out.vecI32(attributes);
+        nodeHead(id, flags, attributes);
+        localVersion(out);
         out.vecI32(children);
         if (type == type::partitionNode) {
+            if (version.major >= 10) out.u8(1);
             out.i32(0);
             out.mbString(fileName);
             for (int i = 0; i < 7; ++i) out.f32(0);  // box and area
@@ -109,22 +112,22 @@ public:
             out.i32(0);
             out.vecI32({});
             for (int i = 0; i < 3; ++i) out.f32(0);
+        } else if (type == type::switchNode) {
+            localVersion(out);
+            out.i32(selected);
         }
         out.endElement(at);
     }
     void instance(std::int32_t id, std::int32_t child, const std::vector<std::int32_t>& attributes = {}) {
         const std::size_t at = out.beginElement(type::instanceNode, 0);
-        out.i32(id);
-        out.u32(0);
-        out.vecI32(attributes);
+        nodeHead(id, 0, attributes);
+        localVersion(out);
         out.i32(child);
         out.endElement(at);
     }
     void triStripShape(std::int32_t id, const std::vector<std::int32_t>& attributes = {}) {
         const std::size_t at = out.beginElement(type::triStripSetShapeNode, 2);
-        out.i32(id);
-        out.u32(0);
-        out.vecI32(attributes);
+        nodeHead(id, 0, attributes);
         for (int i = 0; i < 13; ++i) out.f32(0);  // boxes and area
         for (int i = 0; i < 6; ++i) out.i32(0);   // count ranges
         out.i32(0);
@@ -133,27 +136,39 @@ public:
     }
     void material(std::int32_t id, std::array<float, 3> diffuse) {
         const std::size_t at = out.beginElement(type::materialAttribute, 3);
-        out.i32(id);
-        out.u8(0);
-        out.u32(0);
-        out.u16(0x0001 | 0x0002 | 0x0004 | 0x0008);  // ambient, emission, specular as one value each
-        out.f32(0.1f);
+        attributeHead(id);
+        if (version.major == 8) {
+            out.u16(0x0001 | 0x0002 | 0x0004 | 0x0008);  // ambient, emission, specular as one value each
+            out.f32(0.1f);
+        } else {
+            out.u16(0);
+            for (float c : {0.1f, 0.1f, 0.1f, 1.f}) out.f32(c);
+        }
         for (float c : diffuse) out.f32(c);
         out.f32(0.75f);  // alpha
-        out.f32(0.5f);
-        out.f32(0.f);
+        if (version.major == 8) {
+            out.f32(0.5f);  // specular
+            out.f32(0.f);   // emission
+        } else {
+            for (float c : {0.5f, 0.5f, 0.5f, 1.f, 0.f, 0.f, 0.f, 1.f}) out.f32(c);
+        }
         out.f32(20.f);
+        if (version.major >= 10) {
+            out.f32(0.f);  // reflectivity
+            out.f32(0.f);  // bumpiness
+        }
         out.endElement(at);
     }
     void translation(std::int32_t id, float x, float y, float z) {
         const std::size_t at = out.beginElement(type::geometricTransformAttribute, 3);
-        out.i32(id);
-        out.u8(0);
-        out.u32(0);
+        attributeHead(id);
         out.u16(0x000e);  // elements 12 to 14: the translation
-        out.f32(x);
-        out.f32(y);
-        out.f32(z);
+        for (float c : {x, y, z}) {
+            if (version.major >= 10)
+                out.f64(c);
+            else
+                out.f32(c);
+        }
         out.endElement(at);
     }
     /// A string key and value on `node`.
@@ -169,16 +184,22 @@ public:
         stringAtom(k, "JT_LLPROP_SHAPEIMPL");
         const std::size_t at = atoms.beginElement(type::lateLoadedProperty, 8);
         atoms.i32(v);
+        localVersion(atoms);
         atoms.u32(0);
+        localVersion(atoms);
         atoms.guid(segment);
         atoms.i32(7);
+        if (version.major >= 9) {
+            atoms.i32(0);  // payload object
+            atoms.i32(0);
+        }
         atoms.endElement(at);
         table.push_back({node, k, v});
     }
 
     std::vector<std::uint8_t> finish() {
         StreamWriter whole = out;
-        whole.endOfElements();
+        if (!version.atLeast(10, 5)) whole.endOfElements();
         whole.bytesOf(atoms.data());
         whole.endOfElements();
         whole.i16(1);
@@ -199,16 +220,37 @@ public:
     }
 
 private:
+    void localVersion(StreamWriter& to) {
+        if (version.major == 9) to.i16(1);
+        if (version.major >= 10) to.u8(1);
+    }
+    void nodeHead(std::int32_t id, std::uint32_t flags, const std::vector<std::int32_t>& attributes) {
+        out.i32(id);
+        localVersion(out);
+        out.u32(flags);
+        out.vecI32(attributes);
+    }
+    void attributeHead(std::int32_t id) {
+        out.i32(id);
+        localVersion(out);
+        out.u8(0);
+        out.u32(0);
+        if (version.major >= 10) out.u32(0);  // field final flags
+        localVersion(out);
+    }
     void stringAtom(std::int32_t id, const std::string& text) {
         const std::size_t at = atoms.beginElement(type::stringProperty, 5);
         atoms.i32(id);
+        localVersion(atoms);
         atoms.u32(0);
+        localVersion(atoms);
         atoms.mbString(text);
         atoms.endElement(at);
     }
 
     StreamWriter out;
     StreamWriter atoms;
+    FileVersion version;
     std::vector<std::array<std::int32_t, 3>> table;
     std::int32_t nextAtom = 1000;
 };
