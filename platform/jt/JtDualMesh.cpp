@@ -32,15 +32,28 @@ public:
     explicit DualMeshDecoder(const MeshTopologyStreams& streams) : s(streams) {}
 
     bool run(MeshCorners& out, std::string& why) {
-        if (!prepare() || !decode() || !finish(out)) return why = fault, false;
+        if (!prepare() || !decode() || !assignRecords() || !finish(out)) return why = fault, false;
         return true;
     }
 
 private:
-    int valence(int v) const { return vertexStart[std::size_t(v) + 1] - vertexStart[std::size_t(v)]; }
-    int degree(int f) const { return faceStart[std::size_t(f) + 1] - faceStart[std::size_t(f)]; }
-    std::int32_t& faceAt(int v, int slot) { return vertexFaces[std::size_t(vertexStart[std::size_t(v)] + slot)]; }
-    std::int32_t& vertexAt(int f, int slot) { return faceVertices[std::size_t(faceStart[std::size_t(f)] + slot)]; }
+    /// A dual vertex: where its slots start, how many there are, its group.
+    struct Vertex {
+        std::int32_t start, valence, group;
+    };
+    /// A dual face: its slots, the slots below `filled` that are known to be full, its first
+    /// vertex record and how many it has, its attribute mask (for more than 64 slots, where its
+    /// words start). How many of its slots are empty and whether it has left the active set are
+    /// kept apart, for the queue's search.
+    struct Face {
+        std::int32_t start, degree, filled, record, records;
+        std::uint64_t mask;
+    };
+
+    int valence(int v) const { return vertices[std::size_t(v)].valence; }
+    int degree(int f) const { return faces[std::size_t(f)].degree; }
+    std::int32_t& faceAt(int v, int slot) { return vertexFaces[std::size_t(vertices[std::size_t(v)].start + slot)]; }
+    std::int32_t& vertexAt(int f, int slot) { return faceVertices[std::size_t(faces[std::size_t(f)].start + slot)]; }
 
     bool fail(const char* reason) {
         if (!fault) fault = reason;
@@ -60,7 +73,7 @@ private:
         if (!s.vertexFlags.empty() && s.vertexFlags.size() != polygons)
             return fail("the vertex flags of a shape are not one per vertex valence");
         std::int64_t valences = 0, degrees = 0;
-        std::size_t faces = 0;
+        std::size_t faceCount = 0;
         for (std::int32_t value : s.vertexValences) {
             if (value < 2) return fail("a shape has a polygon of fewer than two corners");
             valences += value;
@@ -69,21 +82,19 @@ private:
         for (const std::vector<std::int32_t>& stream : s.faceDegrees)
             for (std::int32_t value : stream) {
                 if (value < 0) return fail("a shape has a negative face degree");
-                if (value > 0) ++faces;
+                if (value > 0) ++faceCount;
                 degrees += value;
                 if (degrees > maxSlots) return fail("the vertices of a shape have too many corners");
             }
         workLimit = 64 * std::uint64_t(valences + degrees) + (std::uint64_t(1) << 26);
-        vertexStart.reserve(polygons + 1);
-        vertexStart.push_back(0);
-        vertexFaces.reserve(std::size_t(valences));
-        vertexGroup.reserve(polygons);
-        faceStart.reserve(faces + 1);
-        faceStart.push_back(0);
-        faceVertices.reserve(std::size_t(degrees));
-        for (auto* field : {&faceEmpty, &faceFilled, &faceRecord, &faceRecordCount}) field->reserve(faces);
-        faceMask.reserve(faces);
-        removed.reserve(faces);
+        // Every slot either side, empty; each new vertex or face takes the next ones.
+        vertexFaces.assign(std::size_t(valences), -1);
+        faceVertices.assign(std::size_t(degrees), -1);
+        vertices.reserve(polygons);
+        faces.reserve(faceCount);
+        faceEmpty.reserve(faceCount);
+        faceRemoved.reserve(faceCount);
+        queue.reserve(faceCount);
         return true;
     }
 
@@ -96,7 +107,7 @@ private:
                 if (!activateFace(seed, slot)) return false;
             for (int face; (face = nextActiveFace()) >= 0;) {
                 if (!completeFace(face)) return false;
-                removed[std::size_t(face)] = 1;
+                faceRemoved[std::size_t(face)] = 1;
             }
         }
         for (int c = 0; c < 8; ++c)
@@ -111,43 +122,33 @@ private:
     /// The next polygon from the valence stream, its slots empty; -1 when the stream has ended.
     int newVertex() {
         if (valenceAt == s.vertexValences.size()) return -1;
-        const int v = int(vertexGroup.size());
-        vertexGroup.push_back(s.vertexGroups[valenceAt]);
-        vertexFaces.resize(vertexFaces.size() + std::size_t(s.vertexValences[valenceAt]), -1);
-        vertexStart.push_back(std::int32_t(vertexFaces.size()));
+        const int v = int(vertices.size());
+        const std::int32_t start = v ? vertices.back().start + vertices.back().valence : 0;
+        vertices.push_back(Vertex{start, s.vertexValences[valenceAt], s.vertexGroups[valenceAt]});
         ++valenceAt;
         return v;
     }
 
     /// The degree context of a face about to be read at polygon `v`: from the polygon's corner
-    /// count and the degrees of the faces it already has.
+    /// count and, for three or four, the degrees of the faces it already has.
     int degreeContext(int v) {
         const int corners = valence(v);
-        if (!charge(corners)) return -1;
-        std::int64_t known = 0, total = 0;
+        if (corners != 3 && corners != 4) return corners == 5 ? 6 : 7;
+        int known = 0, total = 0;
         for (int slot = 0; slot < corners; ++slot) {
             const int f = faceAt(v, slot);
             if (f < 0) continue;
             ++known;
-            total += degree(f);
+            total += degree(f);  // at most 4 times maxSlots
         }
-        switch (corners) {
-        case 3:
-            return total < known * 6 ? 0 : total == known * 6 ? 1 : 2;
-        case 4:
-            return total < known * 4 ? 3 : total == known * 4 ? 4 : 5;
-        case 5:
-            return 6;
-        default:
-            return 7;
-        }
+        if (corners == 3) return total < known * 6 ? 0 : total == known * 6 ? 1 : 2;
+        return total < known * 4 ? 3 : total == known * 4 ? 4 : 5;
     }
 
     /// The next face from the degree stream of `v`'s context, with its attribute mask and
     /// records; -1 for a degree of 0 (a split), -2 on a fault.
     int newFace(int v) {
         const int context = degreeContext(v);
-        if (context < 0) return -2;
         if (degreeAt[context] == s.faceDegrees[context].size()) return fail("a shape's face degrees run out"), -2;
         const int d = s.faceDegrees[context][degreeAt[context]++];
         if (d == 0) return -1;
@@ -168,15 +169,11 @@ private:
             wordAt += words;
         }
         if (records > d) return fail("an attribute mask of a shape has more bits than its face slots"), -2;
-        const int f = int(faceEmpty.size());
-        faceVertices.resize(faceVertices.size() + std::size_t(d), -1);
-        faceStart.push_back(std::int32_t(faceVertices.size()));
+        const int f = int(faces.size());
+        const std::int32_t start = f ? faces.back().start + faces.back().degree : 0;
+        faces.push_back(Face{start, d, 0, recordCount, records, mask});
         faceEmpty.push_back(d);
-        faceFilled.push_back(0);
-        faceRecord.push_back(recordCount);
-        faceRecordCount.push_back(records);
-        faceMask.push_back(mask);
-        removed.push_back(0);
+        faceRemoved.push_back(0);
         recordCount += records;
         return f;
     }
@@ -190,15 +187,17 @@ private:
     int findFaceSlot(int v, int f) {
         const int corners = valence(v);
         if (!charge(corners)) return -1;
+        const std::int32_t* slots = &faceAt(v, 0);
         for (int slot = 0; slot < corners; ++slot)
-            if (faceAt(v, slot) == f) return slot;
+            if (slots[slot] == f) return slot;
         return -1;
     }
     int findVertexSlot(int f, int v) {
         const int d = degree(f);
         if (!charge(d)) return -1;
+        const std::int32_t* slots = &vertexAt(f, 0);
         for (int slot = 0; slot < d; ++slot)
-            if (vertexAt(f, slot) == v) return slot;
+            if (slots[slot] == v) return slot;
         return -1;
     }
 
@@ -254,8 +253,8 @@ private:
     /// Fills every empty slot of face `f` with a new polygon and completes that polygon.
     bool completeFace(int f) {
         const int d = degree(f);
-        std::int32_t& filled = faceFilled[std::size_t(f)];  // slots below it are never empty again
         for (;;) {
+            std::int32_t& filled = faces[std::size_t(f)].filled;  // slots are never emptied again
             while (filled < d && vertexAt(f, filled) >= 0) ++filled;
             if (filled == d) return true;
             const int slot = filled;
@@ -313,12 +312,12 @@ private:
     /// one with the fewest empty slots, the latest of equals. Removed faces met on the way leave
     /// the queue, so that the window reaches further back. -1 when the queue is empty.
     int nextActiveFace() {
-        while (!queue.empty() && removed[std::size_t(queue.back())]) queue.pop_back();
+        while (!queue.empty() && faceRemoved[std::size_t(queue.back())]) queue.pop_back();
         int best = -1, fewest = INT_MAX;
         for (std::ptrdiff_t i = std::ptrdiff_t(queue.size()) - 1;
              i >= std::max<std::ptrdiff_t>(0, std::ptrdiff_t(queue.size()) - queueWindow); --i) {
             const int f = queue[std::size_t(i)];
-            if (removed[std::size_t(f)]) {
+            if (faceRemoved[std::size_t(f)]) {
                 queue.erase(queue.begin() + i);
                 continue;
             }
@@ -330,62 +329,80 @@ private:
         return best;
     }
 
-    /// The vertex record of polygon `v` at face `f`: the mask bits of `f` up to the first slot
-    /// holding `v` count the records; before the first bit it is the face's last record.
-    int recordOf(int v, int f) {
-        const int records = faceRecordCount[std::size_t(f)];
-        if (records == 0) return -1;
-        const int slot = findVertexSlot(f, v);
-        if (slot < 0) return fault ? -2 : (fail("the faces of a shape's polygons do not fit together"), -2);
-        const std::uint64_t mask = faceMask[std::size_t(f)];
-        int bits = 0;
-        if (degree(f) <= 64) {
-            bits = bitCount(slot == 63 ? mask : mask & ((std::uint64_t(2) << slot) - 1));
-        } else {
-            for (int at = 0; at <= slot; ++at)
-                bits += (s.highDegreeMasks[std::size_t(mask) + std::size_t(at) / 32] >> (at % 32)) & 1;
+    /// The vertex record of each corner of a polygon that is not a hole: the mask bits of the
+    /// corner's face up to the face's first slot holding the polygon count the records; before
+    /// the first bit it is the face's last record. -1 where the face has none.
+    bool assignRecords() {
+        cornerRecords.assign(vertexFaces.size(), unassigned);
+        for (int f = 0; f < int(faces.size()); ++f) {
+            const Face& face = faces[std::size_t(f)];
+            const std::int32_t* slots = &faceVertices[std::size_t(face.start)];
+            int bits = 0;
+            for (int slot = 0; slot < face.degree; ++slot) {
+                if (face.records > 0) {
+                    bits += face.degree <= 64
+                                ? int(face.mask >> slot & 1)
+                                : int(s.highDegreeMasks[std::size_t(face.mask) + std::size_t(slot) / 32] >>
+                                          (slot % 32) &
+                                      1);
+                }
+                const int v = slots[slot];
+                if (v < 0 || vertices[std::size_t(v)].group < 0) continue;
+                // No more bits up to a slot than the face has records.
+                const std::int32_t record = face.records == 0 ? -1
+                                                              : face.record + (bits == 0 ? face.records - 1 : bits - 1);
+                const Vertex& polygon = vertices[std::size_t(v)];
+                if (!charge(polygon.valence)) return false;
+                for (int corner = 0; corner < polygon.valence; ++corner) {
+                    const std::size_t at = std::size_t(polygon.start + corner);
+                    if (vertexFaces[at] == f && cornerRecords[at] == unassigned) cornerRecords[at] = record;
+                }
+            }
         }
-        return faceRecord[std::size_t(f)] + (bits == 0 ? records - 1 : (bits - 1) % records);
+        return true;
     }
 
     /// The polygons that are not holes as triangles.
     bool finish(MeshCorners& out) {
         out = MeshCorners();
         std::size_t corners = 0;
-        for (std::size_t v = 0; v < vertexGroup.size(); ++v)
-            if (vertexGroup[v] >= 0) corners += std::size_t(valence(int(v)) - 2) * 3;
-        out.vertices.reserve(corners);
-        out.records.reserve(corners);
-        std::vector<std::int32_t> records;
-        for (int v = 0; v < int(vertexGroup.size()); ++v) {
-            if (vertexGroup[std::size_t(v)] < 0) continue;
-            const int n = valence(v);
-            records.resize(std::size_t(n));
-            for (int slot = 0; slot < n; ++slot) {
-                const int f = faceAt(v, slot);
-                if (f < 0) return fail("a polygon of a shape is left open");
-                records[std::size_t(slot)] = recordOf(v, f);
-                if (records[std::size_t(slot)] < -1) return false;
+        for (const Vertex& v : vertices)
+            if (v.group >= 0) corners += std::size_t(v.valence - 2) * 3;
+        out.vertices.resize(corners);
+        out.records.resize(corners);
+        std::int32_t* vertexOut = out.vertices.data();
+        std::int32_t* recordOut = out.records.data();
+        for (const Vertex& v : vertices) {
+            if (v.group < 0) continue;
+            const std::int32_t* slots = &vertexFaces[std::size_t(v.start)];
+            const std::int32_t* records = &cornerRecords[std::size_t(v.start)];
+            for (int corner = 0; corner < v.valence; ++corner) {
+                if (slots[corner] < 0) return fail("a polygon of a shape is left open");
+                if (records[corner] == unassigned) return fail("the faces of a shape's polygons do not fit together");
             }
-            for (int k = 1; k + 1 < n; ++k)
-                for (int slot : {0, k, k + 1}) {
-                    out.vertices.push_back(faceAt(v, slot));
-                    out.records.push_back(records[std::size_t(slot)]);
+            for (int k = 1; k + 1 < v.valence; ++k)
+                for (int corner : {0, k, k + 1}) {
+                    *vertexOut++ = slots[corner];
+                    *recordOut++ = records[corner];
                 }
         }
-        out.vertexCount = faceEmpty.size();
+        out.vertexCount = faces.size();
         out.recordCount = std::size_t(recordCount);
         return true;
     }
+
+    static constexpr std::int32_t unassigned = -2;
 
     const MeshTopologyStreams& s;
     const char* fault = nullptr;
     std::uint64_t work = 0, workLimit = 0;
 
-    std::vector<std::int32_t> vertexStart, vertexFaces, vertexGroup;
-    std::vector<std::int32_t> faceStart, faceVertices, faceEmpty, faceFilled, faceRecord, faceRecordCount;
-    std::vector<std::uint64_t> faceMask;  ///< the mask, or for more than 64 slots where its words start
-    std::vector<std::uint8_t> removed;
+    std::vector<Vertex> vertices;
+    std::vector<Face> faces;
+    std::vector<std::int32_t> faceEmpty;
+    std::vector<std::uint8_t> faceRemoved;
+    std::vector<std::int32_t> vertexFaces, faceVertices;  ///< the slots of each side, -1 while empty
+    std::vector<std::int32_t> cornerRecords;              ///< beside vertexFaces: each corner's record
     std::vector<std::int32_t> queue;
     std::int32_t recordCount = 0;
 
