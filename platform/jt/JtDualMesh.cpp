@@ -19,9 +19,13 @@ int previousSlot(int slot, int count) {
 }
 
 int bitCount(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return __builtin_popcountll(bits);
+#else
     int count = 0;
     for (; bits; bits &= bits - 1) ++count;
     return count;
+#endif
 }
 
 /// The decoder's state: the dual mesh as it is built, the active-face queue and a read position
@@ -32,7 +36,7 @@ public:
     explicit DualMeshDecoder(const MeshTopologyStreams& streams) : s(streams) {}
 
     bool run(MeshCorners& out, std::string& why) {
-        if (!prepare() || !decode() || !assignRecords() || !finish(out)) return why = fault, false;
+        if (!prepare() || !decode() || !finish(out)) return why = fault, false;
         return true;
     }
 
@@ -41,19 +45,16 @@ private:
     struct Vertex {
         std::int32_t start, valence, group;
     };
-    /// A dual face: its slots, the slots below `filled` that are known to be full, its first
-    /// vertex record and how many it has, its attribute mask (for more than 64 slots, where its
-    /// words start). How many of its slots are empty and whether it has left the active set are
-    /// kept apart, for the queue's search.
+    /// A dual face: its slots, its first vertex record and how many it has, its attribute mask
+    /// (for more than 64 slots, where its words start). How many of its slots are empty, or that it has left the active
+    /// set, is kept apart, for the queue's search.
     struct Face {
-        std::int32_t start, degree, filled, record, records;
+        std::int32_t start, degree, record, records;
         std::uint64_t mask;
     };
 
     int valence(int v) const { return vertices[std::size_t(v)].valence; }
     int degree(int f) const { return faces[std::size_t(f)].degree; }
-    std::int32_t& faceAt(int v, int slot) { return vertexFaces[std::size_t(vertices[std::size_t(v)].start + slot)]; }
-    std::int32_t& vertexAt(int f, int slot) { return faceVertices[std::size_t(faces[std::size_t(f)].start + slot)]; }
 
     bool fail(const char* reason) {
         if (!fault) fault = reason;
@@ -93,7 +94,6 @@ private:
         vertices.reserve(polygons);
         faces.reserve(faceCount);
         faceEmpty.reserve(faceCount);
-        faceRemoved.reserve(faceCount);
         queue.reserve(faceCount);
         return true;
     }
@@ -107,7 +107,7 @@ private:
                 if (!activateFace(seed, slot)) return false;
             for (int face; (face = nextActiveFace()) >= 0;) {
                 if (!completeFace(face)) return false;
-                faceRemoved[std::size_t(face)] = 1;
+                faceEmpty[std::size_t(face)] = removed;
             }
         }
         for (int c = 0; c < 8; ++c)
@@ -135,8 +135,9 @@ private:
         const int corners = valence(v);
         if (corners != 3 && corners != 4) return corners == 5 ? 6 : 7;
         int known = 0, total = 0;
+        const std::int32_t* vs = slotsOf(vertices[std::size_t(v)]);
         for (int slot = 0; slot < corners; ++slot) {
-            const int f = faceAt(v, slot);
+            const int f = vs[slot];
             if (f < 0) continue;
             ++known;
             total += degree(f);  // at most 4 times maxSlots
@@ -171,33 +172,28 @@ private:
         if (records > d) return fail("an attribute mask of a shape has more bits than its face slots"), -2;
         const int f = int(faces.size());
         const std::int32_t start = f ? faces.back().start + faces.back().degree : 0;
-        faces.push_back(Face{start, d, 0, recordCount, records, mask});
+        faces.push_back(Face{start, d, recordCount, records, mask});
         faceEmpty.push_back(d);
-        faceRemoved.push_back(0);
         recordCount += records;
         return f;
     }
 
-    void setVertex(int f, int slot, int v) {
-        std::int32_t& at = vertexAt(f, slot);
-        if (at != v) --faceEmpty[std::size_t(f)];
-        at = v;
+    std::int32_t* slotsOf(const Vertex& v) { return vertexFaces.data() + v.start; }
+    std::int32_t* slotsOf(const Face& f) { return faceVertices.data() + f.start; }
+
+    /// Puts `v` into slot `slot` of face `f`, one empty slot fewer unless it held `v` already.
+    void setVertex(int f, std::int32_t* slots, int slot, int v) {
+        if (slots[slot] != v) {
+            std::int32_t& empty = faceEmpty[std::size_t(f)];
+            if (empty != removed) --empty;
+        }
+        slots[slot] = v;
     }
 
-    int findFaceSlot(int v, int f) {
-        const int corners = valence(v);
-        if (!charge(corners)) return -1;
-        const std::int32_t* slots = &faceAt(v, 0);
-        for (int slot = 0; slot < corners; ++slot)
-            if (slots[slot] == f) return slot;
-        return -1;
-    }
-    int findVertexSlot(int f, int v) {
-        const int d = degree(f);
-        if (!charge(d)) return -1;
-        const std::int32_t* slots = &vertexAt(f, 0);
-        for (int slot = 0; slot < d; ++slot)
-            if (slots[slot] == v) return slot;
+    int findSlot(const std::int32_t* slots, int count, int wanted) {
+        if (!charge(count)) return -1;
+        for (int slot = 0; slot < count; ++slot)
+            if (slots[slot] == wanted) return slot;
         return -1;
     }
 
@@ -206,8 +202,8 @@ private:
     bool activateFace(int v, int vSlot) {
         const int f = newFace(v);
         if (f >= 0) {
-            faceAt(v, vSlot) = f;
-            setVertex(f, 0, v);
+            slotsOf(vertices[std::size_t(v)])[vSlot] = f;
+            setVertex(f, slotsOf(faces[std::size_t(f)]), 0, v);
             queue.push_back(f);
             return true;
         }
@@ -220,31 +216,38 @@ private:
         if (positionAt == s.splitPositions.size()) return fail("a shape's split positions run out");
         const std::int32_t position = s.splitPositions[positionAt++];
         if (position < 0 || position >= degree(split)) return fail("a split position of a shape lies outside its face");
-        faceAt(v, vSlot) = split;
+        slotsOf(vertices[std::size_t(v)])[vSlot] = split;
         return addVertexToFace(v, vSlot, split, position);
     }
 
     /// Puts polygon `v` into slot `fSlot` of face `f`, and takes over into the neighbouring
     /// slots of `v` the faces across the edges it now shares with the polygons beside it on `f`.
     bool addVertexToFace(int v, int vSlot, int f, int fSlot) {
-        const int d = degree(f), corners = valence(v);
-        setVertex(f, fSlot, v);
-        const int before = vertexAt(f, previousSlot(fSlot, d));
+        const Face& face = faces[std::size_t(f)];
+        std::int32_t* fs = slotsOf(face);
+        const Vertex& polygon = vertices[std::size_t(v)];
+        std::int32_t* vs = slotsOf(polygon);
+        setVertex(f, fs, fSlot, v);
+        const int before = fs[previousSlot(fSlot, face.degree)];
         if (before >= 0) {
-            const int slot = nextSlot(vSlot, corners);
-            if (faceAt(v, slot) < 0) {
-                const int at = findFaceSlot(before, f);
+            const int slot = nextSlot(vSlot, polygon.valence);
+            if (vs[slot] < 0) {
+                const Vertex& other = vertices[std::size_t(before)];
+                const std::int32_t* os = slotsOf(other);
+                const int at = findSlot(os, other.valence, f);
                 if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-                faceAt(v, slot) = faceAt(before, previousSlot(at, valence(before)));
+                vs[slot] = os[previousSlot(at, other.valence)];
             }
         }
-        const int after = vertexAt(f, nextSlot(fSlot, d));
+        const int after = fs[nextSlot(fSlot, face.degree)];
         if (after >= 0) {
-            const int slot = previousSlot(vSlot, corners);
-            if (faceAt(v, slot) < 0) {
-                const int at = findFaceSlot(after, f);
+            const int slot = previousSlot(vSlot, polygon.valence);
+            if (vs[slot] < 0) {
+                const Vertex& other = vertices[std::size_t(after)];
+                const std::int32_t* os = slotsOf(other);
+                const int at = findSlot(os, other.valence, f);
                 if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-                faceAt(v, slot) = faceAt(after, nextSlot(at, valence(after)));
+                vs[slot] = os[nextSlot(at, other.valence)];
             }
         }
         return true;
@@ -252,18 +255,17 @@ private:
 
     /// Fills every empty slot of face `f` with a new polygon and completes that polygon.
     bool completeFace(int f) {
-        const int d = degree(f);
-        for (;;) {
-            std::int32_t& filled = faces[std::size_t(f)].filled;  // slots are never emptied again
-            while (filled < d && vertexAt(f, filled) >= 0) ++filled;
-            if (filled == d) return true;
-            const int slot = filled;
+        const Face& face = faces[std::size_t(f)];
+        const std::int32_t* fs = slotsOf(face);
+        for (int slot = 0;; ++slot) {  // a filled slot is never emptied again
+            while (slot < face.degree && fs[slot] >= 0) ++slot;
+            if (slot == face.degree) return true;
             const int v = newVertex();
             if (v < 0) return fail("a shape's vertex valences run out");
-            faceAt(v, 0) = f;
+            std::int32_t* vs = slotsOf(vertices[std::size_t(v)]);
+            vs[0] = f;
             if (!addVertexToFace(v, 0, f, slot)) return false;
-            if (vertexAt(f, slot) != v || faceAt(v, 0) != f)
-                return fail("the faces of a shape's polygons do not fit together");
+            if (fs[slot] != v || vs[0] != f) return fail("the faces of a shape's polygons do not fit together");
             if (!completeVertex(v, slot)) return false;
         }
     }
@@ -272,16 +274,20 @@ private:
     /// faces that the mesh already reaches around `v` are linked in turning one way and then the
     /// other, and the remaining slots are read as new faces.
     bool completeVertex(int v, int fSlot) {
-        const int corners = valence(v);
+        const Vertex& polygon = vertices[std::size_t(v)];
+        const std::int32_t* vs = slotsOf(polygon);
+        const int corners = polygon.valence;
         int i = 1;
-        int previous = faceAt(v, 0), previousSlotOf = fSlot;
-        for (int next; (next = faceAt(v, i)) >= 0;) {
-            previousSlotOf = previousSlot(previousSlotOf, degree(previous));
-            const int across = vertexAt(previous, previousSlotOf);
+        int previous = vs[0], previousSlotOf = fSlot;
+        for (int next; (next = vs[i]) >= 0;) {
+            const Face& last = faces[std::size_t(previous)];
+            previousSlotOf = previousSlot(previousSlotOf, last.degree);
+            const int across = slotsOf(last)[previousSlotOf];
             if (across < 0) break;
-            int at = findVertexSlot(next, across);
+            const Face& face = faces[std::size_t(next)];
+            int at = findSlot(slotsOf(face), face.degree, across);
             if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-            at = previousSlot(at, degree(next));
+            at = previousSlot(at, face.degree);
             if (!addVertexToFace(v, i, next, at)) return false;
             previous = next;
             previousSlotOf = at;
@@ -289,15 +295,17 @@ private:
         }
         const int first = i;
         i = corners - 1;
-        previous = faceAt(v, 0);
+        previous = vs[0];
         previousSlotOf = fSlot;
-        for (int next; (next = faceAt(v, i)) >= 0;) {
-            previousSlotOf = nextSlot(previousSlotOf, degree(previous));
-            const int across = vertexAt(previous, previousSlotOf);
+        for (int next; (next = vs[i]) >= 0;) {
+            const Face& last = faces[std::size_t(previous)];
+            previousSlotOf = nextSlot(previousSlotOf, last.degree);
+            const int across = slotsOf(last)[previousSlotOf];
             if (across < 0) break;
-            int at = findVertexSlot(next, across);
+            const Face& face = faces[std::size_t(next)];
+            int at = findSlot(slotsOf(face), face.degree, across);
             if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-            at = nextSlot(at, degree(next));
+            at = nextSlot(at, face.degree);
             if (!addVertexToFace(v, i, next, at)) return false;
             previous = next;
             previousSlotOf = at;
@@ -312,54 +320,43 @@ private:
     /// one with the fewest empty slots, the latest of equals. Removed faces met on the way leave
     /// the queue, so that the window reaches further back. -1 when the queue is empty.
     int nextActiveFace() {
-        while (!queue.empty() && faceRemoved[std::size_t(queue.back())]) queue.pop_back();
-        int best = -1, fewest = INT_MAX;
-        for (std::ptrdiff_t i = std::ptrdiff_t(queue.size()) - 1;
-             i >= std::max<std::ptrdiff_t>(0, std::ptrdiff_t(queue.size()) - queueWindow); --i) {
-            const int f = queue[std::size_t(i)];
-            if (faceRemoved[std::size_t(f)]) {
-                queue.erase(queue.begin() + i);
-                continue;
-            }
-            if (faceEmpty[std::size_t(f)] < fewest) {
-                fewest = faceEmpty[std::size_t(f)];
+        const std::int32_t* empty = faceEmpty.data();
+        while (!queue.empty() && empty[queue.back()] == removed) queue.pop_back();
+        std::int32_t* q = queue.data();
+        std::ptrdiff_t end = std::ptrdiff_t(queue.size());
+        int best = -1, fewest = removed;
+        for (std::ptrdiff_t i = end - 1; i >= 0 && i >= end - queueWindow; --i) {
+            const int f = q[i];
+            const std::int32_t e = empty[f];
+            if (e == removed) {
+                std::copy(q + i + 1, q + end, q + i);
+                --end;
+            } else if (e < fewest) {
+                fewest = e;
                 best = f;
             }
         }
+        queue.resize(std::size_t(end));
         return best;
     }
 
-    /// The vertex record of each corner of a polygon that is not a hole: the mask bits of the
-    /// corner's face up to the face's first slot holding the polygon count the records; before
-    /// the first bit it is the face's last record. -1 where the face has none.
-    bool assignRecords() {
-        cornerRecords.assign(vertexFaces.size(), unassigned);
-        for (int f = 0; f < int(faces.size()); ++f) {
-            const Face& face = faces[std::size_t(f)];
-            const std::int32_t* slots = &faceVertices[std::size_t(face.start)];
-            int bits = 0;
-            for (int slot = 0; slot < face.degree; ++slot) {
-                if (face.records > 0) {
-                    bits += face.degree <= 64
-                                ? int(face.mask >> slot & 1)
-                                : int(s.highDegreeMasks[std::size_t(face.mask) + std::size_t(slot) / 32] >>
-                                          (slot % 32) &
-                                      1);
-                }
-                const int v = slots[slot];
-                if (v < 0 || vertices[std::size_t(v)].group < 0) continue;
-                // No more bits up to a slot than the face has records.
-                const std::int32_t record = face.records == 0 ? -1
-                                                              : face.record + (bits == 0 ? face.records - 1 : bits - 1);
-                const Vertex& polygon = vertices[std::size_t(v)];
-                if (!charge(polygon.valence)) return false;
-                for (int corner = 0; corner < polygon.valence; ++corner) {
-                    const std::size_t at = std::size_t(polygon.start + corner);
-                    if (vertexFaces[at] == f && cornerRecords[at] == unassigned) cornerRecords[at] = record;
-                }
-            }
+    /// The vertex record of polygon `v` at face `f`: the mask bits of `f` up to its first slot
+    /// holding `v` count the records; before the first bit it is the face's last record; -1
+    /// when the face has none, -2 when `v` is not on `f`.
+    std::int32_t recordOf(int v, int f) {
+        const Face& face = faces[std::size_t(f)];
+        if (face.records == 0) return -1;
+        const int slot = findSlot(slotsOf(face), face.degree, v);
+        if (slot < 0) return -2;
+        int bits = 0;
+        if (face.degree <= 64) {
+            bits = bitCount(slot == 63 ? face.mask : face.mask & ((std::uint64_t(2) << slot) - 1));
+        } else {
+            const std::uint32_t* words = &s.highDegreeMasks[std::size_t(face.mask)];
+            for (int at = 0; at <= slot; ++at) bits += int(words[at / 32] >> (at % 32) & 1);
         }
-        return true;
+        // No more bits up to a slot than the face has records.
+        return face.record + (bits == 0 ? face.records - 1 : bits - 1);
     }
 
     /// The polygons that are not holes as triangles.
@@ -372,18 +369,22 @@ private:
         out.records.resize(corners);
         std::int32_t* vertexOut = out.vertices.data();
         std::int32_t* recordOut = out.records.data();
-        for (const Vertex& v : vertices) {
-            if (v.group < 0) continue;
-            const std::int32_t* slots = &vertexFaces[std::size_t(v.start)];
-            const std::int32_t* records = &cornerRecords[std::size_t(v.start)];
-            for (int corner = 0; corner < v.valence; ++corner) {
+        std::vector<std::int32_t> records;
+        for (int v = 0; v < int(vertices.size()); ++v) {
+            const Vertex& polygon = vertices[std::size_t(v)];
+            if (polygon.group < 0) continue;
+            const std::int32_t* slots = slotsOf(polygon);
+            records.resize(std::size_t(polygon.valence));
+            for (int corner = 0; corner < polygon.valence; ++corner) {
                 if (slots[corner] < 0) return fail("a polygon of a shape is left open");
-                if (records[corner] == unassigned) return fail("the faces of a shape's polygons do not fit together");
+                records[std::size_t(corner)] = recordOf(v, slots[corner]);
+                if (records[std::size_t(corner)] < -1)
+                    return fault ? false : fail("the faces of a shape's polygons do not fit together");
             }
-            for (int k = 1; k + 1 < v.valence; ++k)
+            for (int k = 1; k + 1 < polygon.valence; ++k)
                 for (int corner : {0, k, k + 1}) {
                     *vertexOut++ = slots[corner];
-                    *recordOut++ = records[corner];
+                    *recordOut++ = records[std::size_t(corner)];
                 }
         }
         out.vertexCount = faces.size();
@@ -391,7 +392,8 @@ private:
         return true;
     }
 
-    static constexpr std::int32_t unassigned = -2;
+    /// The empty-slot count of a face that has left the active set.
+    static constexpr std::int32_t removed = INT_MAX;
 
     const MeshTopologyStreams& s;
     const char* fault = nullptr;
@@ -400,9 +402,7 @@ private:
     std::vector<Vertex> vertices;
     std::vector<Face> faces;
     std::vector<std::int32_t> faceEmpty;
-    std::vector<std::uint8_t> faceRemoved;
     std::vector<std::int32_t> vertexFaces, faceVertices;  ///< the slots of each side, -1 while empty
-    std::vector<std::int32_t> cornerRecords;              ///< beside vertexFaces: each corner's record
     std::vector<std::int32_t> queue;
     std::int32_t recordCount = 0;
 
