@@ -98,6 +98,7 @@ private:
             made->setPositions(std::move(positions));
             made->setNormals(std::move(normals));
             made->setIndices(std::vector<osg::UInt32>(mesh.indices.begin(), mesh.indices.end()));
+            made->setLineIndices(std::vector<osg::UInt32>(mesh.lines.begin(), mesh.lines.end()));
             osg::endEditCP(made);
             first = made;
         }

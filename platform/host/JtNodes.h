@@ -15,7 +15,8 @@ namespace znHostState {
 osg::NodePtr readJtFile(const std::string& path, const std::string& rootName, std::string& why);
 
 /// The nodes of a read JT model: a node per model node, Transform cores for matrices, Geometry
-/// cores with their materials for shapes; a mesh used again is a copy sharing its arrays.
+/// cores with their materials for shapes (their triangles and line segments); a mesh used again is
+/// a copy sharing its arrays.
 osg::NodePtr jtModelToNodes(const jt::Model& model, const std::string& rootName);
 
 }  // namespace znHostState
