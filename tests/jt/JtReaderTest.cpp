@@ -537,3 +537,47 @@ TEST(JtReader, OnDiskAFolderLinkedBackIsTheSameFile) {
     EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
     fs::remove_all(dir);
 }
+
+TEST(JtReader, PolylinesBecomeLineSegments) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> starts, vertices;
+        std::size_t positions;
+        bool ok;
+        std::vector<std::uint32_t> segments;
+    };
+    const Case cases[] = {
+        {"one polyline of four", {0, 4}, {0, 1, 2, 3}, 4, true, {0, 1, 1, 2, 2, 3}},
+        {"two, a repeated vertex and a lone vertex", {0, 3, 4}, {0, 1, 1, 2}, 3, true, {0, 1}},
+        {"an end past the vertices", {0, 5}, {0, 1}, 2, false, {}},
+        {"going backwards", {2, 0}, {0, 1}, 2, false, {}},
+        {"an index past the positions", {0, 2}, {0, 5}, 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint32_t> segments;
+        EXPECT_EQ(joinPolylines(c.starts, c.vertices, c.positions, segments), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(segments, c.segments);
+        }
+    }
+
+    // A polyline shape of a file: lines, no triangles, no normals.
+    SceneGraphWriter g;
+    g.group(type::partitionNode, 0, {1});
+    g.group(groupNode, 1, {2});
+    g.triStripShape(2, {}, type::polylineSetShapeNode);
+    g.shapeSegment(2, segmentId(1));
+    FileWriter file;
+    file.addSegment(segmentId(0), 1, g.finish(), true);
+    file.addSegment(
+        segmentId(1), 7,
+        triStripLod(StripShape{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 3}}, false, type::polylineSetShapeLod));
+    const ReadResult result = read(file.build(segmentId(0)));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.model.meshes.size(), 1u);
+    const Mesh& mesh = result.model.meshes[0];
+    EXPECT_EQ(mesh.lines, (std::vector<std::uint32_t>{0, 1, 1, 2}));
+    EXPECT_TRUE(mesh.indices.empty());
+    EXPECT_TRUE(mesh.normals.empty());
+}
