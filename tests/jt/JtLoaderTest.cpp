@@ -147,6 +147,18 @@ TEST_F(JtLoader, LineSegmentsReachTheGeometryBesideTheTriangles) {
     EXPECT_EQ(&again->getPositions(), &alone->getPositions());
 }
 
+TEST_F(JtLoader, AFileWhoseShapesPassTheGeometryLimitIsRefusedAsItIsRead) {
+    const std::string path = write("two.jt", twoInstances());
+    znFastGeometryLoader loader;
+    loader.setGeometryByteLimit(40);
+    const std::size_t before = znLog::lines().size();
+    EXPECT_FALSE(loader.load(path));
+    ASSERT_EQ(znLog::lines().size(), before + 1);
+    EXPECT_NE(znLog::lines().back().find("take more than 40 bytes"), std::string::npos) << znLog::lines().back();
+    loader.setGeometryByteLimit(1000);
+    EXPECT_TRUE(loader.load(path));
+}
+
 TEST_F(JtLoader, OtherVersionsAndBrokenFilesGiveNoNodeAndOneLogLine) {
     struct Case {
         const char* file;

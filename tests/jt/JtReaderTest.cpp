@@ -377,13 +377,37 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
     EXPECT_TRUE(result.notes.empty());
 }
 
-TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
-    ReadOptions options;
-    options.maxTriangles = 2;
-    const ReadResult result = read(partFile(PartLayout()), options);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("more than 2 triangles"), std::string::npos) << result.error;
-    EXPECT_TRUE(result.model.meshes.empty());
+TEST(JtReader, RefusesMoreGeometryThanItsBoundsAndKeepsOnlyTheVerticesInUse) {
+    struct Case {
+        const char* what;
+        std::size_t triangles;
+        std::uint64_t bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"triangles", 2, UINT64_MAX, "more than 2 triangles"},
+        {"bytes", 1000, 100, "take more than 100 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadOptions options;
+        options.maxTriangles = c.triangles;
+        options.maxMeshBytes = c.bytes;
+        const ReadResult result = read(partFile(PartLayout()), options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_TRUE(result.model.meshes.empty());
+    }
+
+    // A strip of three of the shape's four vertices: the fourth is not kept.
+    PartLayout layout;
+    layout.fine.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}};
+    layout.fine.strips = {0, 3};
+    const ReadResult result = read(partFile(layout));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.model.meshes.size(), 1u);
+    EXPECT_EQ(result.model.meshes[0].vertexCount(), 3u);
+    EXPECT_EQ(result.model.meshes[0].normals.size(), 9u);
 }
 
 TEST(JtReader, DecodesXzStreamsWithinTheirBound) {
