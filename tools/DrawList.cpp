@@ -3,8 +3,8 @@
 #include "tools/VisibleScene.h"
 
 #include <map>
+#include <tuple>
 #include <unordered_map>
-#include <utility>
 
 namespace PlmxmlHost {
 
@@ -25,14 +25,15 @@ void transformPoint(const osg::Matrix& m, const double in[3], double out[3]) {
 
 DrawList collectDrawList(const osg::NodePtr& root) {
     DrawList list;
-    std::unordered_map<const void*, Bounds> boxes;                 // by position array
-    std::map<std::pair<const void*, const void*>, bool> drawable;  // by index and position array
+    using Arrays = std::tuple<const void*, const void*, const void*>;  // triangle, line and position arrays
+    std::unordered_map<const void*, Bounds> boxes;                     // by position array
+    std::map<Arrays, bool> drawable;
     walkShownNodes(
         root,
         [&](const osg::Node& node, const ShownState& state, std::size_t) {
             const auto* geometry = as<osg::Geometry>(node.getCore().get());
             if (!geometry) return;
-            const std::pair<const void*, const void*> arrays(&geometry->getIndices(), &geometry->getPositions());
+            const Arrays arrays(&geometry->getIndices(), &geometry->getLineIndices(), &geometry->getPositions());
             auto known = drawable.find(arrays);
             if (known == drawable.end()) known = drawable.emplace(arrays, isDrawable(*geometry)).first;
             if (!known->second) return;
@@ -53,6 +54,7 @@ DrawList collectDrawList(const osg::NodePtr& root) {
             }
             for (int i = 0; i < 3; ++i) item.centre[i] = (world.min[i] + world.max[i]) / 2;
             list.triangles += geometry->getTriangleCount();
+            list.lines += geometry->getLineCount();
             list.items.push_back(item);
         },
         [](const osg::Node&) {});

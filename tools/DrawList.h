@@ -21,6 +21,7 @@ struct DrawList {
     std::vector<DrawItem> items;
     Bounds bounds;
     std::size_t triangles = 0;
+    std::size_t lines = 0;  ///< line segments
 };
 
 /// The shown geometry below `root` (inactive nodes left out), in tree order; the nodes must

@@ -178,24 +178,39 @@ public:
         return int(model.nodes.size() - 1);
     }
 
-    /// The mesh of `geometry` drawn with `material`; -1 when it has nothing to show.
+    /// The mesh of `geometry` drawn with `material`; -1 when it has nothing to show. Its triangles
+    /// are one primitive and its line segments another, both reading the same positions; the
+    /// lines go without normals, so that they are shown unlit.
     int meshFor(const osg::Geometry& geometry, const osg::Material* material) {
-        const MeshKey key{&geometry.getPositions(), &geometry.getNormals(), &geometry.getIndices(), valueOf(material)};
+        const MeshKey key{&geometry.getPositions(), &geometry.getNormals(), &geometry.getIndices(),
+                          &geometry.getLineIndices(), valueOf(material)};
         const auto found = meshes.find(key);
         if (found != meshes.end()) return found->second;
         int mesh = -1;
         if (isDrawable(geometry)) {
-            tinygltf::Primitive primitive;
-            primitive.mode = TINYGLTF_MODE_TRIANGLES;
-            primitive.attributes["POSITION"] = positionsFor(geometry.getPositions());
-            if (geometry.getNormals().size() == geometry.getPositions().size()) {
-                const int normals = normalsFor(geometry.getNormals());
-                if (normals >= 0) primitive.attributes["NORMAL"] = normals;
-            }
-            primitive.indices = indicesFor(geometry);
-            primitive.material = materialFor(std::get<3>(key), material);
+            const int positions = positionsFor(geometry.getPositions());
+            const int materialIndex = materialFor(std::get<4>(key), material);
             tinygltf::Mesh out;
-            out.primitives.push_back(std::move(primitive));
+            if (geometry.getTriangleCount() > 0) {
+                tinygltf::Primitive primitive;
+                primitive.mode = TINYGLTF_MODE_TRIANGLES;
+                primitive.attributes["POSITION"] = positions;
+                if (geometry.getNormals().size() == geometry.getPositions().size()) {
+                    const int normals = normalsFor(geometry.getNormals());
+                    if (normals >= 0) primitive.attributes["NORMAL"] = normals;
+                }
+                primitive.indices = indicesFor(geometry.getIndices(), std::size_t(geometry.getTriangleCount()) * 3);
+                primitive.material = materialIndex;
+                out.primitives.push_back(std::move(primitive));
+            }
+            if (geometry.getLineCount() > 0) {
+                tinygltf::Primitive primitive;
+                primitive.mode = TINYGLTF_MODE_LINE;
+                primitive.attributes["POSITION"] = positions;
+                primitive.indices = indicesFor(geometry.getLineIndices(), std::size_t(geometry.getLineCount()) * 2);
+                primitive.material = materialIndex;
+                out.primitives.push_back(std::move(primitive));
+            }
             model.meshes.push_back(std::move(out));
             mesh = int(model.meshes.size() - 1);
         }
@@ -216,7 +231,7 @@ public:
     }
 
 private:
-    using MeshKey = std::tuple<const void*, const void*, const void*, MaterialValue>;
+    using MeshKey = std::tuple<const void*, const void*, const void*, const void*, MaterialValue>;
     std::map<MeshKey, int> meshes;
     std::map<MaterialValue, int> materials;
     std::unordered_map<const void*, int> positionAccessors, normalAccessors;
@@ -309,12 +324,12 @@ private:
         return accessor;
     }
 
-    int indicesFor(const osg::Geometry& geometry) {
-        const std::size_t count = std::size_t(geometry.getTriangleCount()) * 3;
-        const std::pair<const void*, std::size_t> key(&geometry.getIndices(), count);
+    /// The first `count` of `indices` (triangles' or line segments').
+    int indicesFor(const std::vector<osg::UInt32>& indices, std::size_t count) {
+        const std::pair<const void*, std::size_t> key(&indices, count);
         const auto found = indexAccessors.find(key);
         if (found != indexAccessors.end()) return found->second;
-        const int view = addView(geometry.getIndices().data(), count * sizeof(osg::UInt32), elementArrayBuffer);
+        const int view = addView(indices.data(), count * sizeof(osg::UInt32), elementArrayBuffer);
         const int accessor = addAccessor(view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, TINYGLTF_TYPE_SCALAR, count);
         indexAccessors.emplace(key, accessor);
         return accessor;
@@ -347,6 +362,7 @@ bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::st
                 if (mesh >= 0) {
                     builder.model.nodes[std::size_t(index)].mesh = mesh;
                     builder.counts.triangles += geometry->getTriangleCount();
+                    builder.counts.lines += geometry->getLineCount();
                 }
             }
         },

@@ -19,12 +19,14 @@ struct GltfCounts {
     std::size_t meshes = 0;
     std::size_t materials = 0;
     std::size_t triangles = 0;  ///< over every node that shows a mesh
+    std::size_t lines = 0;      ///< line segments, counted the same way
 };
 
 /// Writes the nodes shown below `root` (inactive ones left out with their subtrees) as glTF 2.0
 /// to `path`: binary when it ends in ".glb", else JSON with the data in a ".bin" file of the
 /// same name beside it. One glTF node per scene node with its name and its transform's matrix;
-/// one mesh per distinct geometry arrays and material, shared by every node that shows them;
+/// one mesh per distinct geometry arrays and material, shared by every node that shows them, with
+/// a primitive for its triangles and one for its line segments;
 /// one material per distinct material value. A root node turns the scene's millimetres with Z up
 /// into glTF's metres with Y up. False with `error` set when the file cannot be written.
 bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::string& path, GltfCounts& counts,

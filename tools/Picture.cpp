@@ -64,7 +64,8 @@ QImage drawPicture(const DrawList& list, ViewSide side, int width, int height, s
     if (!context) return QImage();
     const int factor = supersampling(width, height, context->maxTargetSize());
     if (!context->useTarget(width * factor, height * factor, error)) return QImage();
-    drawScene(list, frameBounds(list.bounds, side, width, height));
+    // Lines as wide as the averaging is large, so they come out one pixel wide and solid.
+    drawScene(list, frameBounds(list.bounds, side, width, height), float(factor));
     return averaged(context->readPixels(), width, height, factor);
 }
 

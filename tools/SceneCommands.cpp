@@ -71,8 +71,9 @@ int runRender(const RunnerOptions& options, std::ostream& out) {
     const QImage picture = drawPicture(list, options.view, options.width, options.height, error);
     if (picture.isNull()) return failed(error);
     if (!writePng(picture, options.pngPath, error)) return failed(error);
-    out << "rendered " << file << ": " << list.items.size() << " geometries, " << list.triangles << " triangles, "
-        << sideName(options.view) << " view, " << options.width << 'x' << options.height << " -> " << options.pngPath
+    out << "rendered " << file << ": " << list.items.size() << " geometries, " << list.triangles << " triangles, ";
+    if (list.lines > 0) out << list.lines << " lines, ";
+    out << sideName(options.view) << " view, " << options.width << 'x' << options.height << " -> " << options.pngPath
         << '\n';
     return 0;
 }
@@ -87,7 +88,9 @@ int runExport(const RunnerOptions& options, std::ostream& out) {
     std::string error;
     if (!writeGltf(root, userValuesByNode(structure), options.gltfPath, counts, error)) return failed(error);
     out << "exported " << file << ": " << counts.nodes << " nodes, " << counts.meshes << " meshes, " << counts.materials
-        << " materials, " << counts.triangles << " triangles -> " << options.gltfPath << '\n';
+        << " materials, " << counts.triangles << " triangles";
+    if (counts.lines > 0) out << ", " << counts.lines << " lines";
+    out << " -> " << options.gltfPath << '\n';
     return 0;
 }
 

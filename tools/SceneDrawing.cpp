@@ -58,7 +58,21 @@ void applyMaterial(const osg::Material* material) {
     glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, std::clamp(shininess, 0.f, 128.f));
 }
 
-void drawGeometry(const osg::Geometry& geometry) {
+/// Sets the colour line segments are drawn in, unlit: the material's diffuse colour with its transparency.
+void applyLineColour(const osg::Material* material) {
+    const auto* simple = as<osg::SimpleMaterial>(material);
+    if (!simple) {
+        glColor4f(0.8f, 0.8f, 0.8f, 1.f);  // the plain grey of geometry with no material
+        return;
+    }
+    const osg::Color3f& diffuse = simple->getDiffuse();
+    float value[4];
+    for (int i = 0; i < 3; ++i) value[i] = std::isfinite(diffuse[i]) ? std::clamp(diffuse[i], 0.f, 1.f) : 0.f;
+    value[3] = 1.f - transparencyOf(material);
+    glColor4fv(value);
+}
+
+void drawTriangles(const osg::Geometry& geometry) {
     const std::vector<osg::Pnt3f>& positions = geometry.getPositions();
     const std::vector<osg::Vec3f>& normals = geometry.getNormals();
     const osg::UInt32* indices = geometry.getIndices().data();
@@ -88,12 +102,27 @@ void drawGeometry(const osg::Geometry& geometry) {
     glEnd();
 }
 
+void drawLines(const osg::Geometry& geometry) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(osg::Pnt3f), geometry.getPositions().data());
+    glDrawElements(GL_LINES, GLsizei(geometry.getLineCount() * 2), GL_UNSIGNED_INT, geometry.getLineIndices().data());
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void drawItem(const DrawItem& item, const Camera& camera) {
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(camera.view.getValues());
     glMultMatrixf(item.world.getValues());
-    applyMaterial(item.material);
-    drawGeometry(*item.geometry);
+    if (item.geometry->getTriangleCount() > 0) {
+        applyMaterial(item.material);
+        drawTriangles(*item.geometry);
+    }
+    if (item.geometry->getLineCount() > 0) {
+        glDisable(GL_LIGHTING);
+        applyLineColour(item.material);
+        drawLines(*item.geometry);
+        glEnable(GL_LIGHTING);
+    }
 }
 
 double eyeDepth(const DrawItem& item, const Camera& camera) {
@@ -103,7 +132,7 @@ double eyeDepth(const DrawItem& item, const Camera& camera) {
 
 }  // namespace
 
-void drawScene(const DrawList& list, const Camera& camera) {
+void drawScene(const DrawList& list, const Camera& camera, float lineWidth) {
     glClearColor(backgroundColour[0], backgroundColour[1], backgroundColour[2], 1.f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -111,6 +140,11 @@ void drawScene(const DrawList& list, const Camera& camera) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_NORMALIZE);
     glShadeModel(GL_SMOOTH);
+    // Surfaces a little behind their depth, so that a line segment lying on one (an edge drawn
+    // beside its faces) is drawn over it rather than half hidden.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.f, 1.f);
+    glLineWidth(lineWidth);
 
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();

@@ -87,6 +87,10 @@ void writeCore(JsonWriter& json, const osg::NodeCorePtr& core, ObjectNumbering& 
     } else if (const auto* geometry = as<osg::Geometry>(core.get())) {
         json.key("triangles");
         json.value(geometry->getTriangleCount());
+        if (geometry->getLineCount() > 0) {
+            json.key("lines");
+            json.value(geometry->getLineCount());
+        }
         json.key("vertices");
         json.value(unsigned(geometry->getPositions().size()));
         json.key("material");

@@ -77,7 +77,9 @@ void describeCore(std::ostream& out, const osg::NodeCore* core) {
     } else if (const auto* reference = as<osg::ExtReference>(core)) {
         out << ' ' << JsonWriter::quote(reference->getFilePath());
     } else if (const auto* geometry = as<osg::Geometry>(core)) {
-        out << ' ' << geometry->getTriangleCount() << " triangles, " << geometry->getPositions().size() << " vertices,";
+        out << ' ' << geometry->getTriangleCount() << " triangles, ";
+        if (geometry->getLineCount() > 0) out << geometry->getLineCount() << " lines, ";
+        out << geometry->getPositions().size() << " vertices,";
         describeMaterial(out, geometry->getMaterial());
     } else if (const auto* pool = as<osg::MaterialPool>(core)) {
         out << ' ' << pool->getMaterials().size() << " materials";

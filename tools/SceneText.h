@@ -21,7 +21,8 @@ void collectSceneStats(const osg::NodePtr& root, SceneStats& stats);
 
 /// Writes the subtree as an indented tree, one line per node: its name, its core kind and the
 /// values that matter (a transform's translation, a material's name and diffuse colour, an
-/// external reference's path, a geometry's triangle count), with shared cores marked by number.
+/// external reference's path, a geometry's triangle count and line count where it has lines),
+/// with shared cores marked by number.
 /// Depth first without recursion; the indentation stops growing at a depth of 32.
 void writeSceneText(std::ostream& out, const osg::NodePtr& root, ObjectNumbering& sharedCores);
 

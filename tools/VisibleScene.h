@@ -25,8 +25,9 @@ inline const osg::Material* materialOf(const osg::Geometry& geometry, const Show
     return state.material ? state.material : geometry.getMaterial().get();
 }
 
-/// True when the geometry has triangles to show, every position is finite and every index names
-/// one of its positions (the arrays come from files; an index past the end is never read).
+/// True when the geometry has triangles or line segments to show, every position is finite and
+/// every triangle and line index names one of its positions (the arrays come from files; an index
+/// past the end is never read).
 bool isDrawable(const osg::Geometry& geometry);
 
 /// Walks the nodes the host shows below `root`, depth first and without recursion: an inactive

@@ -98,6 +98,7 @@ private:
             made->setPositions(std::move(positions));
             made->setNormals(std::move(normals));
             made->setIndices(std::vector<osg::UInt32>(mesh.indices.begin(), mesh.indices.end()));
+            made->setLineIndices(std::vector<osg::UInt32>(mesh.lines.begin(), mesh.lines.end()));
             osg::endEditCP(made);
             first = made;
         }
@@ -119,8 +120,11 @@ osg::NodePtr jtModelToNodes(const jt::Model& model, const std::string& rootName)
     return Converter(model).node(0, rootName);
 }
 
-osg::NodePtr readJtFile(const std::string& path, const std::string& rootName, std::string& why) {
-    const jt::ReadResult result = jt::readFile(path);
+osg::NodePtr readJtFile(const std::string& path, const std::string& rootName, std::string& why,
+                        std::uint64_t maxBytes) {
+    jt::ReadOptions options;
+    options.maxMeshBytes = maxBytes;
+    const jt::ReadResult result = jt::readFile(path, options);
     if (!result.ok) {
         why = result.error;
         return osg::NodePtr();

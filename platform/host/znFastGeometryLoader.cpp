@@ -26,6 +26,10 @@ void znFastGeometryLoader::setAddFileInfo(bool value) {
     addFileInfo = value;
 }
 
+void znFastGeometryLoader::setGeometryByteLimit(std::uint64_t bytes) {
+    geometryByteLimit = bytes;
+}
+
 // Memory that runs out while a file is read refuses that file; the caller goes on.
 osg::NodePtr znFastGeometryLoader::load(const std::string& path) try {
     const char* mb = osg::SceneFileHandler::the().getOptions("mb");
@@ -40,7 +44,7 @@ osg::NodePtr znFastGeometryLoader::load(const std::string& path) try {
     if (znFile::hasExtension(path, "osb"))
         why = "this loader reads VRML and JT files only";
     else if (znFile::hasExtension(path, "jt"))
-        root = znHostState::readJtFile(path, fileName, why);
+        root = znHostState::readJtFile(path, fileName, why, geometryByteLimit);
     else
         root = znHostState::readVrmlFile(path, fileName, why);
     if (!root) {

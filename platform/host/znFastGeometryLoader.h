@@ -2,6 +2,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/osg/Node.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ class ZN_API znFastGeometryLoader {
 public:
     znFastGeometryLoader();
     void setAddFileInfo(bool value);
+    /// The most bytes of geometry one load may make; a JT file whose shapes need more is
+    /// refused while it is read, not after.
+    void setGeometryByteLimit(std::uint64_t bytes);
     osg::NodePtr load(const std::string& path);
 
     /// One record per call of load, in order.
@@ -29,4 +33,5 @@ public:
 
 private:
     bool addFileInfo = true;
+    std::uint64_t geometryByteLimit = UINT64_MAX;
 };

@@ -57,6 +57,34 @@ struct LoadedFile {
     std::unordered_map<std::int32_t, int> materials;         ///< attribute id -> material
 };
 
+std::uint64_t meshBytesOf(const Mesh& mesh) {
+    return 4 * std::uint64_t(mesh.positions.size() + mesh.normals.size() + mesh.indices.size() + mesh.lines.size());
+}
+
+/// Keeps the vertices that a triangle or a segment uses, in their order.
+void dropUnusedVertices(Mesh& mesh) {
+    const std::size_t count = mesh.vertexCount();
+    std::vector<std::uint32_t> renumbered(count, UINT32_MAX);
+    for (std::uint32_t i : mesh.indices) renumbered[i] = 0;
+    for (std::uint32_t i : mesh.lines) renumbered[i] = 0;
+    std::uint32_t kept = 0;
+    for (std::uint32_t& slot : renumbered)
+        if (slot == 0) slot = kept++;
+    if (kept == count) return;
+    const bool normals = mesh.normals.size() == mesh.positions.size();
+    for (std::size_t v = 0; v < count; ++v) {
+        if (renumbered[v] == UINT32_MAX) continue;
+        for (int k = 0; k < 3; ++k) {
+            mesh.positions[renumbered[v] * 3 + k] = mesh.positions[v * 3 + k];
+            if (normals) mesh.normals[renumbered[v] * 3 + k] = mesh.normals[v * 3 + k];
+        }
+    }
+    mesh.positions.resize(std::size_t(kept) * 3);
+    if (normals) mesh.normals.resize(std::size_t(kept) * 3);
+    for (std::uint32_t& i : mesh.indices) i = renumbered[i];
+    for (std::uint32_t& i : mesh.lines) i = renumbered[i];
+}
+
 /// A partition's file name as a path below `folder`: separators made "/", and refused when it
 /// is absolute or climbs out with "..".
 bool partitionPath(const std::string& folder, const std::string& name, std::string& path) {
@@ -266,12 +294,16 @@ private:
             ByteReader elements;
             if (!inflate(f, *segment, storage, elements) || !readShapeLod(elements, mesh, why, f.file.formatVersion()))
                 return false;
+            dropUnusedVertices(mesh);
             triangles += mesh.triangleCount();
             vertices += mesh.vertexCount();
             if (triangles > options.maxTriangles || vertices > options.maxTriangles)
                 return why = "the shapes hold more than " + std::to_string(options.maxTriangles) +
                              " triangles or vertices",
                        false;
+            meshBytes += meshBytesOf(mesh);
+            if (meshBytes > options.maxMeshBytes)
+                return why = "the shapes take more than " + std::to_string(options.maxMeshBytes) + " bytes", false;
             if (state.scale != 1.0)
                 for (float& p : mesh.positions) p = float(p * state.scale);
             if (!std::all_of(mesh.positions.begin(), mesh.positions.end(), [](float v) { return std::isfinite(v); })) {
@@ -363,6 +395,7 @@ private:
     std::size_t visits = 0;
     std::size_t work = 0;
     std::uint64_t inflated = 0;
+    std::uint64_t meshBytes = 0;
 };
 
 bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& why) {

@@ -12,11 +12,12 @@ namespace jt {
 struct ReadOptions {
     bool readPartitions = true;  ///< follow partition nodes into the files they name
     std::size_t maxFileBytes = std::size_t(1) << 30;
-    int maxDepth = 128;                                       ///< nesting of scene graph nodes, over all files
-    int maxFileDepth = 16;                                    ///< nesting of files named by partitions
-    std::size_t maxFiles = 4096;                              ///< distinct files read
-    std::size_t maxNodes = std::size_t(1) << 20;              ///< nodes of the result
-    std::size_t maxTriangles = std::size_t(1) << 27;          ///< and as many vertices, over all shapes read
+    int maxDepth = 128;                           ///< nesting of scene graph nodes, over all files
+    int maxFileDepth = 16;                        ///< nesting of files named by partitions
+    std::size_t maxFiles = 4096;                  ///< distinct files read
+    std::size_t maxNodes = std::size_t(1) << 20;  ///< nodes of the result
+    std::size_t maxTriangles = 20000000;          ///< and as many vertices, over all shapes read, as for VRML
+    std::uint64_t maxMeshBytes = UINT64_MAX;      ///< bytes of the meshes read: the caller's geometry budget
     std::uint64_t maxInflatedBytes = std::uint64_t(4) << 30;  ///< inflated segment bytes, over all files read
 };
 

@@ -176,6 +176,26 @@ bool triangulateStrips(const std::vector<std::int32_t>& strips, const std::vecto
     return true;
 }
 
+bool joinPolylines(const std::vector<std::int32_t>& starts, const std::vector<std::int32_t>& vertexIndex,
+                   std::size_t positionCount, std::vector<std::uint32_t>& segments) {
+    segments.clear();
+    if (starts.empty()) return true;
+    if (starts.front() < 0 || std::size_t(starts.back()) > vertexIndex.size()) return false;
+    for (std::size_t s = 0; s + 1 < starts.size(); ++s)
+        if (starts[s + 1] < starts[s]) return false;
+    for (int index : vertexIndex)
+        if (index < 0 || std::size_t(index) >= positionCount) return false;
+    for (std::size_t s = 0; s + 1 < starts.size(); ++s)
+        for (int v = starts[s]; v + 1 < starts[s + 1]; ++v) {
+            const std::uint32_t a = std::uint32_t(vertexIndex[std::size_t(v)]);
+            const std::uint32_t b = std::uint32_t(vertexIndex[std::size_t(v) + 1]);
+            if (a == b) continue;
+            segments.push_back(a);
+            segments.push_back(b);
+        }
+    return true;
+}
+
 void computeNormals(Mesh& mesh) {
     mesh.normals.assign(mesh.positions.size(), 0.f);
     const float* p = mesh.positions.data();
@@ -207,9 +227,11 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
     ByteReader element = in.sub(std::size_t(length));
     const Guid type = readGuid(element);
     element.u8();  // base type
-    if (type != type::triStripSetShapeLod) return true;
+    const bool polylines = type == type::polylineSetShapeLod;
+    if (type != type::triStripSetShapeLod && !polylines) return true;
     if (version.major >= 9) {
-        element.i32();  // object id
+        if (polylines) return true;  // the 9.x and 10.x layout of polylines is not read here
+        element.i32();               // object id
         if (readTopoShapeLod(element, mesh, why, version)) return true;
         mesh = Mesh();
         return false;
@@ -250,6 +272,13 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
         vertexIndex = std::move(data.indices);
     }
     if (!finite(mesh.positions)) return why = "a shape has a coordinate that is not a number", false;
+    if (polylines) {
+        mesh.normals.clear();
+        if (!joinPolylines(strips, vertexIndex, vertexCount, mesh.lines))
+            return why = "the polylines of a shape do not fit its " + std::to_string(vertexIndex.size()) + " vertices",
+                   false;
+        return true;
+    }
     if (!triangulateStrips(strips, vertexIndex, vertexCount, mesh.indices))
         return why = "the strips of a shape do not fit its " + std::to_string(vertexIndex.size()) + " vertices", false;
     if (!fileNormals || !finite(mesh.normals)) computeNormals(mesh);

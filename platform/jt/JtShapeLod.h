@@ -10,7 +10,8 @@ namespace jt {
 /// Reads the element of a shape LOD segment. A Tri-Strip Set Shape LOD element becomes indexed
 /// triangles in the file's units: strips are cut into triangles of alternating winding,
 /// triangles with a repeated corner are dropped, and normals come from the file when it has
-/// one per vertex, else from the faces. Other shape kinds give an empty mesh. False with `why`
+/// one per vertex, else from the faces. A Polyline Set Shape LOD element becomes line
+/// segments. Other shape kinds give an empty mesh. False with `why`
 /// set when the element is cut short or its counts or indices do not fit together.
 bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version = FileVersion());
 
@@ -19,6 +20,12 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
 /// fit `vertexIndex` or `positionCount`.
 bool triangulateStrips(const std::vector<std::int32_t>& strips, const std::vector<std::int32_t>& vertexIndex,
                        std::size_t positionCount, std::vector<std::uint32_t>& triangles);
+
+/// Line segments from polylines: `starts` holds the start of each polyline and, last, the end;
+/// each two consecutive vertices of a polyline become a segment, a repeated vertex none. False
+/// when the starts or indices do not fit `vertexIndex` or `positionCount`.
+bool joinPolylines(const std::vector<std::int32_t>& starts, const std::vector<std::int32_t>& vertexIndex,
+                   std::size_t positionCount, std::vector<std::uint32_t>& segments);
 
 /// Per-position normals: the sum of the normals of the triangles meeting there, normalised.
 void computeNormals(Mesh& mesh);

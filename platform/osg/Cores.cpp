@@ -46,7 +46,8 @@ std::shared_ptr<const std::vector<T>> arrayOf(std::vector<T>&& values) {
 }
 }  // namespace
 
-Geometry::Geometry() : positions(noArray<Pnt3f>()), normals(noArray<Vec3f>()), indices(noArray<UInt32>()) {}
+Geometry::Geometry()
+    : positions(noArray<Pnt3f>()), normals(noArray<Vec3f>()), indices(noArray<UInt32>()), lines(noArray<UInt32>()) {}
 
 GeometryPtr Geometry::create() {
     return GeometryPtr(new Geometry);
@@ -64,6 +65,10 @@ void Geometry::setIndices(std::vector<UInt32> value) {
     checkEditing();
     indices = arrayOf(std::move(value));
 }
+void Geometry::setLineIndices(std::vector<UInt32> value) {
+    checkEditing();
+    lines = arrayOf(std::move(value));
+}
 void Geometry::setMaterial(const MaterialPtr& value) {
     checkEditing();
     material = value;
@@ -74,6 +79,7 @@ FieldContainerPtr Geometry::deepCopy(CloneContext& context) const {
     copy->positions = positions;
     copy->normals = normals;
     copy->indices = indices;
+    copy->lines = lines;
     copy->material = context.clone(material);
     return copy;
 }

@@ -1,9 +1,12 @@
-// JT files through the host's geometry loader: the nodes it makes of the reader's result.
+// JT files through the host's geometry loader: the nodes it makes of the reader's result, and of
+// models made by hand.
 #include "JtTestFiles.h"
 
 #include "platform/host/HostRecords.h"
+#include "platform/host/JtNodes.h"
 #include "platform/host/znFastGeometryLoader.h"
 #include "platform/host/znLog.h"
+#include "platform/jt/JtModel.h"
 #include "platform/osg/Geometry.h"
 #include "platform/osg/Transform.h"
 
@@ -103,6 +106,57 @@ TEST_F(JtLoader, ShapesBecomeGeometryWithMaterialAndTransformAndRepeatsShareThei
     EXPECT_FLOAT_EQ(transform->getMatrix().get(0, 3), 50.8f);
     EXPECT_FLOAT_EQ(transform->getMatrix().get(3, 0), 0.f);
     EXPECT_EQ(znFastGeometryLoader::loadCount(path), 1);
+}
+
+TEST_F(JtLoader, LineSegmentsReachTheGeometryBesideTheTriangles) {
+    // A triangle with its outline, and three segments alone without normals, placed twice.
+    Model model;
+    Mesh outlined;
+    outlined.positions = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    outlined.normals = {0, 0, 1, 0, 0, 1, 0, 0, 1};
+    outlined.indices = {0, 1, 2};
+    outlined.lines = {0, 1, 1, 2, 2, 0};
+    Mesh polyline;
+    polyline.positions = {0, 0, 0, 5, 0, 0, 5, 5, 0, 0, 5, 0};
+    polyline.lines = {0, 1, 1, 2, 2, 3};
+    model.meshes = {outlined, polyline};
+    model.materials.resize(1);
+    model.nodes.resize(4);
+    model.nodes[0].children = {1, 2, 3};
+    model.nodes[1].mesh = 0;
+    model.nodes[2].mesh = 1;
+    model.nodes[2].material = 0;
+    model.nodes[3].mesh = 1;
+
+    const osg::NodePtr root = znHostState::jtModelToNodes(model, "lines.jt");
+    const std::vector<osg::NodePtr> shapes = geometryNodes(root);
+    ASSERT_EQ(shapes.size(), 3u);
+    const osg::GeometryPtr both = geometryOf(shapes[0]), alone = geometryOf(shapes[1]), again = geometryOf(shapes[2]);
+    EXPECT_EQ(both->getTriangleCount(), 1u);
+    EXPECT_EQ(both->getLineIndices(), (std::vector<osg::UInt32>{0, 1, 1, 2, 2, 0}));
+    EXPECT_EQ(both->getNormals().size(), 3u);
+
+    EXPECT_EQ(alone->getTriangleCount(), 0u);
+    EXPECT_EQ(alone->getLineIndices(), (std::vector<osg::UInt32>{0, 1, 1, 2, 2, 3}));
+    EXPECT_EQ(alone->getPositions().size(), 4u);
+    EXPECT_FLOAT_EQ(alone->getPositions()[2][1], 5.f);
+    EXPECT_TRUE(alone->getNormals().empty());
+    EXPECT_TRUE(alone->getMaterial());
+    // The second placement of the polyline shares its arrays.
+    EXPECT_EQ(&again->getLineIndices(), &alone->getLineIndices());
+    EXPECT_EQ(&again->getPositions(), &alone->getPositions());
+}
+
+TEST_F(JtLoader, AFileWhoseShapesPassTheGeometryLimitIsRefusedAsItIsRead) {
+    const std::string path = write("two.jt", twoInstances());
+    znFastGeometryLoader loader;
+    loader.setGeometryByteLimit(40);
+    const std::size_t before = znLog::lines().size();
+    EXPECT_FALSE(loader.load(path));
+    ASSERT_EQ(znLog::lines().size(), before + 1);
+    EXPECT_NE(znLog::lines().back().find("take more than 40 bytes"), std::string::npos) << znLog::lines().back();
+    loader.setGeometryByteLimit(1000);
+    EXPECT_TRUE(loader.load(path));
 }
 
 TEST_F(JtLoader, OtherVersionsAndBrokenFilesGiveNoNodeAndOneLogLine) {

@@ -377,13 +377,37 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
     EXPECT_TRUE(result.notes.empty());
 }
 
-TEST(JtReader, RefusesMoreTrianglesThanItsBound) {
-    ReadOptions options;
-    options.maxTriangles = 2;
-    const ReadResult result = read(partFile(PartLayout()), options);
-    EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("more than 2 triangles"), std::string::npos) << result.error;
-    EXPECT_TRUE(result.model.meshes.empty());
+TEST(JtReader, RefusesMoreGeometryThanItsBoundsAndKeepsOnlyTheVerticesInUse) {
+    struct Case {
+        const char* what;
+        std::size_t triangles;
+        std::uint64_t bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"triangles", 2, UINT64_MAX, "more than 2 triangles"},
+        {"bytes", 1000, 100, "take more than 100 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadOptions options;
+        options.maxTriangles = c.triangles;
+        options.maxMeshBytes = c.bytes;
+        const ReadResult result = read(partFile(PartLayout()), options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_TRUE(result.model.meshes.empty());
+    }
+
+    // A strip of three of the shape's four vertices: the fourth is not kept.
+    PartLayout layout;
+    layout.fine.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}};
+    layout.fine.strips = {0, 3};
+    const ReadResult result = read(partFile(layout));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.model.meshes.size(), 1u);
+    EXPECT_EQ(result.model.meshes[0].vertexCount(), 3u);
+    EXPECT_EQ(result.model.meshes[0].normals.size(), 9u);
 }
 
 TEST(JtReader, DecodesXzStreamsWithinTheirBound) {
@@ -536,4 +560,48 @@ TEST(JtReader, OnDiskAFolderLinkedBackIsTheSameFile) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
     fs::remove_all(dir);
+}
+
+TEST(JtReader, PolylinesBecomeLineSegments) {
+    struct Case {
+        const char* what;
+        std::vector<std::int32_t> starts, vertices;
+        std::size_t positions;
+        bool ok;
+        std::vector<std::uint32_t> segments;
+    };
+    const Case cases[] = {
+        {"one polyline of four", {0, 4}, {0, 1, 2, 3}, 4, true, {0, 1, 1, 2, 2, 3}},
+        {"two, a repeated vertex and a lone vertex", {0, 3, 4}, {0, 1, 1, 2}, 3, true, {0, 1}},
+        {"an end past the vertices", {0, 5}, {0, 1}, 2, false, {}},
+        {"going backwards", {2, 0}, {0, 1}, 2, false, {}},
+        {"an index past the positions", {0, 2}, {0, 5}, 2, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint32_t> segments;
+        EXPECT_EQ(joinPolylines(c.starts, c.vertices, c.positions, segments), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(segments, c.segments);
+        }
+    }
+
+    // A polyline shape of a file: lines, no triangles, no normals.
+    SceneGraphWriter g;
+    g.group(type::partitionNode, 0, {1});
+    g.group(groupNode, 1, {2});
+    g.triStripShape(2, {}, type::polylineSetShapeNode);
+    g.shapeSegment(2, segmentId(1));
+    FileWriter file;
+    file.addSegment(segmentId(0), 1, g.finish(), true);
+    file.addSegment(
+        segmentId(1), 7,
+        triStripLod(StripShape{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 3}}, false, type::polylineSetShapeLod));
+    const ReadResult result = read(file.build(segmentId(0)));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.model.meshes.size(), 1u);
+    const Mesh& mesh = result.model.meshes[0];
+    EXPECT_EQ(mesh.lines, (std::vector<std::uint32_t>{0, 1, 1, 2}));
+    EXPECT_TRUE(mesh.indices.empty());
+    EXPECT_TRUE(mesh.normals.empty());
 }

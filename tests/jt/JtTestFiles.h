@@ -46,10 +46,12 @@ struct StripShape {
     bool deflate = false;
 };
 
-/// The element bytes of a shape LOD segment holding `shape` as a Tri-Strip Set Shape LOD.
-inline std::vector<std::uint8_t> triStripLod(const StripShape& shape, bool bigEndian = false) {
+/// The element bytes of a shape LOD segment holding `shape` as a Tri-Strip Set Shape LOD (or, of
+/// the same layout, a Polyline Set Shape LOD whose strips are polylines).
+inline std::vector<std::uint8_t> triStripLod(const StripShape& shape, bool bigEndian = false,
+                                             const Guid& type = type::triStripSetShapeLod) {
     StreamWriter out(bigEndian);
-    const std::size_t at = out.beginElement(type::triStripSetShapeLod, 4);
+    const std::size_t at = out.beginElement(type, 4);
     out.i16(1);
     out.i32(shape.normals ? 1 : 0);
     out.u32(0);  // quantization parameters
@@ -125,8 +127,9 @@ public:
         out.i32(child);
         out.endElement(at);
     }
-    void triStripShape(std::int32_t id, const std::vector<std::int32_t>& attributes = {}) {
-        const std::size_t at = out.beginElement(type::triStripSetShapeNode, 2);
+    void triStripShape(std::int32_t id, const std::vector<std::int32_t>& attributes = {},
+                       const Guid& type = type::triStripSetShapeNode) {
+        const std::size_t at = out.beginElement(type, 2);
         nodeHead(id, 0, attributes);
         for (int i = 0; i < 13; ++i) out.f32(0);  // boxes and area
         for (int i = 0; i < 6; ++i) out.i32(0);   // count ranges

@@ -104,6 +104,46 @@ TEST(Clone, MaterialShareListSharesMaterialsAndCopiesTheRest) {
     EXPECT_TRUE(osg::editFaults().empty());
 }
 
+TEST(Clone, ACopySharesLineSegmentsUntilEitherIsGivenNewOnes) {
+    struct Case {
+        const char* what;
+        std::vector<osg::UInt32> triangles;
+    };
+    for (const Case& c : {Case{"lines alone", {}}, Case{"lines beside a triangle", {0, 1, 2}}}) {
+        SCOPED_TRACE(c.what);
+        osg::GeometryPtr original = osg::Geometry::create();
+        osg::beginEditCP(original);
+        original->setPositions({osg::Pnt3f(0, 0, 0), osg::Pnt3f(1, 0, 0), osg::Pnt3f(0, 1, 0)});
+        original->setIndices(c.triangles);
+        original->setLineIndices({0, 1, 1, 2, 2, 0});
+        osg::endEditCP(original);
+        EXPECT_EQ(original->getLineCount(), 3u);
+        EXPECT_EQ(original->getTriangleCount(), c.triangles.size() / 3);
+
+        osg::CloneContext context(std::vector<std::string>{"Material"});
+        auto copy = osg::GeometryPtr::dcast(original->deepCopy(context));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(&copy->getLineIndices(), &original->getLineIndices());
+        EXPECT_EQ(&copy->getIndices(), &original->getIndices());
+        EXPECT_EQ(&copy->getPositions(), &original->getPositions());
+
+        osg::beginEditCP(copy);
+        copy->setLineIndices({0, 2});
+        osg::endEditCP(copy);
+        EXPECT_EQ(copy->getLineCount(), 1u);
+        EXPECT_EQ(original->getLineIndices(), (std::vector<osg::UInt32>{0, 1, 1, 2, 2, 0}));
+        EXPECT_EQ(copy->getIndices(), c.triangles);  // the triangles stay as they were
+    }
+    // Line segments given outside an edit bracket are a fault like any other change.
+    osg::clearEditFaults();
+    osg::GeometryPtr unbracketed = osg::Geometry::create();
+    unbracketed->setLineIndices({0, 1});
+#ifdef PLMXML_EDIT_CHECKS
+    EXPECT_EQ(osg::editFaults().size(), 1u);
+#endif
+    osg::clearEditFaults();
+}
+
 TEST(Clone, EmptyShareListCopiesMaterialsToo) {
     Tree tree;
     for (osg::NodePtr copy :

@@ -1,6 +1,8 @@
 // The glTF export read back with tinygltf: the hierarchy with the scene's names, world matrices
 // equal to the scene's, triangle counts, shared meshes and accessors, deduplicated materials,
-// the user values as extras; and every exported file passed through the Khronos validator.
+// the user values as extras, line segments as primitives of their own; and every exported file
+// passed through the Khronos validator.
+#include "HandMadeScene.h"
 #include "RunnerProcess.h"
 
 #include "platform/osg/Geometry.h"
@@ -13,7 +15,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -84,6 +88,48 @@ struct Exported {
     GltfCounts counts;
 };
 
+/// Reads `path` back with tinygltf.
+void readBack(const std::string& path, tinygltf::Model& model) {
+    tinygltf::TinyGLTF reader;
+    std::string error, warning;
+    const bool binary = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
+    ASSERT_TRUE(binary ? reader.LoadBinaryFromFile(&model, &error, &warning, path)
+                       : reader.LoadASCIIFromFile(&model, &error, &warning, path))
+        << error;
+}
+
+/// Where scripts/install-gltf-validator put the validator; "" when it is not there.
+std::string validatorDir() {
+    const std::string validator = PLMXML_GLTF_VALIDATOR_DIR;
+    return readFile(validator + "/node_modules/gltf-validator/package.json").empty() ? std::string() : validator;
+}
+
+/// Runs the validator on `files` (each quoted for the shell); its exit status, 0 when it finds no
+/// error or warning, with what it printed in `output`.
+int validate(const std::string& files, std::string& output) {
+    const std::string command = std::string("node '") + PLMXML_GLTF_VALIDATE_SCRIPT + "' '" + validatorDir() + "'" +
+                                files + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    return ::pclose(pipe);
+}
+
+/// The values an unsigned 32-bit index accessor holds.
+std::vector<std::uint32_t> indexValues(const tinygltf::Model& model, int index) {
+    const tinygltf::Accessor& accessor = model.accessors.at(std::size_t(index));
+    const tinygltf::BufferView& view = model.bufferViews.at(std::size_t(accessor.bufferView));
+    const std::vector<unsigned char>& data = model.buffers.at(std::size_t(view.buffer)).data;
+    std::vector<std::uint32_t> values(accessor.count);
+    const std::size_t offset = view.byteOffset + accessor.byteOffset;
+    if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT ||
+        offset + values.size() * sizeof(std::uint32_t) > data.size())
+        return {};
+    std::memcpy(values.data(), data.data() + offset, values.size() * sizeof(std::uint32_t));
+    return values;
+}
+
 /// Imports `file` as the runner does, exports it with the entries' user values and reads it back.
 void exportAndRead(const std::string& file, const std::string& name, Exported& out) {
     out.root = buildLikeImport(out.structure, file);
@@ -93,13 +139,9 @@ void exportAndRead(const std::string& file, const std::string& name, Exported& o
         for (const auto& value : out.structure.getUserValues(id))
             extras[out.structure.getNode(id).get()].push_back(value);
     const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/" + name;
-    std::string error, warning;
+    std::string error;
     ASSERT_TRUE(writeGltf(out.root, extras, path, out.counts, error)) << error;
-    tinygltf::TinyGLTF reader;
-    const bool binary = path.size() > 4 && path.compare(path.size() - 4, 4, ".glb") == 0;
-    ASSERT_TRUE(binary ? reader.LoadBinaryFromFile(&out.model, &error, &warning, path)
-                       : reader.LoadASCIIFromFile(&out.model, &error, &warning, path))
-        << error;
+    readBack(path, out.model);
 }
 
 TEST(GltfExport, TheSceneReadsBackNodeForNode) {
@@ -239,9 +281,9 @@ TEST(GltfExport, TextsInAnotherEncodingBecomeUtf8) {
 }
 
 TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
-    const std::string validator = PLMXML_GLTF_VALIDATOR_DIR;
-    if (readFile(validator + "/node_modules/gltf-validator/package.json").empty())
-        GTEST_SKIP() << "no glTF validator in " << validator << "; scripts/install-gltf-validator installs it";
+    if (validatorDir().empty())
+        GTEST_SKIP() << "no glTF validator in " << PLMXML_GLTF_VALIDATOR_DIR
+                     << "; scripts/install-gltf-validator installs it";
     struct Case {
         std::string directory, file, name;
     };
@@ -269,15 +311,65 @@ TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
             }
             files += " '" + path + "'";
         }
-    const std::string command = std::string("node '") + PLMXML_GLTF_VALIDATE_SCRIPT + "' '" + validator + "'" + files +
-                                " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    ASSERT_TRUE(pipe);
     std::string output;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(validate(files, output), 0) << output;
+}
+
+TEST(GltfExport, LineSegmentsAreAPrimitiveOfTheirOwnBesideTheTriangles) {
+    // A triangle with its outline (and normals); two segments alone without normals, placed twice.
+    const osg::SimpleMaterialPtr red = diffuseMaterial(1, 0, 0);
+    const osg::GeometryPtr outlined = makeGeometry({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {0, 1, 2}, {0, 1, 1, 2, 2, 0},
+                                                   red);
+    osg::beginEditCP(outlined);
+    outlined->setNormals({osg::Vec3f(0, 0, 1), osg::Vec3f(0, 0, 1), osg::Vec3f(0, 0, 1)});
+    osg::endEditCP(outlined);
+    const osg::GeometryPtr polyline = makeGeometry({{0, 0, 20}, {10, 0, 20}, {10, 10, 20}}, {}, {0, 1, 1, 2}, red);
+    osg::CloneContext context(std::vector<std::string>{"Material"});
+    const osg::GeometryPtr copy = osg::GeometryPtr::dcast(polyline->deepCopy(context));
+    const osg::NodePtr root = sceneOf({outlined, polyline, copy});
+
+    std::string files;
+    for (const char* name : {"lines.glb", "lines.gltf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/" + name;
+        files += " '" + path + "'";
+        GltfCounts counts;
+        std::string error;
+        ASSERT_TRUE(writeGltf(root, NodeExtras(), path, counts, error)) << error;
+        EXPECT_EQ(counts.meshes, 2u);  // the copy shares the polyline's mesh
+        EXPECT_EQ(counts.triangles, 1u);
+        EXPECT_EQ(counts.lines, 7u);
+        tinygltf::Model model;
+        readBack(path, model);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(model.meshes.size(), 2u);
+        ASSERT_EQ(model.materials.size(), 1u);
+
+        // The triangles and the outline read the same positions; only the triangles have normals.
+        const std::vector<tinygltf::Primitive>& both = model.meshes[0].primitives;
+        ASSERT_EQ(both.size(), 2u);
+        EXPECT_EQ(both[0].mode, TINYGLTF_MODE_TRIANGLES);
+        EXPECT_EQ(both[1].mode, TINYGLTF_MODE_LINE);
+        EXPECT_EQ(both[0].attributes.at("POSITION"), both[1].attributes.at("POSITION"));
+        EXPECT_EQ(both[0].attributes.count("NORMAL"), 1u);
+        EXPECT_EQ(both[1].attributes.count("NORMAL"), 0u);
+        EXPECT_EQ(both[0].material, both[1].material);
+        EXPECT_EQ(indexValues(model, both[0].indices), (std::vector<std::uint32_t>{0, 1, 2}));
+        EXPECT_EQ(indexValues(model, both[1].indices), (std::vector<std::uint32_t>{0, 1, 1, 2, 2, 0}));
+        EXPECT_EQ(model.bufferViews.at(std::size_t(model.accessors.at(std::size_t(both[1].indices)).bufferView)).target,
+                  TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+
+        const std::vector<tinygltf::Primitive>& alone = model.meshes[1].primitives;
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(alone[0].mode, TINYGLTF_MODE_LINE);
+        EXPECT_EQ(alone[0].attributes.size(), 1u);  // POSITION alone
+        EXPECT_EQ(model.accessors.at(std::size_t(alone[0].attributes.at("POSITION"))).maxValues,
+                  (std::vector<double>{10, 10, 20}));
+        EXPECT_EQ(indexValues(model, alone[0].indices), (std::vector<std::uint32_t>{0, 1, 1, 2}));
+    }
+    if (validatorDir().empty()) GTEST_SKIP() << "no glTF validator; scripts/install-gltf-validator installs it";
+    std::string output;
+    EXPECT_EQ(validate(files, output), 0) << output;
 }
 
 }  // namespace

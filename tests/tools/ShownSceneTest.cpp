@@ -1,6 +1,8 @@
 // What a picture and a glTF export take from the scene: an entry switched off is neither drawn
-// nor exported, and geometry whose arrays cannot be shown is left out rather than read past
-// their end.
+// nor exported, geometry whose arrays cannot be shown is left out rather than read past their
+// end, and line segments are drawn in their material's colour.
+#include "HandMadeScene.h"
+
 #include "platform/osg/Geometry.h"
 #include "tools/DrawList.h"
 #include "tools/EntryListing.h"
@@ -20,14 +22,17 @@ namespace {
 
 const std::string viewData = std::string(PLMXML_TEST_DATA) + "/view";
 
-int redPixels(const QImage& image) {
+/// How many pixels of `image` pass `test`.
+template <class Test>
+int count(const QImage& image, Test test) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = image.pixel(x, y);
-            n += qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60 ? 1 : 0;
-        }
+        for (int x = 0; x < image.width(); ++x) n += test(image.pixel(x, y)) ? 1 : 0;
     return n;
+}
+
+int redPixels(const QImage& image) {
+    return count(image, [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60; });
 }
 
 TEST(ShownScene, AnInactiveEntryIsNeitherDrawnNorExported) {
@@ -63,31 +68,25 @@ TEST(ShownScene, AnInactiveEntryIsNeitherDrawnNorExported) {
 
 TEST(ShownScene, GeometryThatCannotBeShownIsLeftOut) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<osg::Pnt3f> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     struct Case {
         const char* what;
         std::vector<osg::Pnt3f> positions;
-        std::vector<osg::UInt32> indices;
+        std::vector<osg::UInt32> indices, lines;
     };
     const Case cases[] = {
-        {"an index past the positions", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 3}},
-        {"a position that is not a number", {{0, 0, 0}, {nan, 0, 0}, {0, 1, 0}}, {0, 1, 2}},
-        {"no whole triangle", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1}},
+        {"an index past the positions", triangle, {0, 1, 3}, {}},
+        {"a position that is not a number", {{0, 0, 0}, {nan, 0, 0}, {0, 1, 0}}, {0, 1, 2}, {}},
+        {"no whole triangle", triangle, {0, 1}, {}},
+        // line segments
+        {"a line index past the positions", triangle, {}, {0, 1, 1, 3}},
+        {"a line index past the positions beside good triangles", triangle, {0, 1, 2}, {2, 3}},
+        {"a line position that is not a number", {{0, 0, 0}, {nan, 0, 0}}, {}, {0, 1}},
+        {"no whole line segment", triangle, {}, {0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        osg::NodePtr root = osg::Node::create();
-        osg::NodePtr shown = osg::Node::create();
-        osg::GeometryPtr geometry = osg::Geometry::create();
-        osg::beginEditCP(geometry);
-        geometry->setPositions(c.positions);
-        geometry->setIndices(c.indices);
-        osg::endEditCP(geometry);
-        osg::beginEditCP(shown);
-        shown->setCore(geometry);
-        osg::endEditCP(shown);
-        osg::beginEditCP(root);
-        root->addChild(shown);
-        osg::endEditCP(root);
+        const osg::NodePtr root = sceneOf({makeGeometry(c.positions, c.indices, c.lines)});
 
         EXPECT_TRUE(collectDrawList(root).items.empty());
         GltfCounts counts;
@@ -96,6 +95,43 @@ TEST(ShownScene, GeometryThatCannotBeShownIsLeftOut) {
         EXPECT_EQ(counts.meshes, 0u);
         EXPECT_EQ(counts.nodes, 2u);
     }
+}
+
+TEST(ShownScene, LineSegmentsAreDrawnUnlitInTheirMaterialsColour) {
+    // A square 100 wide in the XZ plane: its outline alone in red, seen from the front (along +Y);
+    // then a blue face of the square with a red segment across its middle, lying on the face.
+    const std::vector<osg::Pnt3f> square{{-50, 0, -50}, {50, 0, -50}, {50, 0, 50},
+                                         {-50, 0, 50},  {-50, 0, 0},  {50, 0, 0}};
+    const osg::NodePtr outline = sceneOf(
+        {makeGeometry(square, {}, {0, 1, 1, 2, 2, 3, 3, 0}, diffuseMaterial(1, 0, 0))});
+    const osg::NodePtr onFace = sceneOf({makeGeometry(square, {0, 1, 2, 0, 2, 3}, {}, diffuseMaterial(0, 0, 1)),
+                                         makeGeometry(square, {}, {4, 5}, diffuseMaterial(1, 0, 0))});
+
+    const DrawList lines = collectDrawList(outline);
+    ASSERT_EQ(lines.items.size(), 1u);
+    EXPECT_EQ(lines.triangles, 0u);
+    EXPECT_EQ(lines.lines, 4u);
+    EXPECT_EQ(lines.bounds.min[0], -50);  // the line vertices make the box
+    EXPECT_EQ(lines.bounds.max[2], 50);
+
+    std::string error;
+    const QImage outlined = drawPicture(lines, ViewSide::Front, 160, 120, error);
+    ASSERT_FALSE(outlined.isNull()) << error;
+    outlined.save(QString::fromStdString(std::string(PLMXML_ACTUAL_DIR) + "/outline.png"));
+    // Drawn one pixel wide, a side covers at least two thirds of one pixel across it, however it
+    // falls on them (thinner, it would be a faint pink); unlit, its red is the material's, where
+    // the head light would leave these segments, which face no way, dark.
+    auto red = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 100 && qBlue(p) < 100; };
+    EXPECT_GT(count(outlined, red), 200);  // four sides of some 80 pixels each
+    const QRgb middle = outlined.pixel(80, 60);
+    EXPECT_TRUE(qRed(middle) > 235 && qGreen(middle) > 235 && qBlue(middle) > 240) << std::hex << middle;
+
+    const QImage face = drawPicture(collectDrawList(onFace), ViewSide::Iso, 160, 120, error);
+    ASSERT_FALSE(face.isNull()) << error;
+    face.save(QString::fromStdString(std::string(PLMXML_ACTUAL_DIR) + "/line-on-face.png"));
+    EXPECT_GT(count(face, [](QRgb p) { return qBlue(p) > 100 && qRed(p) < 60 && qGreen(p) < 60; }), 1500);
+    // The segment shows from one side of the face to the other (some 60 pixels), not half hidden in it.
+    EXPECT_GT(count(face, [](QRgb p) { return qRed(p) > 100 && qRed(p) > qGreen(p) + 60; }), 45);
 }
 
 }  // namespace
