@@ -8,11 +8,13 @@
 namespace jt {
 
 /// Reads the element of a shape LOD segment. A Tri-Strip Set Shape LOD element becomes indexed
-/// triangles in the file's units: strips are cut into triangles of alternating winding,
-/// triangles with a repeated corner are dropped, and normals come from the file when it has
-/// one per vertex, else from the faces. A Polyline Set Shape LOD element becomes line
-/// segments. Other shape kinds give an empty mesh. False with `why`
-/// set when the element is cut short or its counts or indices do not fit together.
+/// triangles in the file's units: in 8.x its strips are cut into triangles of alternating
+/// winding, in 9.x and 10.x its topologically compressed mesh is decoded (a vertex for each
+/// vertex record used); triangles with a repeated corner are dropped, and normals come from the
+/// file when it has one per vertex, else from the faces. A Polyline Set Shape LOD element of
+/// 8.x becomes line segments. Other shape kinds give an empty mesh. `version` says which
+/// layout the element has. False with `why` set when the element is cut short or its counts or
+/// indices do not fit together.
 bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version = FileVersion());
 
 /// Indexed triangles from strips: `strips` holds the start of each strip and, last, the end;
