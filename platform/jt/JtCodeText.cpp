@@ -15,4 +15,16 @@ bool CodeText::read(ByteReader& in, std::uint64_t bitCount) {
     return in.ok();
 }
 
+bool CodeText::readWords(ByteReader& in, std::uint64_t bitCount) {
+    words.clear();
+    total = 0;
+    position = 0;
+    const std::uint64_t count = (bitCount + 31) / 32;
+    if (!in.fits(count, 4)) return false;
+    words.resize(std::size_t(count));
+    for (std::uint32_t& word : words) word = in.u32();
+    total = bitCount;
+    return in.ok();
+}
+
 }  // namespace jt

@@ -11,9 +11,12 @@ namespace jt {
 /// the most significant down, of which only the first `bitCount` count.
 class CodeText {
 public:
-    /// Reads the VecU32 (I32 count, then the words); fails for a count the bytes cannot hold or
-    /// words too few for `bitCount` bits.
+    /// Reads the VecU32 (I32 count, then the words) of a JT 8 packet; fails for a count the bytes
+    /// cannot hold or words too few for `bitCount` bits.
     bool read(ByteReader& in, std::uint64_t bitCount);
+    /// Reads the bare words of a second- or third-generation packet: just enough for `bitCount`
+    /// bits, with no count of their own; fails when the bytes cannot hold them.
+    bool readWords(ByteReader& in, std::uint64_t bitCount);
 
     std::uint64_t bitCount() const { return total; }
     std::uint64_t bitsLeft() const { return total - position; }
@@ -24,6 +27,18 @@ public:
         if (count > bitsLeft()) return false;
         value = peek(count);
         position += count;
+        return true;
+    }
+    /// The next `count` bits (0..32) as a two's complement number of that width (0 for none).
+    bool takeSigned(unsigned count, std::int32_t& value) {
+        std::uint32_t field = 0;
+        if (!take(count, field)) return false;
+        if (count == 0 || count == 32) {
+            value = std::int32_t(field);
+        } else {
+            const std::uint32_t sign = 1u << (count - 1);
+            value = std::int32_t((field ^ sign) - sign);
+        }
         return true;
     }
     /// The next `count` bits (1..32) without taking them; only when that many are left.

@@ -3,13 +3,21 @@
 #include <algorithm>
 
 #include "platform/jt/JtCodeText.h"
+#include "platform/jt/JtMoveToFront.h"
 #include "platform/jt/JtProbabilityContext.h"
 #include "platform/jt/JtSymbolCodecs.h"
 
 namespace jt {
 namespace {
 
-enum CodecType : std::uint8_t { NullCodec = 0, BitlengthCodec = 1, HuffmanCodec = 2, ArithmeticCodec = 3 };
+enum CodecType : std::uint8_t {
+    NullCodec = 0,
+    BitlengthCodec = 1,
+    HuffmanCodec = 2,
+    ArithmeticCodec = 3,
+    ChopperCodec = 4,
+    MoveToFrontCodec = 5,
+};
 
 // Out-of-band values nest a packet in a packet; real files nest once or twice.
 constexpr int kMaxNesting = 8;
@@ -88,6 +96,107 @@ bool readResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::size_t m
     return true;
 }
 
+// A second- or third-generation packet (see readInt32Packet): the value count first, then the
+// codec and its fields; nested packets are of the same generation.
+bool readLaterResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::size_t maxValues, int depth,
+                        PacketGeneration generation) {
+    out.clear();
+    if (depth > kMaxNesting) return in.fail(), false;
+    const std::size_t start = in.position();
+    std::size_t valueCount = 0;
+    if (!readCount(in, maxValues, valueCount)) return false;
+    if (valueCount == 0) return true;
+    const std::uint8_t codec = in.u8();
+    if (!in.ok()) return false;
+    // Whether the bytes taken so far back `valueCount`: a code of no bits may give many values,
+    // but not without bound.
+    const auto backed = [&] { return valueCount / kMaxValuesPerPacketByte < in.position() - start; };
+    const auto nested = [&](std::vector<std::int32_t>& values, std::size_t limit) {
+        return readLaterResiduals(in, values, limit, depth + 1, generation);
+    };
+
+    switch (codec) {
+    case NullCodec: {
+        // The values as they stand, after their length in bytes.
+        const std::int32_t length = in.i32();
+        if (!in.ok() || length < 0 || length % 4 != 0 || std::size_t(length) / 4 != valueCount ||
+            !in.fits(valueCount, 4))
+            return in.fail(), false;
+        out.resize(valueCount);
+        for (std::int32_t& value : out) value = in.i32();
+        return in.ok();
+    }
+    case BitlengthCodec:
+    case ArithmeticCodec: {
+        const std::int32_t bitCount = in.i32();
+        if (!in.ok() || bitCount < 0) return in.fail(), false;
+        CodeText code;
+        if (!code.readWords(in, std::uint64_t(bitCount))) return false;
+        if (codec == BitlengthCodec) {
+            if (!backed()) return in.fail(), false;
+            const BitlengthHeader header =
+                generation == PacketGeneration::second ? BitlengthHeader::sixBitWidths : BitlengthHeader::nibbles;
+            if (!decodeBitlengthRuns(code, valueCount, header, out)) return out.clear(), in.fail(), false;
+            return true;
+        }
+        ProbabilityContexts contexts;
+        const bool read = generation == PacketGeneration::second ? readProbabilityContext2(in, contexts)
+                                                                 : readProbabilityContext3(in, contexts);
+        if (!read) return in.fail(), false;
+        std::vector<std::int32_t> outOfBand;
+        if ((generation == PacketGeneration::second || contexts.hasEscape()) && !nested(outOfBand, valueCount))
+            return false;
+        if (!backed()) return in.fail(), false;
+        if (bitCount == 0 && outOfBand.size() == valueCount) {
+            // Nothing was worth coding: every value went out of band.
+            out = std::move(outOfBand);
+            return true;
+        }
+        // Room for what the code text plausibly holds; more only as values are decoded.
+        out.reserve(std::min<std::uint64_t>(valueCount, 1024 + 16 * std::uint64_t(bitCount)));
+        ValueSink sink(contexts, outOfBand.data(), outOfBand.size(), out, valueCount);
+        if (!decodeArithmetic(code, contexts, valueCount, sink) || sink.size() != valueCount ||
+            sink.outOfBandLeft() != 0)
+            return out.clear(), in.fail(), false;
+        return true;
+    }
+    case ChopperCodec: {
+        const unsigned chopBits = in.u8();
+        if (!in.ok()) return false;
+        if (chopBits == 0) {
+            // Not chopped after all: a plain packet of the values follows.
+            if (!nested(out, valueCount)) return false;
+            if (out.size() != valueCount) return out.clear(), in.fail(), false;
+            return true;
+        }
+        const std::uint32_t bias = in.u32();
+        const unsigned spanBits = in.u8();
+        if (!in.ok() || spanBits > 32 || chopBits > spanBits) return in.fail(), false;
+        // value = (low bits | high bits << (span - chop)) + bias, wrapping as 32-bit sums do
+        std::vector<std::int32_t> high, low;
+        if (!nested(high, valueCount)) return false;
+        if (high.size() != valueCount) return in.fail(), false;
+        if (!nested(low, valueCount)) return false;
+        if (low.size() != valueCount) return in.fail(), false;
+        const unsigned shift = spanBits - chopBits;
+        out.resize(valueCount);
+        for (std::size_t i = 0; i < valueCount; ++i)
+            out[i] = std::int32_t((std::uint32_t(low[i]) | (std::uint32_t(high[i]) << shift)) + bias);
+        return true;
+    }
+    case MoveToFrontCodec: {
+        if (generation != PacketGeneration::third) return in.fail(), false;
+        std::vector<std::int32_t> windowValues, offsets;
+        if (!nested(windowValues, valueCount) || !nested(offsets, valueCount)) return false;
+        if (offsets.size() != valueCount || !undoMoveToFront(windowValues, offsets, out))
+            return out.clear(), in.fail(), false;
+        return true;
+    }
+    default:
+        return in.fail(), false;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -136,9 +245,12 @@ void unpackResiduals(Predictor predictor, std::int32_t* signedValues, std::size_
 
 bool readInt32Packet(ByteReader& in, Predictor predictor, std::vector<std::int32_t>& out, std::size_t maxValues,
                      PacketGeneration generation) {
-    if (generation != PacketGeneration::jt8) return out.clear(), in.fail(), false;  // not read yet
     if (std::uint8_t(predictor) > std::uint8_t(Predictor::None)) return out.clear(), in.fail(), false;
-    if (!readResiduals(in, out, maxValues, 0)) return out.clear(), in.fail(), false;
+    const bool read = generation == PacketGeneration::jt8 ? readResiduals(in, out, maxValues, 0)
+                      : generation == PacketGeneration::second || generation == PacketGeneration::third
+                          ? readLaterResiduals(in, out, maxValues, 0, generation)
+                          : false;
+    if (!read) return out.clear(), in.fail(), false;
     unpackResiduals(predictor, out.data(), out.size());
     return true;
 }

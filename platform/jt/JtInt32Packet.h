@@ -30,11 +30,31 @@ enum class PacketGeneration : std::uint8_t { jt8, second, third };
 /// allocated.
 constexpr std::size_t kMaxPacketValues = std::size_t(1) << 24;
 
-/// Reads one Int32 Compressed Data Packet (8.1.1) at the reader's position: the codec type, the
-/// probability contexts, the out-of-band values (a nested packet), the code text, and decodes it
-/// with the Null, Bitlength, Huffman or Arithmetic codec, then undoes `predictor`. Answers false,
-/// with `out` empty and the reader failed, for a packet that is truncated, inconsistent or
-/// announces more than `maxValues` values.
+/// The most values a second- or third-generation packet may give per byte it takes. Their codes
+/// can take no bits at all (fixed-width Bitlength fields of width 0, an Arithmetic table of one
+/// entry), so that a packet of 13 bytes may stand for a long constant stream, such as the valences
+/// of a large mesh; this bounds what so few bytes may ask for (3.4 million values from 13 bytes).
+constexpr std::size_t kMaxValuesPerPacketByte = std::size_t(1) << 18;
+
+/// Reads one Int32 Compressed Data Packet at the reader's position, decodes it and undoes
+/// `predictor` (the primers and predictions are those of every generation; values nested inside
+/// the packet are not predicted). Answers false, with `out` empty and the reader failed, for a
+/// packet that is truncated, inconsistent or announces more than `maxValues` values.
+///
+/// - `jt8` (8.1.1): the codec type, the probability contexts, the out-of-band values (a nested
+///   packet), the code text as a VecU32; the Null, Bitlength, Huffman or Arithmetic codec.
+/// - `second` (9.5 8.1.2, "Mk. 2"): the value count (0: nothing follows), the codec type, then
+///   Null: a byte count and the values; Bitlength or Arithmetic: a bit count and just the words
+///   that hold it, for Arithmetic then one probability context table and the out-of-band packet
+///   (always, itself a second-generation packet); Chopper: the chop bits, 0 for one nested packet
+///   of the values, else the bias, the span bits and the packets of the high and the low bits.
+/// - `third` (10.x): as `second`, with the 10.x Bitlength header and probability context, the
+///   out-of-band packet only when the context has an escape entry, and Move-to-Front: a packet of
+///   window values and one of window offsets.
+///
+/// Nested packets are bounded in depth; a later-generation packet gives no more than
+/// kMaxValuesPerPacketByte values per byte it takes, and the two halves of a chopped packet, like
+/// the window offsets, must have as many values as the packet.
 bool readInt32Packet(ByteReader& in, Predictor predictor, std::vector<std::int32_t>& out,
                      std::size_t maxValues = kMaxPacketValues, PacketGeneration generation = PacketGeneration::jt8);
 

@@ -30,7 +30,45 @@ private:
     unsigned left = 0;
 };
 
+// Reads the single table of a second-generation packet, or with `escapeFlag` of a third-generation
+// one: a one-bit escape flag in place of the symbol and its width, a 7-bit value width.
+bool readSingleTable(ByteReader& in, ProbabilityContexts& out, bool escapeFlag) {
+    out = ProbabilityContexts();
+    ByteBits bits(in);
+    const std::uint32_t entryCount = bits.take(16);
+    const unsigned symbolBits = escapeFlag ? 1 : bits.take(6);
+    const unsigned countBits = bits.take(6);
+    const unsigned valueBits = bits.take(escapeFlag ? 7 : 6);
+    const std::uint32_t minValue = bits.take(32);
+    if (!in.ok()) return false;
+    if (symbolBits > 32 || countBits > 32 || valueBits > 32) return in.fail(), false;
+    const std::uint64_t entryBits = std::uint64_t(symbolBits) + countBits + valueBits;
+    if (entryBits * entryCount > bits.bitsLeft()) return in.fail(), false;
+
+    out.tableCount = 1;
+    std::vector<ContextEntry>& table = out.tables[0];
+    table.resize(entryCount);
+    std::uint64_t cumulative = 0;
+    for (ContextEntry& entry : table) {
+        const std::uint32_t symbol = bits.take(symbolBits);
+        const bool escape = escapeFlag ? symbol == 1 : symbol == 0;
+        entry.symbol = escapeFlag ? (escape ? -2 : 0) : std::int32_t(symbol - 2u);
+        entry.count = bits.take(countBits);
+        entry.value = std::int32_t(bits.take(valueBits) + minValue);
+        entry.next = 0;
+        entry.action = escape ? ContextEntry::OutOfBand : ContextEntry::Value;
+        entry.cumulative = std::uint32_t(std::min<std::uint64_t>(cumulative, UINT32_MAX));
+        cumulative += entry.count;
+    }
+    out.totals[0] = cumulative;
+    return in.ok();
+}
+
 }  // namespace
+
+bool readProbabilityContext2(ByteReader& in, ProbabilityContexts& out) { return readSingleTable(in, out, false); }
+
+bool readProbabilityContext3(ByteReader& in, ProbabilityContexts& out) { return readSingleTable(in, out, true); }
 
 bool readProbabilityContexts(ByteReader& in, ProbabilityContexts& out) {
     out = ProbabilityContexts();

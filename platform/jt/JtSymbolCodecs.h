@@ -56,6 +56,20 @@ private:
 /// ends early or the width leaves 0..32.
 bool decodeBitlength(CodeText& code, std::size_t count, std::int32_t* out);
 
+/// How the header of a second- or third-generation Bitlength code text is written: 9.5 gives the
+/// widths of the min and max values in 6 bits each and the block field widths in 3 bits each;
+/// 10.x writes min, max and mean as nibbles and has fixed 4-bit block fields.
+enum class BitlengthHeader : std::uint8_t { sixBitWidths, nibbles };
+
+/// Bitlength codec of the second and third generations (9.5 Appendix C 2.2, "BitLengthCodec 2";
+/// the 10.x Annex B form): a mode bit, 0 for fixed-width fields of the bit length of max - min
+/// each, unsigned and biased by min; 1 for runs, each a field width change (a signed delta of the
+/// block value width, repeated while it is the most negative or most positive one), a run length
+/// and that many signed fields of the width, biased by the mean. `count` values are appended to
+/// `out`, which grows as they come; false when the code text ends early or holds bits left over,
+/// a run goes beyond `count` or a field width leaves 0..32.
+bool decodeBitlengthRuns(CodeText& code, std::size_t count, BitlengthHeader header, std::vector<std::int32_t>& out);
+
 /// Huffman codec (8.2.3, C.3): `symbolCount` symbols, each walked down the tree of its table,
 /// bit 1 to the left; the trees are built as the encoder built them. False when the code text
 /// ends inside a code or the sink refuses a symbol.
