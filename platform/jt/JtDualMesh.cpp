@@ -19,13 +19,9 @@ int previousSlot(int slot, int count) {
 }
 
 int bitCount(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return __builtin_popcountll(bits);
-#else
     int count = 0;
-    for (; bits; bits &= bits - 1) ++count;
+    for (; bits; bits &= bits - 1) ++count;  // masks have few bits set
     return count;
-#endif
 }
 
 /// The decoder's state: the dual mesh as it is built, the active-face queue and a read position
@@ -88,7 +84,8 @@ private:
                 if (degrees > maxSlots) return fail("the vertices of a shape have too many corners");
             }
         workLimit = 64 * std::uint64_t(valences + degrees) + (std::uint64_t(1) << 26);
-        // Every slot either side, empty; each new vertex or face takes the next ones.
+        // Every slot either side, empty; each new vertex or face takes the next ones. The records
+        // are reserved in full, so that a reference to one stays valid while more are made.
         vertexFaces.assign(std::size_t(valences), -1);
         faceVertices.assign(std::size_t(degrees), -1);
         vertices.reserve(polygons);
@@ -324,16 +321,19 @@ private:
         while (!queue.empty() && empty[queue.back()] == removed) queue.pop_back();
         std::int32_t* q = queue.data();
         std::ptrdiff_t end = std::ptrdiff_t(queue.size());
-        int best = -1, fewest = removed;
-        for (std::ptrdiff_t i = end - 1; i >= 0 && i >= end - queueWindow; --i) {
+        std::ptrdiff_t stop = std::max<std::ptrdiff_t>(0, end - queueWindow);
+        int best = -1;
+        std::int32_t fewest = removed;  // no face that is not removed counts as many
+        for (std::ptrdiff_t i = end - 1; i >= stop; --i) {
             const int f = q[i];
             const std::int32_t e = empty[f];
-            if (e == removed) {
-                std::copy(q + i + 1, q + end, q + i);
-                --end;
-            } else if (e < fewest) {
+            if (e < fewest) {
                 fewest = e;
                 best = f;
+            } else if (e == removed) {
+                std::copy(q + i + 1, q + end, q + i);
+                --end;
+                stop = std::max<std::ptrdiff_t>(0, end - queueWindow);
             }
         }
         queue.resize(std::size_t(end));

@@ -8,6 +8,7 @@
 #include "platform/jt/JtTopoVertexRecords.h"
 #include "platform/jt/JtTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -74,7 +75,7 @@ bool finite(const std::vector<float>& values) {
 /// Indexed triangles from decoded corners and vertex records: a mesh vertex for each vertex
 /// record used (or, without normals from the file, each topological vertex used); triangles
 /// with a repeated corner are dropped.
-bool assembleTopoMesh(const MeshCorners& corners, TopoVertexRecords& records, Mesh& mesh, std::string& why) {
+bool assembleTopoMesh(const MeshCorners& corners, const TopoVertexRecords& records, Mesh& mesh, std::string& why) {
     if (corners.vertexCount != records.vertexCount)
         return why = "the topology of a shape has " + std::to_string(corners.vertexCount) + " vertices, its records " +
                      std::to_string(records.vertexCount),
@@ -88,6 +89,8 @@ bool assembleTopoMesh(const MeshCorners& corners, TopoVertexRecords& records, Me
     const std::vector<std::int32_t>& keys = fileNormals ? corners.records : corners.vertices;
     std::vector<std::int32_t> index(fileNormals ? records.recordCount : records.vertexCount, -1);
     mesh.indices.reserve(corners.vertices.size());
+    mesh.positions.reserve(std::min(index.size(), corners.vertices.size()) * 3);
+    if (fileNormals) mesh.normals.reserve(mesh.positions.capacity());
     for (std::size_t t = 0; t < corners.vertices.size(); t += 3) {
         const std::int32_t* v = &corners.vertices[t];
         if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
@@ -96,10 +99,10 @@ bool assembleTopoMesh(const MeshCorners& corners, TopoVertexRecords& records, Me
             if (at < 0) {
                 at = std::int32_t(mesh.positions.size() / 3);
                 const float* p = &records.positions[std::size_t(corners.vertices[k]) * 3];
-                mesh.positions.insert(mesh.positions.end(), p, p + 3);
+                for (int c = 0; c < 3; ++c) mesh.positions.push_back(p[c]);
                 if (fileNormals) {
                     const float* n = &records.normals[std::size_t(corners.records[k]) * 3];
-                    mesh.normals.insert(mesh.normals.end(), n, n + 3);
+                    for (int c = 0; c < 3; ++c) mesh.normals.push_back(n[c]);
                 }
             }
             mesh.indices.push_back(std::uint32_t(at));
