@@ -1,6 +1,7 @@
 #include "tools/GltfExport.h"
 
 #include "platform/osg/Material.h"
+#include "tools/AtomicFile.h"
 #include "tools/VisibleScene.h"
 
 #include <tiny_gltf.h>
@@ -9,14 +10,13 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <unistd.h>
 #include <map>
+#include <ostream>
+#include <sstream>
 #include <tuple>
+#include <utility>
 
 namespace PlmxmlHost {
 
@@ -95,38 +95,57 @@ std::string percentEncoded(const std::string& text) {
     return out;
 }
 
+/// The model's JSON, laid out for reading, with one buffer of `byteLength` bytes at `uri` when
+/// `uri` is not empty. tinygltf writes a buffer into a stream only as a data URI in the JSON, so
+/// the model goes without its buffer and the buffer's entry is added as the last member.
+std::string gltfJson(const tinygltf::Model& model, std::size_t byteLength, const std::string& uri) {
+    std::ostringstream out;
+    tinygltf::TinyGLTF().WriteGltfSceneToStream(&model, out, true, false);
+    std::string json = out.str();
+    if (uri.empty()) return json;
+    const std::size_t lastMember = json.find_last_not_of(" \n", json.find_last_of('}') - 1);
+    json.insert(lastMember + 1, ",\n  \"buffers\": [\n    {\n      \"byteLength\": " + std::to_string(byteLength) +
+                                    ",\n      \"uri\": \"" + uri + "\"\n    }\n  ]");
+    return json;
+}
+
 /// Writes `model` as JSON to `path` with its buffer in a ".bin" file of the same name beside it,
-/// named in the JSON by a relative URI. A name that a URI must spell otherwise (a space, a "#")
-/// is written under its spelt name into a folder of its own beside the target first, then both
-/// files are moved to their places, so nothing beside them is overwritten by the spelt name.
+/// named in the JSON by a relative URI (spelt with %XX where a URI needs it); both files whole, or
+/// neither changed.
 bool writeJsonWithData(tinygltf::Model& model, const std::string& path, std::string& error) {
-    tinygltf::TinyGLTF writer;
     const std::size_t slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::string binName = base.substr(0, base.find_last_of('.')) + ".bin";
-    if (model.buffers.empty() || percentEncoded(binName) == binName) {
-        if (!model.buffers.empty()) model.buffers.front().uri = binName;
-        if (writer.WriteGltfSceneToFile(&model, path, false, false, true, false)) return true;
-        error = "cannot write '" + path + "'";
+    const bool hasData = !model.buffers.empty();
+    std::vector<unsigned char> data;
+    if (hasData) {
+        data = std::move(model.buffers.front().data);
+        model.buffers.clear();
+    }
+    const std::string json = gltfJson(model, data.size(), hasData ? percentEncoded(binName) : std::string());
+    AtomicFile jsonFile(path), dataFile(folder + binName);
+    if (!jsonFile.open(error) || !jsonFile.write(json.data(), json.size(), error)) return false;
+    if (hasData && !(dataFile.open(error) && dataFile.write(data.data(), data.size(), error))) return false;
+    if (!jsonFile.close(error) || (hasData && !dataFile.close(error))) return false;
+    // The data is renamed into place first: the JSON names it, so a new JSON never stands beside
+    // the old data, which would read as a broken model; the old JSON with the new data lasts only
+    // until the second rename.
+    return (!hasData || dataFile.commit(error)) && jsonFile.commit(error);
+}
+
+/// Writes `model` as one binary file; tinygltf writes it into the file's stream.
+bool writeBinary(const tinygltf::Model& model, const std::string& path, std::string& error) {
+    AtomicFile file(path);
+    if (!file.open(error)) return false;
+    AtomicFileBuffer buffer(file);
+    std::ostream out(&buffer);
+    tinygltf::TinyGLTF().WriteGltfSceneToStream(&model, out, false, true);
+    if (!buffer.error().empty()) {
+        error = buffer.error();
         return false;
     }
-    const std::string uri = percentEncoded(binName);
-    model.buffers.front().uri = uri;
-    std::string folder = directory + "/.plmxml-gltf-XXXXXX";
-    if (!::mkdtemp(folder.data())) {
-        error = "cannot write into '" + directory + "'";
-        return false;
-    }
-    const std::string staged = folder + "/" + base, stagedBin = folder + "/" + uri;
-    const bool written = writer.WriteGltfSceneToFile(&model, staged, false, false, true, false) &&
-                         std::rename(stagedBin.c_str(), (directory + "/" + binName).c_str()) == 0 &&
-                         std::rename(staged.c_str(), path.c_str()) == 0;
-    std::remove(staged.c_str());
-    std::remove(stagedBin.c_str());
-    ::rmdir(folder.c_str());
-    if (!written) error = "cannot write '" + path + "'";
-    return written;
+    return file.commit(error);
 }
 
 double unit(float value) {
@@ -370,27 +389,11 @@ bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::st
     builder.finish();
 
     try {
-        if (endsWith(path, ".glb")) {
-            // Written through a stream of ours, whose state tells whether every byte reached the file.
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            if (!out) {
-                error = "cannot write '" + path + "'";
-                return false;
-            }
-            tinygltf::TinyGLTF writer;
-            const bool written = writer.WriteGltfSceneToStream(&builder.model, out, false, true) && out.flush();
-            out.close();
-            if (!written || out.fail()) {
-                std::remove(path.c_str());  // no part of a file is left
-                error = "cannot write '" + path + "'";
-                return false;
-            }
-        } else if (!writeJsonWithData(builder.model, path, error)) {
-            return false;
-        }
+        const bool written = endsWith(path, ".glb") ? writeBinary(builder.model, path, error)
+                                                    : writeJsonWithData(builder.model, path, error);
+        if (!written) return false;
     } catch (const std::exception& e) {
-        // The serialisation refused something; no part of a file is left.
-        std::remove(path.c_str());
+        // The serialisation refused something; the files are dropped unwritten.
         error = "cannot write '" + path + "': " + e.what();
         return false;
     }

@@ -28,7 +28,9 @@ struct GltfCounts {
 /// one mesh per distinct geometry arrays and material, shared by every node that shows them, with
 /// a primitive for its triangles and one for its line segments;
 /// one material per distinct material value. A root node turns the scene's millimetres with Z up
-/// into glTF's metres with Y up. False with `error` set when the file cannot be written.
+/// into glTF's metres with Y up. Every file appears whole or not at all (AtomicFile): false with
+/// `error` set, and whatever was at `path` (and its ".bin") left as it was, when one cannot be
+/// written.
 bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::string& path, GltfCounts& counts,
                std::string& error);
 

@@ -1,8 +1,11 @@
 #include "tools/Picture.h"
 
+#include "tools/AtomicFile.h"
 #include "tools/OffscreenContext.h"
 #include "tools/SceneDrawing.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QPainter>
@@ -83,9 +86,13 @@ QImage textPicture(int width, int height, const QString& text) {
 }
 
 bool writePng(const QImage& image, const std::string& path, std::string& error) {
-    if (image.save(QString::fromStdString(path), "PNG")) return true;
-    error = "cannot write '" + path + "'";
-    return false;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+        error = "cannot write '" + path + "': the picture cannot be encoded as PNG";
+        return false;
+    }
+    return writeWholeFile(path, bytes.constData(), std::size_t(bytes.size()), error);
 }
 
 }  // namespace PlmxmlHost

@@ -15,7 +15,8 @@ QImage drawPicture(const DrawList& list, ViewSide side, int width, int height, s
 /// A picture of the background colour that carries `text` in its middle.
 QImage textPicture(int width, int height, const QString& text);
 
-/// Writes `image` as a PNG file; false with `error` set when the file cannot be written.
+/// Writes `image` as a PNG file, whole or not at all (AtomicFile); false with `error` set, and
+/// whatever was at `path` left as it was, when it cannot be written.
 bool writePng(const QImage& image, const std::string& path, std::string& error);
 
 }  // namespace PlmxmlHost

@@ -14,8 +14,10 @@
 #include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <streambuf>
@@ -29,6 +31,8 @@ class BlockOutput : public std::streambuf {
 public:
     BlockOutput() { setp(buffer, buffer + sizeof buffer); }
     ~BlockOutput() override { sync(); }
+    /// 0 while everything reached standard output; else the reason the first write failed.
+    int error() const { return failure; }
 
 protected:
     int_type overflow(int_type c) override {
@@ -38,13 +42,16 @@ protected:
     }
     int sync() override {
         const std::size_t size = std::size_t(pptr() - pbase());
-        const bool written = std::fwrite(pbase(), 1, size, stdout) == size;
+        errno = 0;
+        const bool written = std::fwrite(pbase(), 1, size, stdout) == size && std::fflush(stdout) == 0;
         setp(buffer, buffer + sizeof buffer);
-        return written && std::fflush(stdout) == 0 ? 0 : -1;
+        if (!written && failure == 0) failure = errno != 0 ? errno : EIO;
+        return written ? 0 : -1;
     }
 
 private:
     char buffer[1 << 16];
+    int failure = 0;
 };
 
 QtMessageHandler qtMessages = nullptr;
@@ -154,6 +161,24 @@ int runEntries(const RunnerOptions& options, std::ostream& out) {
     return 0;
 }
 
+int runCommand(const RunnerOptions& options, std::ostream& out) {
+    switch (options.command) {
+    case RunnerOptions::Command::Import:
+        return runImport(options, out);
+    case RunnerOptions::Command::Dialog:
+        return runDialog(options, out);
+    case RunnerOptions::Command::Entries:
+        return runEntries(options, out);
+    case RunnerOptions::Command::Render:
+        return runRender(options, out);
+    case RunnerOptions::Command::Export:
+        return runExport(options, out);
+    case RunnerOptions::Command::Help:
+        break;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,25 +201,18 @@ int main(int argc, char** argv) {
 
     BlockOutput block;
     std::ostream out(&block);
+    int status = 1;
     try {
-        switch (options->command) {
-        case RunnerOptions::Command::Import:
-            return runImport(*options, out);
-        case RunnerOptions::Command::Dialog:
-            return runDialog(*options, out);
-        case RunnerOptions::Command::Entries:
-            return runEntries(*options, out);
-        case RunnerOptions::Command::Render:
-            return runRender(*options, out);
-        case RunnerOptions::Command::Export:
-            return runExport(*options, out);
-        case RunnerOptions::Command::Help:
-            break;
-        }
+        status = runCommand(*options, out);
     } catch (const std::exception& e) {
         out.flush();
         std::cerr << "plmxml-host: " << e.what() << '\n';
+    }
+    // Output that did not all arrive (standard output on a full disk) is a failed run.
+    out.flush();
+    if (block.error() != 0) {
+        std::cerr << "plmxml-host: cannot write the output: " << std::strerror(block.error()) << '\n';
         return 1;
     }
-    return 0;
+    return status;
 }

@@ -164,7 +164,8 @@ TEST(Picture, AFileThatCannotBeWrittenIsAFailure) {
         SCOPED_TRACE(arguments);
         const RunnerResult result = runHost(examples + "/car", arguments);
         EXPECT_EQ(result.status, 1);
-        EXPECT_NE(result.err.find("cannot write"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("cannot write '" + nowhere + "/"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("': No such file or directory\n"), std::string::npos) << result.err;
     }
 }
 

@@ -27,7 +27,7 @@ void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-RunnerResult runHost(const std::string& directory, const std::string& arguments) {
+RunnerResult runHost(const std::string& directory, const std::string& arguments, const std::string& shellSetup) {
     static int runs = 0;
     const std::string errPath = std::string(PLMXML_ACTUAL_DIR) + "/stderr-" + std::to_string(::getpid()) + "-" +
                                 std::to_string(++runs) + ".txt";
@@ -35,8 +35,9 @@ RunnerResult runHost(const std::string& directory, const std::string& arguments)
 #ifdef PLMXML_PLUGIN
     plugin = " --plugin " + shellQuoted(PLMXML_PLUGIN);
 #endif
-    const std::string command = "cd " + shellQuoted(directory) + " && " + shellQuoted(PLMXML_HOST_RUNNER) + plugin +
-                                " " + arguments + " 2>" + shellQuoted(errPath);
+    const std::string command = "cd " + shellQuoted(directory) + " && " + shellSetup + " " +
+                                shellQuoted(PLMXML_HOST_RUNNER) + plugin + " " + arguments + " 2>" +
+                                shellQuoted(errPath);
     RunnerResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return result;

@@ -9,8 +9,9 @@ struct RunnerResult {
 };
 
 /// Runs `plmxml-host ARGUMENTS` in `directory` (the arguments as shell words, already quoted
-/// where needed), with the plug-in built alongside the tests.
-RunnerResult runHost(const std::string& directory, const std::string& arguments);
+/// where needed), with the plug-in built alongside the tests, after the shell commands
+/// `shellSetup` (limits, signals ignored) in the same shell.
+RunnerResult runHost(const std::string& directory, const std::string& arguments, const std::string& shellSetup = "");
 
 /// The whole content of a file; "" when it cannot be read.
 std::string readFile(const std::string& path);
