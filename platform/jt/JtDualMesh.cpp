@@ -42,8 +42,8 @@ private:
         std::int32_t start, valence, group;
     };
     /// A dual face: its slots, its first vertex record and how many it has, its attribute mask
-    /// (for more than 64 slots, where its words start). How many of its slots are empty, or that it has left the active
-    /// set, is kept apart, for the queue's search.
+    /// (for more than 64 slots, where its words start). How many of its slots are empty, or
+    /// that it has left the active set, is kept apart, for the queue's search.
     struct Face {
         std::int32_t start, degree, record, records;
         std::uint64_t mask;
@@ -98,7 +98,6 @@ private:
     bool decode() {
         for (;;) {
             const int seed = newVertex();
-            if (fault) return false;
             if (seed < 0) break;  // every component is decoded
             for (int slot = 0; slot < valence(seed); ++slot)
                 if (!activateFace(seed, slot)) return false;
