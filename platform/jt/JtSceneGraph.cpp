@@ -50,9 +50,11 @@ void readMaterial(ByteReader& in, Material& m, const FileVersion& version) {
 
 void readTransform(ByteReader& in, float matrix[16], const FileVersion& version) {
     skipVersion(in, version);
-    // 10.x stores the values as F64.
-    const bool wide = version.major >= 10;
     std::uint16_t mask = in.u16();
+    // 10.x stores the values as F64, and so do some 9.x writers: the element's length tells.
+    unsigned count = 0;
+    for (std::uint16_t m = mask; m; m = std::uint16_t(m & (m - 1))) ++count;
+    const bool wide = version.major >= 10 || (version.major == 9 && in.remaining() >= 8 * std::size_t(count));
     for (int i = 0; i < 16; ++i, mask = std::uint16_t(mask << 1))
         if (mask & 0x8000) matrix[i] = wide ? float(in.f64()) : in.f32();
 }
