@@ -4,12 +4,18 @@
 
 namespace jt {
 
-bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink) {
+bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink,
+                      std::uint64_t* bitsPastEnd) {
     for (unsigned t = 0; t < contexts.tableCount; ++t)
         if (contexts.totals[t] > 0xffff) return false;
 
+    std::uint64_t pastEnd = 0;
+    const auto nextBit = [&] {
+        pastEnd += code.bitsLeft() == 0;
+        return code.bitOrZero();
+    };
     std::uint32_t low = 0, high = 0xffff, value = 0;
-    for (int i = 0; i < 16; ++i) value = (value << 1) | code.bitOrZero();
+    for (int i = 0; i < 16; ++i) value = (value << 1) | nextBit();
 
     unsigned table = 0;
     for (std::size_t s = 0; s < symbolCount; ++s) {
@@ -43,10 +49,11 @@ bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::
             }
             low = (low << 1) & 0xffff;
             high = ((high << 1) | 1) & 0xffff;
-            value = ((value << 1) | code.bitOrZero()) & 0xffff;
+            value = ((value << 1) | nextBit()) & 0xffff;
         }
         if (!sink.symbol(table, index)) return false;
     }
+    if (bitsPastEnd) *bitsPastEnd = pastEnd;
     return true;
 }
 

@@ -134,8 +134,8 @@ bool readLaterResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::siz
         if (!code.readWords(in, std::uint64_t(bitCount))) return false;
         if (codec == BitlengthCodec) {
             if (!backed()) return in.fail(), false;
-            const BitlengthHeader header =
-                generation == PacketGeneration::second ? BitlengthHeader::sixBitWidths : BitlengthHeader::nibbles;
+            const BitlengthHeader header = generation == PacketGeneration::second ? BitlengthHeader::sixBitWidths
+                                                                                  : BitlengthHeader::nibbles;
             if (!decodeBitlengthRuns(code, valueCount, header, out)) return out.clear(), in.fail(), false;
             return true;
         }
@@ -154,9 +154,11 @@ bool readLaterResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::siz
         }
         // Room for what the code text plausibly holds; more only as values are decoded.
         out.reserve(std::min<std::uint64_t>(valueCount, 1024 + 16 * std::uint64_t(bitCount)));
+        // The decoder reads 16 bits ahead; a code text that ends sooner does not hold the symbols.
         ValueSink sink(contexts, outOfBand.data(), outOfBand.size(), out, valueCount);
-        if (!decodeArithmetic(code, contexts, valueCount, sink) || sink.size() != valueCount ||
-            sink.outOfBandLeft() != 0)
+        std::uint64_t pastEnd = 0;
+        if (!decodeArithmetic(code, contexts, valueCount, sink, &pastEnd) || sink.size() != valueCount ||
+            sink.outOfBandLeft() != 0 || pastEnd > 16)
             return out.clear(), in.fail(), false;
         return true;
     }

@@ -66,9 +66,13 @@ bool readSingleTable(ByteReader& in, ProbabilityContexts& out, bool escapeFlag) 
 
 }  // namespace
 
-bool readProbabilityContext2(ByteReader& in, ProbabilityContexts& out) { return readSingleTable(in, out, false); }
+bool readProbabilityContext2(ByteReader& in, ProbabilityContexts& out) {
+    return readSingleTable(in, out, false);
+}
 
-bool readProbabilityContext3(ByteReader& in, ProbabilityContexts& out) { return readSingleTable(in, out, true); }
+bool readProbabilityContext3(ByteReader& in, ProbabilityContexts& out) {
+    return readSingleTable(in, out, true);
+}
 
 bool readProbabilityContexts(ByteReader& in, ProbabilityContexts& out) {
     out = ProbabilityContexts();

@@ -77,7 +77,10 @@ bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::siz
 
 /// Arithmetic codec (8.2.4, C.4): `symbolCount` symbols decoded with 16-bit registers against
 /// the cumulative counts of their tables. False for a table whose counts do not fit 16 bits or a
-/// code outside the current range.
-bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink);
+/// code outside the current range. The decoder reads on past the code text's last bit as zeros;
+/// `bitsPastEnd`, when given, is set to how many it read so (an encoder's code ends at most 16
+/// bits before the decoder's reading does).
+bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink,
+                      std::uint64_t* bitsPastEnd = nullptr);
 
 }  // namespace jt

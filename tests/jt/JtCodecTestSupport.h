@@ -1,7 +1,8 @@
 #pragma once
 // Writers for the few JT structures the codec tests need, little endian: bit fields, probability
-// context tables, code text, and whole Int32 packets, plus an arithmetic encoder of the decoder's
-// 16-bit kind so that arithmetic packets can be made from symbols.
+// context tables, code text, and whole Int32 packets of the JT 8 layout and of the second (9.5)
+// and third (10.x) generations, plus an arithmetic encoder of the decoder's 16-bit kind so that
+// arithmetic packets can be made from symbols.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/jt/JtByteReader.h"
+#include "platform/jt/JtInt32Packet.h"
 
 namespace jt::test {
 
@@ -214,5 +216,216 @@ private:
     unsigned pending = 0;
     BitWriter bits;
 };
+
+// Second- and third-generation packets (9.5 and 10.x): the value count first; code text as bare
+// words after its bit count.
+
+/// The words of `bits` with no count of their own.
+inline void bareWords(Stream& s, const BitWriter& bits) {
+    for (std::uint32_t w : bits.words()) s.u32(w);
+}
+
+/// The packet of no values: its count, 0, and nothing else.
+inline Stream emptyPacket() {
+    Stream s;
+    s.i32(0);
+    return s;
+}
+
+/// A later-generation Null packet: the count, codec 0, the length in bytes, the values.
+inline Stream laterNullPacket(const std::vector<std::int32_t>& values) {
+    Stream s;
+    s.i32(std::int32_t(values.size()));
+    if (values.empty()) return s;
+    s.u8(0);
+    s.i32(std::int32_t(4 * values.size()));
+    for (std::int32_t v : values) s.i32(v);
+    return s;
+}
+
+/// A later-generation packet of codec 1 or 3 up to its code text: the count, the codec, the bit
+/// count, the words.
+inline Stream laterCodeText(std::uint8_t codec, std::int32_t valueCount, const BitWriter& code) {
+    Stream s;
+    s.i32(valueCount);
+    s.u8(codec);
+    s.i32(std::int32_t(code.size()));
+    bareWords(s, code);
+    return s;
+}
+
+/// The fewest bits that hold `v` in two's complement (0 for 0, 32 at most).
+inline unsigned signedBits(std::int64_t v) {
+    unsigned n = 0;
+    while (!fitsSigned(v, int(n))) ++n;
+    return n;
+}
+
+/// A 10.x Bitlength header value: the fewest 4-bit nibbles whose sign extension is `v`, least
+/// significant first, each followed by 1 when another follows.
+inline void nibbles(BitWriter& b, std::int32_t v) {
+    const unsigned count = std::max(1u, (signedBits(v) + 3) / 4);
+    for (unsigned i = 0; i < count; ++i) {
+        b.put((std::uint32_t(v) >> (4 * i)) & 0xf, 4);
+        b.bit(i + 1 < count);
+    }
+}
+
+/// The fixed-width Bitlength code (mode bit 0) of `values` between `min` and `max`: the header
+/// of `generation` (9.5: the widths of min and max in 6 bits, then both; 10.x: both as nibbles),
+/// then each value less min in the bit length of max - min.
+inline BitWriter fixedWidthCode(PacketGeneration generation, const std::vector<std::int32_t>& values, std::int32_t min,
+                                std::int32_t max) {
+    BitWriter b;
+    b.bit(0);
+    if (generation == PacketGeneration::second) {
+        b.put(signedBits(min), 6);
+        b.put(signedBits(max), 6);
+        b.put(std::uint32_t(min), signedBits(min));
+        b.put(std::uint32_t(max), signedBits(max));
+    } else {
+        nibbles(b, min);
+        nibbles(b, max);
+    }
+    const unsigned width = bitsFor(std::uint32_t(max) - std::uint32_t(min));
+    for (std::int32_t v : values) b.put(std::uint32_t(v) - std::uint32_t(min), width);
+    return b;
+}
+inline BitWriter fixedWidthCode(PacketGeneration generation, const std::vector<std::int32_t>& values) {
+    return fixedWidthCode(generation, values, *std::min_element(values.begin(), values.end()),
+                          *std::max_element(values.begin(), values.end()));
+}
+
+/// The run Bitlength code (mode bit 1) of `values` about `mean`: the header (9.5: the mean in 32
+/// bits, then the widths of a width change and of a run length in 3 bits each; 10.x: the mean as
+/// nibbles, both widths 4), then runs of values that need one field width, each a width change
+/// (the most negative or most positive change continued by another), a run length and the values
+/// less the mean.
+inline BitWriter runsCode(PacketGeneration generation, const std::vector<std::int32_t>& values, std::int32_t mean,
+                          unsigned changeBits = 4, unsigned lengthBits = 4) {
+    BitWriter b;
+    b.bit(1);
+    if (generation == PacketGeneration::second) {
+        b.put(std::uint32_t(mean), 32);
+        b.put(changeBits, 3);
+        b.put(lengthBits, 3);
+    } else {
+        nibbles(b, mean);
+        changeBits = lengthBits = 4;
+    }
+    const std::int32_t mostNegative = -(1 << (changeBits - 1)), mostPositive = (1 << (changeBits - 1)) - 1;
+    const std::size_t longest = (std::size_t(1) << lengthBits) - 1;
+    int width = 0;
+    for (std::size_t i = 0; i < values.size();) {
+        const auto residual = [&](std::size_t k) {
+            return std::int32_t(std::uint32_t(values[k]) - std::uint32_t(mean));
+        };
+        const int need = int(signedBits(residual(i)));
+        std::size_t run = 1;
+        while (i + run < values.size() && run < longest && int(signedBits(residual(i + run))) == need) ++run;
+        int change = need - width;
+        for (;;) {
+            const int step = std::max(mostNegative, std::min(mostPositive, change));
+            b.put(std::uint32_t(step), changeBits);
+            change -= step;
+            if (step != mostNegative && step != mostPositive) break;
+        }
+        width = need;
+        b.put(run, lengthBits);
+        for (std::size_t k = i; k < i + run; ++k)
+            b.put(std::uint32_t(residual(k)) & (width == 32 ? 0xffffffffu : (1u << width) - 1u), unsigned(width));
+        i += run;
+    }
+    return b;
+}
+
+/// The one probability context table of a later-generation packet. 9.5: the entry count in 16
+/// bits, the symbol, count and value widths in 6 bits each, the min value in 32; entries of the
+/// symbol plus 2 (the escape -2 as 0), the count and the value. 10.x: the widths of the count in
+/// 6 bits and of the value in 7, entries of an escape flag (the symbol -2), the count and the
+/// value. Fields just wide enough, or `valueBits` when given; padding to the byte.
+inline void writeLaterContext(Stream& s, PacketGeneration generation, const std::vector<Entry>& table,
+                              std::int32_t minValue, int valueBits = -1) {
+    BitWriter b;
+    unsigned symbolBits = 0, countBits = 0, widest = 0;
+    for (const Entry& e : table) {
+        symbolBits = std::max(symbolBits, bitsFor(std::uint32_t(e.symbol + 2)));
+        countBits = std::max(countBits, bitsFor(e.count));
+        widest = std::max(widest, bitsFor(e.value));
+    }
+    const unsigned width = valueBits < 0 ? widest : unsigned(valueBits);
+    const bool third = generation == PacketGeneration::third;
+    b.put(table.size(), 16);
+    if (!third) b.put(symbolBits, 6);
+    b.put(countBits, 6);
+    b.put(width, third ? 7 : 6);
+    b.put(std::uint32_t(minValue), 32);
+    for (const Entry& e : table) {
+        if (third)
+            b.bit(e.symbol == -2);
+        else
+            b.put(std::uint32_t(e.symbol + 2), symbolBits);
+        b.put(e.count, countBits);
+        b.put(e.value, width);
+    }
+    s.bytes(b.data());
+}
+
+/// The arithmetic code of a run of entries of one table.
+inline BitWriter arithmeticCode(const std::vector<Entry>& table, const std::vector<std::size_t>& entries) {
+    std::uint32_t total = 0;
+    for (const Entry& e : table) total += e.count;
+    ArithmeticEncoder encoder;
+    for (std::size_t index : entries) {
+        std::uint32_t cumulative = 0;
+        for (std::size_t i = 0; i < index; ++i) cumulative += table[i].count;
+        encoder.encode(cumulative, table[index].count, total);
+    }
+    return encoder.finish();
+}
+
+/// A later-generation Arithmetic packet: the code text, the table, then `outOfBand` as it stands
+/// (pass the empty packet for a 9.5 packet of no escapes; nothing for a 10.x one).
+inline Stream laterArithmeticPacket(PacketGeneration generation, const std::vector<Entry>& table, std::int32_t minValue,
+                                    const BitWriter& code, std::int32_t valueCount, const Stream& outOfBand) {
+    Stream s = laterCodeText(3, valueCount, code);
+    writeLaterContext(s, generation, table, minValue);
+    s.append(outOfBand);
+    return s;
+}
+
+/// A Chopper packet: the chop bits, the bias and span bits, the packets of the high and the low bits.
+inline Stream chopperPacket(std::int32_t valueCount, std::uint8_t chopBits, std::int32_t bias, std::uint8_t spanBits,
+                            const Stream& high, const Stream& low) {
+    Stream s;
+    s.i32(valueCount);
+    s.u8(4);
+    s.u8(chopBits);
+    s.i32(bias);
+    s.u8(spanBits);
+    s.append(high);
+    s.append(low);
+    return s;
+}
+
+/// A Chopper packet of chop bits 0: one plain packet of the values follows.
+inline Stream unchoppedPacket(std::int32_t valueCount, const Stream& inner) {
+    Stream s;
+    s.i32(valueCount);
+    s.u8(4);
+    s.u8(0);
+    s.append(inner);
+    return s;
+}
+
+/// A Move-to-Front packet (10.x): the packet of window values, then that of window offsets.
+inline Stream moveToFrontPacket(std::int32_t valueCount, const Stream& windowValues, const Stream& offsets) {
+    Stream s;
+    s.i32(valueCount);
+    s.u8(5);
+    s.append(windowValues);
+    s.append(offsets);
+    return s;
+}
 
 }  // namespace jt::test
