@@ -118,14 +118,15 @@ bool assembleTopoMesh(const MeshCorners& corners, const TopoVertexRecords& recor
 /// Topologically Compressed LOD Data: the mesh topology and the vertex records. What follows
 /// them (the 9.5 block of version and bindings, the element's version) is left to the
 /// element's length.
-bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version) {
-    const bool ten = version.major >= 10;
-    const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
+/// The head of a 9.x or 10.x vertex shape LOD element: the version fields, the bindings and, in
+/// 10.x, the element header nested around the mesh data. `data` is left at the TopoMesh data's
+/// version of the kind that follows.
+bool readVertexShapeLodHead(ByteReader& element, ByteReader& data, std::string& why, bool ten) {
     auto versionField = [ten](ByteReader& in) { ten ? void(in.u8()) : void(in.i16()); };
     versionField(element);  // Base Shape LOD Data
     versionField(element);  // Vertex Shape LOD Data
     element.u64();          // vertex bindings, repeated with the vertex records
-    ByteReader data = element;
+    data = element;
     if (ten) {
         const std::int32_t length = element.i32();
         if (!element.ok() || length < 21 || std::size_t(length) > element.remaining())
@@ -137,8 +138,61 @@ bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const F
     }
     versionField(data);  // TopoMesh LOD Data
     data.i32();          // the vertex records' object id
-    versionField(data);  // TopoMesh Topologically Compressed LOD Data
-    if (!data.ok()) return why = "a shape element is cut short", false;
+    versionField(data);  // TopoMesh (Topologically) Compressed LOD Data
+    return data.ok() || (why = "a shape element is cut short", false);
+}
+
+/// A count of list indices: not negative, and no more than one packet holds.
+bool readListCount(ByteReader& in, std::size_t& count) {
+    const std::int32_t value = in.i32();
+    if (!in.ok() || value < 0 || std::uint64_t(value) > kMaxPacketValues) return false;
+    count = std::size_t(value);
+    return true;
+}
+
+/// A Polyline Set Shape LOD element of 9.x or 10.x (TopoMesh Compressed Rep Data): face group,
+/// primitive and vertex lists, then the vertex records. Each primitive is a polyline through the
+/// coordinates its vertex list entries name; 9.x stores the lists as they are, 10.x through Lag1.
+bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version) {
+    const bool ten = version.major >= 10;
+    const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
+    ByteReader data;
+    if (!readVertexShapeLodHead(element, data, why, ten)) return false;
+    std::size_t groupCount = 0, primitiveCount = 0, vertexCount = 0;
+    if (!readListCount(data, groupCount) || !readListCount(data, primitiveCount) || !readListCount(data, vertexCount))
+        return why = "the lists of a polyline shape are cut short", false;
+    const Predictor predictor = ten ? Predictor::Lag1 : Predictor::None;
+    std::vector<std::int32_t> groups, primitives, vertices;
+    // A list holds its count and one more entry, its end, except the vertex list.
+    if (!readInt32Packet(data, predictor, groups, groupCount + 1, generation) ||
+        !readInt32Packet(data, predictor, primitives, primitiveCount + 1, generation) ||
+        !readInt32Packet(data, predictor, vertices, vertexCount, generation))
+        return why = "the lists of a polyline shape cannot be decoded", false;
+    data.i32();  // the hash of the lists
+    const std::uint64_t bindings = data.u64();
+    data.skip(4);  // quantization parameters: the arrays carry their own
+    const std::int32_t records = data.i32();
+    if (!data.ok() || records < 0) return why = "the vertex records of a polyline shape are cut short", false;
+    if (records == 0) return true;
+    if (!ten) data.i32();  // the number of unique vertex coordinates
+    std::vector<std::int32_t> lengths;
+    if (!readInt32Packet(data, Predictor::None, lengths, kMaxPacketValues, generation))
+        return why = "the vertex records of a polyline shape cannot be decoded", false;
+    data.i32();  // the hash of the unique vertex map
+    if (!(bindings & 0x7)) return why = "a polyline shape has no coordinates", false;
+    if (!readCoordinateArray(data, generation, SIZE_MAX, mesh.positions, why)) return false;
+    if (!joinPolylines(primitives, vertices, mesh.positions.size() / 3, mesh.lines))
+        return why = "the polylines of a shape do not fit its " + std::to_string(mesh.positions.size() / 3) +
+                     " coordinates",
+               false;
+    return true;
+}
+
+bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version) {
+    const bool ten = version.major >= 10;
+    const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
+    ByteReader data;
+    if (!readVertexShapeLodHead(element, data, why, ten)) return false;
 
     MeshTopologyStreams streams;
     MeshCorners corners;
@@ -233,9 +287,10 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
     const bool polylines = type == type::polylineSetShapeLod;
     if (type != type::triStripSetShapeLod && !polylines) return true;
     if (version.major >= 9) {
-        if (polylines) return true;  // the 9.x and 10.x layout of polylines is not read here
-        element.i32();               // object id
-        if (readTopoShapeLod(element, mesh, why, version)) return true;
+        element.i32();  // object id
+        if (polylines ? readTopoPolylineLod(element, mesh, why, version)
+                      : readTopoShapeLod(element, mesh, why, version))
+            return true;
         mesh = Mesh();
         return false;
     }

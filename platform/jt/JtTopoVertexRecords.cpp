@@ -44,25 +44,28 @@ bool readLosslessAxis(ByteReader& in, Predictor predictor, PacketGeneration gene
     return true;
 }
 
-bool readCoordinates(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why) {
+}  // namespace
+
+bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_t expected,
+                         std::vector<float>& positions, std::string& why) {
     std::size_t count = 0;
     const bool counted = readCount(in, count);
     const unsigned components = in.u8();
     PointQuantizer quantizer;
     if (!counted || !readPointQuantizer(in, quantizer)) return why = "the coordinates of a shape are cut short", false;
     if (components != 3) return why = "a shape has " + std::to_string(components) + "-component coordinates", false;
-    if (count != out.vertexCount)
-        return why = "a shape has " + std::to_string(count) + " coordinates for " + std::to_string(out.vertexCount) +
+    if (expected != SIZE_MAX && count != expected)
+        return why = "a shape has " + std::to_string(count) + " coordinates for " + std::to_string(expected) +
                      " topological vertices",
                false;
     const bool lossless = quantizer.axis[0].bits == 0;
     for (const UniformQuantizer& q : quantizer.axis)
         if ((q.bits == 0) != lossless) return why = "the coordinates of a shape are partly quantized", false;
-    out.positions.resize(count * 3);
+    positions.resize(count * 3);
     std::vector<std::int32_t> codes;
     for (int axis = 0; axis < 3; ++axis) {
         if (lossless) {
-            if (!readLosslessAxis(in, Predictor::Lag1, generation, count, axis, out.positions))
+            if (!readLosslessAxis(in, Predictor::Lag1, generation, count, axis, positions))
                 return why = "the coordinates of a shape cannot be decoded", false;
             continue;
         }
@@ -73,12 +76,14 @@ bool readCoordinates(ByteReader& in, PacketGeneration generation, TopoVertexReco
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t code = std::uint32_t(codes[i]);
             if (code > maxCode) return why = "a coordinate code of a shape is out of its range", false;
-            out.positions[i * 3 + std::size_t(axis)] = q.dequantize(code);
+            positions[i * 3 + std::size_t(axis)] = q.dequantize(code);
         }
     }
     in.u32();  // the hash of the coordinates
     return in.ok() || (why = "the coordinates of a shape are cut short", false);
 }
+
+namespace {
 
 bool readNormals(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why) {
     std::size_t count = 0;
@@ -141,7 +146,7 @@ bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVert
     out.vertexCount = std::size_t(vertices);
     out.recordCount = std::size_t(records);
     if ((out.bindings & binding::coordinates) == 0) return why = "a shape's vertex records have no coordinates", false;
-    if (!readCoordinates(in, generation, out, why)) return false;
+    if (!readCoordinateArray(in, generation, out.vertexCount, out.positions, why)) return false;
     if ((out.bindings & binding::normal) != 0 && !readNormals(in, generation, out, why)) return false;
     return true;
 }

@@ -25,6 +25,12 @@ struct TopoVertexRecords {
     std::vector<float> normals;
 };
 
+/// Reads a Compressed Vertex Coordinate Array of three-component positions, lossless or quantized,
+/// of `expected` vertices (any number for SIZE_MAX), with the packets of `generation`. False with
+/// `why` set when it is cut short, will not decode, or holds another number of vertices.
+bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_t expected,
+                         std::vector<float>& positions, std::string& why);
+
 /// Reads the vertex bindings, quantization parameters and counts, then the Compressed Vertex
 /// Coordinate Array and the Compressed Vertex Normal Array: lossless as exponent and mantissa
 /// packets (second packet generation) or as raw bits (third), or quantized (uniform
