@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (node.mesh >= int(result.model.meshes.size())) std::abort();
         if (node.material >= int(result.model.materials.size())) std::abort();
     }
-    for (const jt::Mesh& mesh : result.model.meshes)
+    for (const jt::Mesh& mesh : result.model.meshes) {
         for (std::uint32_t index : mesh.indices)
             if (index >= mesh.vertexCount()) std::abort();
+        for (std::uint32_t index : mesh.lines)
+            if (index >= mesh.vertexCount()) std::abort();
+    }
     return 0;
 }
