@@ -605,3 +605,37 @@ TEST(JtReader, PolylinesBecomeLineSegments) {
     EXPECT_TRUE(mesh.indices.empty());
     EXPECT_TRUE(mesh.normals.empty());
 }
+
+TEST(JtReader, SaysWhatItLeavesOut) {
+    struct Case {
+        const char* what;
+        bool pointSet, brep, shapes;
+        const char* note;  ///< nullptr: none
+    };
+    const Case cases[] = {
+        {"B-rep alone", false, true, false, "holds B-rep only"},
+        {"B-rep beside shapes", false, true, true, nullptr},
+        {"a point set", true, false, false, "point sets, which are not read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneGraphWriter g;
+        g.group(type::partitionNode, 0, {1});
+        g.group(groupNode, 1, {2});
+        g.triStripShape(2, {}, c.pointSet ? type::pointSetShapeNode : type::triStripSetShapeNode);
+        if (c.shapes) g.shapeSegment(2, segmentId(1));
+        FileWriter file;
+        file.addSegment(segmentId(0), 1, g.finish(), true);
+        if (c.shapes)
+            file.addSegment(segmentId(1), 7, triStripLod(StripShape{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 3}}));
+        if (c.brep) file.addSegment(segmentId(2), 17, std::vector<std::uint8_t>(40, 0));
+        const ReadResult result = read(file.build(segmentId(0)));
+        ASSERT_TRUE(result.ok) << result.error;
+        if (!c.note) {
+            EXPECT_TRUE(result.notes.empty());
+            continue;
+        }
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_NE(result.notes[0].find(c.note), std::string::npos) << result.notes[0];
+    }
+}
