@@ -29,12 +29,19 @@ const std::vector<CADExternalFile*>& PLMXMLProductStructure::renderingFilesOf(co
         if (associated.role != renderingRole) continue;
         const CADDataSet* dataSet = document.findDataSet(associated.dataSetRef);
         if (!dataSet) continue;
-        for (const std::string& member : dataSet->getMemberRefs()) {
-            CADExternalFile* file = document.findExternalFile(member);
-            if (file && isRenderingFileFormat(file->getFormat()) &&
-                !dataSetFileLocation(file->getLocationRef()).empty())
-                files.push_back(file);
+        // Many revisions may share one data set: its members are looked at once.
+        auto known = walk->dataSetRenderingFiles.find(dataSet);
+        if (known == walk->dataSetRenderingFiles.end()) {
+            std::vector<CADExternalFile*> members;
+            for (const std::string& member : dataSet->getMemberRefs()) {
+                CADExternalFile* file = document.findExternalFile(member);
+                if (file && isRenderingFileFormat(file->getFormat()) &&
+                    !dataSetFileLocation(file->getLocationRef()).empty())
+                    members.push_back(file);
+            }
+            known = walk->dataSetRenderingFiles.emplace(dataSet, std::move(members)).first;
         }
+        files.insert(files.end(), known->second.begin(), known->second.end());
     }
     return walk->renderingFiles.emplace(revision, std::move(files)).first->second;
 }
@@ -43,6 +50,7 @@ void PLMXMLProductStructure::addDataSetGeometry(const osg::NodePtr& parent, cons
                                                 StructureEntry* partEntry) {
     if (!revision) return;
     for (CADExternalFile* file : renderingFilesOf(revision)) {
+        if (!withinPlacementBound("data-set file", file->getId())) break;
         osg::NodePtr node = osg::Node::create();
         const unsigned int id = static_cast<unsigned int>(entries.size());
         StructureEntry* entry = appendEntry(file);

@@ -65,11 +65,13 @@ public:
     static void fillMatrix(const XML::CAD::CADTransform* transform, osg::Matrix& matrix);
 
 protected:
-    /// Instances placed past this many in one import are left out of the scene, and the first
-    /// one left out is named in a host log line: a small file whose parts place the same
-    /// sub-assembly twice at every level would otherwise ask for more nodes than memory holds.
-    /// An import takes about 2 KB per placed instance, so the bound keeps it near 2 GB, while
-    /// the largest real assemblies place a few hundred thousand.
+    /// What one import places past this many is left out of the scene, and the first thing left
+    /// out is named in a host log line. Instances, occurrences, representations (each compound
+    /// one expanded too) and data-set files count together: a small file whose parts place the
+    /// same sub-assembly twice at every level, down to a part with many representations or a
+    /// data set with many files, would otherwise ask for more nodes than memory holds. An import
+    /// takes up to about 2 KB per placement, so the bound keeps it near 2 GB, while the largest
+    /// real assemblies place a few hundred thousand.
     static constexpr unsigned int maxPlacedInstances = 1000000;
     /// The bound that the walk applies; maxPlacedInstances unless a derived class lowers it.
     unsigned int placedInstanceLimit = maxPlacedInstances;
@@ -100,6 +102,10 @@ private:
     /// placed past placedInstanceLimit, is left out, each limit reported once per walk. Counts the
     /// placement.
     bool mayPlace(const char* title, const char* kind, const std::string& id, std::size_t depth);
+    /// Counts one placement of the `kind` `id` and answers true while the import's placements stay
+    /// within placedInstanceLimit; the first one past it is named in one host log line, and every
+    /// one after it is refused too.
+    bool withinPlacementBound(const char* kind, const std::string& id);
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the instance's product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;
@@ -114,7 +120,8 @@ private:
     /// to the walk (a PartVisit on openParts).
     void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
     /// Expands compound representations without recursion (one already being expanded on the
-    /// way down is skipped) and places every plain member.
+    /// way down is skipped) and places every plain member, each expansion and each member
+    /// counted against the bound on placements.
     void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                            StructureEntry* partEntry, XML::CAD::CADPart* part);
     /// Makes the representation's transform node, then hands it to the step for the part's type.
