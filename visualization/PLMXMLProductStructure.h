@@ -4,12 +4,15 @@
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
+#include "platform/paths/LocationPolicy.h"
 #include "visualization/CADProductStructure.h"
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelo {
@@ -136,7 +139,8 @@ private:
     osg::NodePtr copyCurrentMaterialNode() const;
 
     /// The ExtReference node for a geometry file, with the loaded subtree below it when the file
-    /// was read; a copy sharing materials when the file was loaded before; null for no location.
+    /// was read; a copy sharing materials when the file was loaded before; null for no location
+    /// and for one that the location policy refuses (named in a host log line once).
     osg::NodePtr loadGeometryFile(const std::string& location);
     /// Reads one file through the host loader with the "mb" option text set to millimetres,
     /// restoring the text and the host's list of loaded geometries whatever happens.
@@ -144,6 +148,12 @@ private:
     /// The directory of the PLM XML file followed by `location`, written into `path`, whose room
     /// is used again.
     void resolvePathInto(const std::string& location, std::string& path) const;
+    /// The directory part of filePath ("" without one), worked out at its first use.
+    const std::string& directoryOfFile() const;
+    /// The location policy for the folder of the PLM XML file, taken as an absolute path: a file
+    /// read outside its tree is named in a host log line, a location that is not a local file is
+    /// refused. Made at its first use.
+    const Paths::LocationPolicy& locationPolicy();
     /// The import's record of the file that a resolved path names, whatever its spelling.
     GeometryFileCache::File& findLoadedGeometry(const std::string& path);
     /// Keeps the file's ExtReference node with its loaded subtree for copies, and what a copy costs.
@@ -175,6 +185,10 @@ private:
     mutable bool fileDirectoryKnown = false;
     /// The resolved path of the relative location that loadGeometryFile works on.
     std::string resolvedPath;
+    /// locationPolicy(), once made.
+    std::optional<Paths::LocationPolicy> folderPolicy;
+    /// The locations refused so far, each named in the log once.
+    std::unordered_set<std::string> refusedLocations;
 
     // A document that names no instance graph roots: its structure comes from a product view,
     // else from the instances that no part places; parts without representations of their own

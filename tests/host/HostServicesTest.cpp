@@ -80,15 +80,15 @@ TEST(HostLog, WritesControlCharactersAsEscapesAndKeepsPrintableUtf8) {
     const Case cases[] = {
         // printable text, ASCII or not, stays as it is
         {"plain 'a b.plmxml' \\ \"q\"", "plain 'a b.plmxml' \\ \"q\""},
-        {"R\xC3\xA4" "der/wheel \xE2\x82\xAC \xF0\x9F\x9A\x97.wrl", "R\xC3\xA4" "der/wheel \xE2\x82\xAC \xF0\x9F\x9A\x97.wrl"},
+        {"R\u00e4der/wheel \u20ac \U0001F697.wrl", "R\u00e4der/wheel \u20ac \U0001F697.wrl"},
         // C0 controls, DEL and C1 controls (CSI among them) as escapes
         {"a\x1b[2Jb", "a\\u001b[2Jb"},
         {"line\nnext\rtab\t", "line\\nnext\\rtab\\t"},
         {"\x01\x7f", "\\u0001\\u007f"},
-        {"\xC2\x9B" "31m \xC2\x85", "\\u009b31m \\u0085"},
+        {"\xC2\x9B[31m \xC2\x85", "\\u009b[31m \\u0085"},
         {"\xC2\xA0", "\xC2\xA0"},  // U+00A0 is printable
         // bytes that are not UTF-8: a lone 8-bit CSI, a cut sequence, an overlong form, a surrogate
-        {"\x9b" "2J", "\xEF\xBF\xBD" "2J"},
+        {"\x9b[2J", "\xEF\xBF\xBD[2J"},
         {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
