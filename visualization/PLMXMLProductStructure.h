@@ -215,8 +215,10 @@ private:
     /// The name users know an occurrence by: its revision's, its part's, its instance's, else its id.
     std::string occurrenceLabel(const XML::CAD::CADOccurrence& occurrence, const XML::CAD::CADInstance* instance,
                                 const XML::CAD::CADPart* part) const;
-    /// The loadable member files of the revision's rendering data sets, in order; resolved once per revision.
-    const std::vector<XML::CAD::CADExternalFile*>& renderingFilesOf(const XML::CAD::CADRevision* revision);
+    /// The loadable member files of the revision's rendering data sets, in order, as one list per
+    /// data set; resolved once per revision, each data set's members once per walk.
+    const std::vector<const std::vector<XML::CAD::CADExternalFile*>*>& renderingFilesOf(
+        const XML::CAD::CADRevision* revision);
     /// Gives each rendering file of the revision a representation node (named after the naming
     /// context) and an entry below the part entry.
     void addDataSetGeometry(const osg::NodePtr& parent, const XML::CAD::CADRevision* revision,

@@ -189,11 +189,11 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
     }
 
     if (const osg::NodePtr& holder = entry->getGeometryHolder()) {
-        if (result) addChild(holder, result);
+        addChild(holder, result);
         result = holder;
     }
 
-    if (result && znFileIO::getConvertToUberMaterials()) znFileIO::convertToUberMaterials(result);
+    if (znFileIO::getConvertToUberMaterials()) znFileIO::convertToUberMaterials(result);
 
     // The scene does not change while one file is imported, so its pool is looked up once.
     if (!materialPoolSearched) {
@@ -201,14 +201,14 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
         const osg::NodePtr poolNode = znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), false, true, 0);
         if (poolNode) materialPool = osg::MaterialPoolPtr::dcast(poolNode->getCore());
     }
-    if (result && materialPool) {
+    if (materialPool) {
         // The pool belongs to the scene: its bracket closes even when adding fails.
         const EditScope<osg::MaterialPoolPtr> edit(materialPool);
         materialPool->add(result);
     }
 
     const osg::NodePtr& node = entry->getNode();
-    if (result && node) {
+    if (node) {
         osg::beginEditCP(node);
         node->insertChild(0, result);
         osg::endEditCP(node);

@@ -77,10 +77,12 @@ struct PLMXMLWalk {
     bool dataSetGeometry = false;
     /// The occurrences from the root occurrence down to the one being walked.
     std::vector<OccurrenceVisit> occurrencePath;
-    /// The loadable rendering files of each revision met, and of each of their data sets. A
-    /// revision's list is as long as the files it places, which count against the bound.
-    std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
+    /// The loadable rendering files of each data set met, and for each revision met the lists of
+    /// its rendering data sets that hold any, in order: a revision that names one data set many
+    /// times costs a reference each time, not a copy of the files.
+    using FileLists = std::vector<const std::vector<XML::CAD::CADExternalFile*>*>;
     std::unordered_map<const XML::CAD::CADDataSet*, std::vector<XML::CAD::CADExternalFile*>> dataSetRenderingFiles;
+    std::unordered_map<const XML::CAD::CADRevision*, FileLists> renderingFiles;
 };
 
 }  // namespace Visualization
