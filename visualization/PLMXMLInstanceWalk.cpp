@@ -91,16 +91,20 @@ bool PLMXMLProductStructure::mayPlace(const char* title, const char* kind, const
         }
         return false;
     }
-    if (walk->placedInstances >= placedInstanceLimit) {
+    return withinPlacementBound(kind, id);
+}
+
+bool PLMXMLProductStructure::withinPlacementBound(const char* kind, const std::string& id) {
+    if (walk->placements >= placedInstanceLimit) {
         if (!walk->placementsReported) {
             walk->placementsReported = true;
-            znLog::error("The import of '%s' places more than %u instances; %s '%s' is left out with "
-                         "everything below it, as is every %s after it.",
-                         filePath.c_str(), placedInstanceLimit, kind, id.c_str(), kind);
+            znLog::error("The import of '%s' places more than %u instances, representations and data-set files; "
+                         "%s '%s' is left out with everything below it, as is everything after it.",
+                         filePath.c_str(), placedInstanceLimit, kind, id.c_str());
         }
         return false;
     }
-    ++walk->placedInstances;
+    ++walk->placements;
     return true;
 }
 
@@ -228,6 +232,7 @@ void PLMXMLProductStructure::addPart(const osg::NodePtr& parent, CADPart* part, 
     const std::string& partName = walk->openParts.back().partName;
     bool hasRepresentations = false;
     for (const std::string& reference : part->getRepresentationRefs()) {
+        if (walk->placementsReported) break;
         CADRepresentation* representation = document.findRepresentation(reference);
         if (!representation) continue;
         hasRepresentations = true;
@@ -257,13 +262,16 @@ void PLMXMLProductStructure::addRepresentation(const osg::NodePtr& parent, CADRe
 
     // A compound representation is a container only: its members are placed in order, nested
     // ones expanded in turn. One that contains itself, directly or further down, is expanded once.
+    // Members may name the same compound more than once at every level: each expansion counts
+    // against the bound on placements, as each member placed does.
     struct Expansion {
         const CADRepresentation* compound;
         std::size_t next;
     };
+    if (!withinPlacementBound("representation", representation->getId())) return;
     std::vector<Expansion> expansions{{representation, 0}};
     std::unordered_set<const CADRepresentation*> expanding{representation};
-    while (!expansions.empty()) {
+    while (!expansions.empty() && !walk->placementsReported) {
         Expansion& top = expansions.back();
         const std::vector<std::string>& members = top.compound->getCompoundRefs();
         if (top.next == members.size()) {
@@ -276,6 +284,7 @@ void PLMXMLProductStructure::addRepresentation(const osg::NodePtr& parent, CADRe
         if (member->getCompoundRefs().empty()) {
             placeRepresentation(parent, member, partEntry, part);
         } else if (expanding.insert(member).second) {
+            if (!withinPlacementBound("representation", member->getId())) break;
             expansions.push_back(Expansion{member, 0});
         }
     }
@@ -283,6 +292,7 @@ void PLMXMLProductStructure::addRepresentation(const osg::NodePtr& parent, CADRe
 
 void PLMXMLProductStructure::placeRepresentation(const osg::NodePtr& parent, CADRepresentation* representation,
                                                  StructureEntry* partEntry, CADPart* part) {
+    if (!withinPlacementBound("representation", representation->getId())) return;
     const CADPart::PartType type = part->getType();
     osg::NodePtr current = parent;
     const std::string& transformRef = representation->getTransformRef();

@@ -267,6 +267,7 @@ void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences,
         // part while its representations are placed.
         if (part->getType() == CADPart::Solid) partEntry->setElement(part);
         for (const std::string& reference : part->getRepresentationRefs()) {
+            if (walk->placementsReported) break;
             CADRepresentation* representation = document.findRepresentation(reference);
             if (!representation) continue;
             hasRepresentations = true;

@@ -58,6 +58,7 @@ PLMXMLProductStructure::~PLMXMLProductStructure() = default;
 bool PLMXMLProductStructure::load(const std::string& path) {
     filePath = path;
     fileDirectoryKnown = false;
+    folderPolicy.reset();
     try {
         document.load(path);
     } catch (const std::exception&) {

@@ -4,12 +4,15 @@
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
+#include "platform/paths/LocationPolicy.h"
 #include "visualization/CADProductStructure.h"
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelo {
@@ -65,11 +68,13 @@ public:
     static void fillMatrix(const XML::CAD::CADTransform* transform, osg::Matrix& matrix);
 
 protected:
-    /// Instances placed past this many in one import are left out of the scene, and the first
-    /// one left out is named in a host log line: a small file whose parts place the same
-    /// sub-assembly twice at every level would otherwise ask for more nodes than memory holds.
-    /// An import takes about 2 KB per placed instance, so the bound keeps it near 2 GB, while
-    /// the largest real assemblies place a few hundred thousand.
+    /// What one import places past this many is left out of the scene, and the first thing left
+    /// out is named in a host log line. Instances, occurrences, representations (each compound
+    /// one expanded too) and data-set files count together: a small file whose parts place the
+    /// same sub-assembly twice at every level, down to a part with many representations or a
+    /// data set with many files, would otherwise ask for more nodes than memory holds. An import
+    /// takes up to about 2 KB per placement, so the bound keeps it near 2 GB, while the largest
+    /// real assemblies place a few hundred thousand.
     static constexpr unsigned int maxPlacedInstances = 1000000;
     /// The bound that the walk applies; maxPlacedInstances unless a derived class lowers it.
     unsigned int placedInstanceLimit = maxPlacedInstances;
@@ -100,6 +105,10 @@ private:
     /// placed past placedInstanceLimit, is left out, each limit reported once per walk. Counts the
     /// placement.
     bool mayPlace(const char* title, const char* kind, const std::string& id, std::size_t depth);
+    /// Counts one placement of the `kind` `id` and answers true while the import's placements stay
+    /// within placedInstanceLimit; the first one past it is named in one host log line, and every
+    /// one after it is refused too.
+    bool withinPlacementBound(const char* kind, const std::string& id);
     /// The first occurrence naming the current instance path (the last step is the instance's
     /// own): the active view's before the instance's product definition's; null when none does.
     XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;
@@ -114,7 +123,8 @@ private:
     /// to the walk (a PartVisit on openParts).
     void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
     /// Expands compound representations without recursion (one already being expanded on the
-    /// way down is skipped) and places every plain member.
+    /// way down is skipped) and places every plain member, each expansion and each member
+    /// counted against the bound on placements.
     void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
                            StructureEntry* partEntry, XML::CAD::CADPart* part);
     /// Makes the representation's transform node, then hands it to the step for the part's type.
@@ -129,7 +139,8 @@ private:
     osg::NodePtr copyCurrentMaterialNode() const;
 
     /// The ExtReference node for a geometry file, with the loaded subtree below it when the file
-    /// was read; a copy sharing materials when the file was loaded before; null for no location.
+    /// was read; a copy sharing materials when the file was loaded before; null for no location
+    /// and for one that the location policy refuses (named in a host log line once).
     osg::NodePtr loadGeometryFile(const std::string& location);
     /// Reads one file through the host loader with the "mb" option text set to millimetres,
     /// restoring the text and the host's list of loaded geometries whatever happens.
@@ -137,6 +148,12 @@ private:
     /// The directory of the PLM XML file followed by `location`, written into `path`, whose room
     /// is used again.
     void resolvePathInto(const std::string& location, std::string& path) const;
+    /// The directory part of filePath ("" without one), worked out at its first use.
+    const std::string& directoryOfFile() const;
+    /// The location policy for the folder of the PLM XML file, taken as an absolute path: a file
+    /// read outside its tree is named in a host log line, a location that is not a local file is
+    /// refused. Made at its first use.
+    const Paths::LocationPolicy& locationPolicy();
     /// The import's record of the file that a resolved path names, whatever its spelling.
     GeometryFileCache::File& findLoadedGeometry(const std::string& path);
     /// Keeps the file's ExtReference node with its loaded subtree for copies, and what a copy costs.
@@ -168,6 +185,10 @@ private:
     mutable bool fileDirectoryKnown = false;
     /// The resolved path of the relative location that loadGeometryFile works on.
     std::string resolvedPath;
+    /// locationPolicy(), once made.
+    std::optional<Paths::LocationPolicy> folderPolicy;
+    /// The locations refused so far, each named in the log once.
+    std::unordered_set<std::string> refusedLocations;
 
     // A document that names no instance graph roots: its structure comes from a product view,
     // else from the instances that no part places; parts without representations of their own
@@ -194,8 +215,10 @@ private:
     /// The name users know an occurrence by: its revision's, its part's, its instance's, else its id.
     std::string occurrenceLabel(const XML::CAD::CADOccurrence& occurrence, const XML::CAD::CADInstance* instance,
                                 const XML::CAD::CADPart* part) const;
-    /// The loadable member files of the revision's rendering data sets, in order; resolved once per revision.
-    const std::vector<XML::CAD::CADExternalFile*>& renderingFilesOf(const XML::CAD::CADRevision* revision);
+    /// The loadable member files of the revision's rendering data sets, in order, as one list per
+    /// data set; resolved once per revision, each data set's members once per walk.
+    const std::vector<const std::vector<XML::CAD::CADExternalFile*>*>& renderingFilesOf(
+        const XML::CAD::CADRevision* revision);
     /// Gives each rendering file of the revision a representation node (named after the naming
     /// context) and an entry below the part entry.
     void addDataSetGeometry(const osg::NodePtr& parent, const XML::CAD::CADRevision* revision,

@@ -12,6 +12,7 @@
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/SceneFileHandler.h"
 #include "platform/osg/Transform.h"
+#include "platform/paths/LocationPolicy.h"
 #include "visualization/DataSetLocation.h"
 #include "visualization/NodeEditing.h"
 #include "xml/cad/CADCompoundRef.h"
@@ -19,7 +20,9 @@
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADRepresentation.h"
 
+#include <climits>
 #include <cstring>
+#include <unistd.h>
 
 namespace Kelo {
 namespace Visualization {
@@ -178,13 +181,19 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
         dataSetLocation = dataSetFileLocation(file->getLocationRef());
         result = loadGeometryFile(dataSetLocation);
     }
+    // A location that may not be opened gives the scene nothing, not even its path.
+    if (!result) {
+        entry->setLoadState(Loaded);
+        entry->finishLoad();
+        return;
+    }
 
     if (const osg::NodePtr& holder = entry->getGeometryHolder()) {
-        if (result) addChild(holder, result);
+        addChild(holder, result);
         result = holder;
     }
 
-    if (result && znFileIO::getConvertToUberMaterials()) znFileIO::convertToUberMaterials(result);
+    if (znFileIO::getConvertToUberMaterials()) znFileIO::convertToUberMaterials(result);
 
     // The scene does not change while one file is imported, so its pool is looked up once.
     if (!materialPoolSearched) {
@@ -192,14 +201,14 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
         const osg::NodePtr poolNode = znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), false, true, 0);
         if (poolNode) materialPool = osg::MaterialPoolPtr::dcast(poolNode->getCore());
     }
-    if (result && materialPool) {
+    if (materialPool) {
         // The pool belongs to the scene: its bracket closes even when adding fails.
         const EditScope<osg::MaterialPoolPtr> edit(materialPool);
         materialPool->add(result);
     }
 
     const osg::NodePtr& node = entry->getNode();
-    if (result && node) {
+    if (node) {
         osg::beginEditCP(node);
         node->insertChild(0, result);
         osg::endEditCP(node);
@@ -210,6 +219,14 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
 
 osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& location) {
     if (location.empty()) return osg::NodePtr();
+    // Network paths, URLs and devices are never opened, nor handed to the host in a reference.
+    const Paths::LocationClass where = locationPolicy().classify(location);
+    if (where.kind == Paths::LocationKind::Refused) {
+        if (refusedLocations.insert(location).second)
+            znLog::error("Geometry file '%s' named in '%s' is not read: it is %s.", location.c_str(), filePath.c_str(),
+                         where.reason);
+        return osg::NodePtr();
+    }
     // Most locations are relative: their resolved path is put together in a text kept for it,
     // so a path costs no allocation of its own beyond the one the ExtReference keeps.
     const bool relative = isRelativePath(location);
@@ -235,6 +252,9 @@ osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& locatio
 
     // The loader says why when it refuses a file, and the file is not tried again; an error
     // raised by the loader leaves it untried.
+    if (where.kind == Paths::LocationKind::Outside)
+        znLog::error("Geometry file '%s' named in '%s' is read from outside the document's folder: it is %s.",
+                     path.c_str(), filePath.c_str(), where.reason);
     osg::NodePtr geometry = loadWithHostLoader(path);
     file.tried = true;
     if (!geometry) return result;
@@ -274,12 +294,28 @@ osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path)
     return loader.load(path);
 }
 
-void PLMXMLProductStructure::resolvePathInto(const std::string& location, std::string& path) const {
+const std::string& PLMXMLProductStructure::directoryOfFile() const {
     if (!fileDirectoryKnown) {
         const auto separator = filePath.find_last_of("/\\");
         fileDirectory = separator == std::string::npos ? std::string() : filePath.substr(0, separator + 1);
         fileDirectoryKnown = true;
     }
+    return fileDirectory;
+}
+
+const Paths::LocationPolicy& PLMXMLProductStructure::locationPolicy() {
+    if (!folderPolicy) {
+        std::string folder = directoryOfFile();
+        char workingDirectory[PATH_MAX];
+        if (isRelativePath(folder) && ::getcwd(workingDirectory, sizeof workingDirectory))
+            folder = std::string(workingDirectory) + "/" + folder;
+        folderPolicy.emplace(folder);
+    }
+    return *folderPolicy;
+}
+
+void PLMXMLProductStructure::resolvePathInto(const std::string& location, std::string& path) const {
+    directoryOfFile();
     path.clear();
     path.reserve(fileDirectory.size() + location.size());
     path += fileDirectory;

@@ -14,6 +14,7 @@
 namespace Kelo {
 namespace XML {
 namespace CAD {
+class CADDataSet;
 class CADExternalFile;
 class CADInstance;
 class CADOccurrence;
@@ -66,8 +67,9 @@ struct PLMXMLWalk {
     const XML::CAD::CADProductView* occurrenceView = nullptr;
     /// The parts being walked, outermost first.
     std::vector<PartVisit> openParts;
-    /// Instances placed so far by this import.
-    unsigned int placedInstances = 0;
+    /// Instances, occurrences, representations (compound ones expanded included) and data-set
+    /// files placed so far by this import.
+    unsigned int placements = 0;
     bool depthReported = false;
     bool placementsReported = false;
 
@@ -75,8 +77,12 @@ struct PLMXMLWalk {
     bool dataSetGeometry = false;
     /// The occurrences from the root occurrence down to the one being walked.
     std::vector<OccurrenceVisit> occurrencePath;
-    /// The loadable rendering files of each revision met.
-    std::unordered_map<const XML::CAD::CADRevision*, std::vector<XML::CAD::CADExternalFile*>> renderingFiles;
+    /// The loadable rendering files of each data set met, and for each revision met the lists of
+    /// its rendering data sets that hold any, in order: a revision that names one data set many
+    /// times costs a reference each time, not a copy of the files.
+    using FileLists = std::vector<const std::vector<XML::CAD::CADExternalFile*>*>;
+    std::unordered_map<const XML::CAD::CADDataSet*, std::vector<XML::CAD::CADExternalFile*>> dataSetRenderingFiles;
+    std::unordered_map<const XML::CAD::CADRevision*, FileLists> renderingFiles;
 };
 
 }  // namespace Visualization

@@ -26,11 +26,13 @@ TEST(Document, EmptyProductDefLoadsWithEmptyRegistries) {
     EXPECT_EQ(document->getActiveProductView(), nullptr);
 }
 
-TEST(Document, RootMustBeExactlyPLMXML) {
+TEST(Document, RootMustBePLMXMLWithAtMostAPrefix) {
     const char* documents[] = {
         "<plmxml><ProductDef/></plmxml>",
         "<PLMXML2><ProductDef/></PLMXML2>",
-        "<plm:PLMXML xmlns:plm=\"x\"><ProductDef/></plm:PLMXML>",
+        "<:PLMXML><ProductDef/></:PLMXML>",
+        "<a:b:PLMXML><ProductDef/></a:b:PLMXML>",
+        "<plm:PLMXMLx><ProductDef/></plm:PLMXMLx>",
         "<?xml version=\"1.0\"?><!-- nothing else -->",
     };
     for (const char* xml : documents) EXPECT_TRUE(loadFails(xml)) << xml;

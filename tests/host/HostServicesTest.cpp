@@ -72,6 +72,35 @@ TEST(HostLog, KeepsPrintfLinesInOrderUntilReset) {
     EXPECT_TRUE(znLog::lines().empty());
 }
 
+TEST(HostLog, WritesControlCharactersAsEscapesAndKeepsPrintableUtf8) {
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        // printable text, ASCII or not, stays as it is
+        {"plain 'a b.plmxml' \\ \"q\"", "plain 'a b.plmxml' \\ \"q\""},
+        {"R\u00e4der/wheel \u20ac \U0001F697.wrl", "R\u00e4der/wheel \u20ac \U0001F697.wrl"},
+        // C0 controls, DEL and C1 controls (CSI among them) as escapes
+        {"a\x1b[2Jb", "a\\u001b[2Jb"},
+        {"line\nnext\rtab\t", "line\\nnext\\rtab\\t"},
+        {"\x01\x7f", "\\u0001\\u007f"},
+        {"\xC2\x9B[31m \xC2\x85", "\\u009b[31m \\u0085"},
+        {"\xC2\xA0", "\xC2\xA0"},  // U+00A0 is printable
+        // bytes that are not UTF-8: a lone 8-bit CSI, a cut sequence, an overlong form, a surrogate
+        {"\x9b[2J", "\xEF\xBF\xBD[2J"},
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        znHost::resetRecords();
+        znLog::error("Couldn't open '%s'!", c.text);
+        EXPECT_EQ(znLog::lines(), std::vector<std::string>{"Couldn't open '" + std::string(c.line) + "'!"});
+    }
+}
+
 TEST(HostScene, RootHoldsTheMaterialPoolAndResetGivesAFreshScene) {
     znHost::resetRecords();
     osg::NodePtr root = znScenegraph::getRoot();

@@ -12,6 +12,8 @@
 #include "platform/osg/SceneFileHandler.h"
 #include "platform/osg/Transform.h"
 
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <stdexcept>
 
@@ -146,4 +148,94 @@ TEST_F(ImportFileTest, ConversionWalksAVeryDeepTreeWithoutRecursion) {
         chain[level - 1]->subChild(chain[level]);
         osg::endEditCP(chain[level - 1]);
     }
+}
+
+TEST_F(ImportFileTest, FileOutsideTheFolderIsReadAndNamedOnceNetworkPathsAndUrlsAreRefused) {
+    namespace fs = std::filesystem;
+    const fs::path top = fs::path(::testing::TempDir()) / "plmxml-locations";
+    fs::remove_all(top);
+    fs::create_directories(top / "doc");
+    fs::copy_file(dataPath("box.wrl"), top / "box.wrl");
+    fs::copy_file(dataPath("box.wrl"), top / "doc" / "inside.wrl");
+    const std::string outside = (top / "box.wrl").string();
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(top / "doc" / name, std::ios::binary) << text;
+        return (top / "doc" / name).string();
+    };
+    /// The paths of the ExtReference nodes in the tree, in order.
+    const auto references = [](const osg::NodePtr& root) {
+        std::vector<std::string> paths;
+        for (const osg::NodePtr& node : subtree(root))
+            if (const osg::ExtReferencePtr reference = osg::ExtReferencePtr::dcast(node->getCore()))
+                paths.push_back(reference->getFilePath());
+        return paths;
+    };
+
+    // The outside file through ".." and by its absolute path (one file, read once), a network
+    // path twice, a URL, and a file in the folder.
+    const std::string document = write("doc.plmxml", R"(<PLMXML><ProductDef id="pd">
+        <InstanceGraph rootRefs="i"><Instance id="i" partRef="p"/>
+        <Part id="p" name="P" representationRefs="r1 r2 r3 r4 r5 r6"/></InstanceGraph>
+        <Representation id="r1" format="WRL" location="../box.wrl"/>
+        <Representation id="r2" format="WRL" location=")" +
+                                                         outside + R"("/>
+        <Representation id="r3" format="WRL" location="//server/share/box.wrl"/>
+        <Representation id="r4" format="WRL" location="http://server/box.wrl"/>
+        <Representation id="r5" format="WRL" location="//server/share/box.wrl"/>
+        <Representation id="r6" format="WRL" location="inside.wrl"/></ProductDef></PLMXML>)");
+    const osg::NodePtr root = module.importFile(document.c_str());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(
+        znLog::lines(),
+        (std::vector<std::string>{
+            "Geometry file '" + (top / "doc" / "../box.wrl").string() + "' named in '" + document +
+                "' is read from outside the document's folder: it is a relative path leading out of the folder.",
+            "Geometry file '//server/share/box.wrl' named in '" + document + "' is not read: it is a network path.",
+            "Geometry file 'http://server/box.wrl' named in '" + document + "' is not read: it is a URL.",
+        }));
+    EXPECT_EQ(znFastGeometryLoader::loads().size(), 2u);  // the outside file once, the inside one
+    // The refused locations leave nothing in the scene that names them; the second use of the
+    // outside file is a copy of the first.
+    const std::string climbing = (top / "doc" / "../box.wrl").string();
+    EXPECT_EQ(references(root), (std::vector<std::string>{climbing, climbing, (top / "doc" / "inside.wrl").string()}));
+
+    // A PDM export names its files with '\' separators: a share written so is refused too, and
+    // an outside file named by its absolute path is named in the log.
+    znHost::resetRecords();
+    const std::string export_ = write("export.xml", R"(<PLMXML>
+        <ProductRevision id="r"><AssociatedDataSet dataSetRef="#ds" role="IMAN_Rendering"/></ProductRevision>
+        <DataSet id="ds" memberRefs="#f1 #f2"/>
+        <ExternalFile id="f1" locationRef="\\server\share\box.wrl" format="wrl"/>
+        <ExternalFile id="f2" locationRef=")" + outside +
+                                                        R"(" format="wrl"/>
+        <ProductView rootRefs="o"><Occurrence id="o" instancedRef="#r"/></ProductView></PLMXML>)");
+    const osg::NodePtr exported = module.importFile(export_.c_str());
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(
+        znLog::lines(),
+        (std::vector<std::string>{
+            "Geometry file '//server/share/box.wrl' named in '" + export_ + "' is not read: it is a network path.",
+            "Geometry file '" + outside + "' named in '" + export_ +
+                "' is read from outside the document's folder: it is an absolute path outside the folder.",
+        }));
+    EXPECT_EQ(references(exported), std::vector<std::string>{outside});
+    fs::remove_all(top);
+}
+
+TEST_F(ImportFileTest, ControlCharactersOfALocationReachTheLogAsEscapes) {
+    // A location holding a terminal's escape sequences, raw and as character references.
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) / "plmxml-escapes";
+    std::filesystem::create_directories(folder);
+    const std::string document = (folder / "doc.plmxml").string();
+    const std::string location = "gone\x1b[2J&#x9b;&#10;.wrl";
+    std::ofstream(document, std::ios::binary)
+        << R"(<?xml version="1.0" encoding="UTF-8"?><PLMXML><ProductDef id="pd"><InstanceGraph rootRefs="i">
+        <Instance id="i" partRef="p"/><Part id="p" representationRefs="r"/></InstanceGraph>
+        <Representation id="r" format="WRL" location=")"
+        << location << R"("/></ProductDef></PLMXML>)";
+    ASSERT_TRUE(module.importFile(document.c_str()));
+    EXPECT_EQ(znLog::lines(), std::vector<std::string>{"Geometry file '" + (folder / "").string() +
+                                                       "gone\\u001b[2J\\u009b\\n.wrl' named in '" + document +
+                                                       "' is not loaded: No such file or directory"});
+    std::filesystem::remove_all(folder);
 }

@@ -223,6 +223,43 @@ TEST_F(ProductView, CyclesAndTheBoundsEndTheWalk) {
     EXPECT_NE(znLog::lines()[0].find("occurrence 'o4'"), std::string::npos) << znLog::lines()[0];
 }
 
+TEST_F(ProductView, DataSetFilesCountAgainstTheBoundOnPlacements) {
+    // An occurrence tree twelve levels deep in which each occurrence lists both of the next
+    // level's, down to a revision whose rendering data set lists 1,000 files: 4,096 leaves,
+    // about 8 million nodes once loaded, from a file of 70 KB.
+    std::string text = R"(<PLMXML><ProductView rootRefs="a0">)";
+    for (unsigned int k = 0; k < 13; ++k) {
+        const std::string next = std::to_string(k + 1);
+        const std::string below = k < 12 ? " occurrenceRefs=\"a" + next + " b" + next + "\"" : " instancedRef=\"#r\"";
+        text += "<Occurrence id=\"a" + std::to_string(k) + "\"" + below + "/><Occurrence id=\"b" + std::to_string(k) +
+                "\"" + below + "/>";
+    }
+    text += R"(</ProductView><ProductRevision id="r" name="leaf">
+        <AssociatedDataSet dataSetRef="#ds" role="IMAN_Rendering"/></ProductRevision><DataSet id="ds" memberRefs=")";
+    std::string files;
+    for (unsigned int k = 0; k < 1000; ++k) {
+        const std::string id = "f" + std::to_string(k);
+        text += "#" + id + " ";
+        files += "<ExternalFile id=\"" + id + "\" locationRef=\"" + id + ".jt\" format=\"jt\"/>";
+    }
+    text += "\"/>" + files + "</PLMXML>";
+    struct BoundedStructure : Structure {
+        BoundedStructure() { placedInstanceLimit = 1000; }
+    };
+    BoundedStructure structure;
+    const osg::NodePtr root = import(structure, write("export.xml", text), false);
+    ASSERT_TRUE(root);
+    // The chain a0 ... a12 takes 13 placements, the first 987 files of the leaf the rest.
+    EXPECT_EQ(structure.getEntryCount(), 1001u);
+    std::size_t nodes = 0;
+    osg::visitSubtree(root, [&nodes](const osg::Node&) { ++nodes; });
+    EXPECT_LE(nodes, 3000u);
+    ASSERT_EQ(znLog::lines().size(), 1u);
+    EXPECT_NE(znLog::lines()[0].find("1000 instances, representations and data-set files"), std::string::npos)
+        << znLog::lines()[0];
+    EXPECT_NE(znLog::lines()[0].find("data-set file 'f987'"), std::string::npos) << znLog::lines()[0];
+}
+
 TEST_F(ProductView, DocumentNamingRootsImportsAsWithoutTheRootLevelView) {
     const std::string definition = R"(<ProductDef id="pd"><InstanceGraph rootRefs="i1">
         <Instance id="i1" partRef="p1"><Transform>1 0 0 0 0 1 0 0 0 0 1 0 1 0 0 1</Transform></Instance>

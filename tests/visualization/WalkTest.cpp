@@ -468,6 +468,60 @@ TEST_F(Walk, PlacementsPastTheBoundAreLeftOutWithOneLogLine) {
     EXPECT_EQ(node->getNChildren(), 0u);
 }
 
+/// The nodes of the subtree, the root included.
+std::size_t nodeCount(const osg::NodePtr& root) {
+    std::size_t count = 0;
+    osg::visitSubtree(root, [&count](const osg::Node&) { ++count; });
+    return count;
+}
+
+TEST_F(Walk, RepresentationsCountAgainstTheBoundOnPlacements) {
+    // Twelve levels that place the next twice, down to an assembly of 1,000 representations:
+    // 4,096 copies of the leaf, about 8 million nodes once loaded, from a file of 70 KB.
+    std::string references, representations;
+    for (unsigned int k = 0; k < 1000; ++k) {
+        const std::string id = "r" + std::to_string(k);
+        references += "#" + id + " ";
+        representations += "<Representation id=\"" + id + "\" format=\"JT\" location=\"" + id + ".jt\"/>";
+    }
+    std::string body = doublingDocument(13);
+    const std::string leaf = "name=\"P12\"";
+    body.replace(body.find(leaf), leaf.size(), leaf + " representationRefs=\"" + references + "\"");
+    BoundedStructure structure(1000);
+    const osg::NodePtr root = import(structure, writeDocument(body + representations), false);
+    ASSERT_TRUE(root);
+    // The chain a0 ... a12 takes 13 placements, the first 987 representations the rest.
+    EXPECT_EQ(structure.getEntryCount(), 1001u);
+    EXPECT_LE(nodeCount(root), 3000u);
+    ASSERT_EQ(znLog::lines().size(), 1u);
+    EXPECT_NE(znLog::lines()[0].find("1000 instances, representations"), std::string::npos) << znLog::lines()[0];
+    EXPECT_NE(znLog::lines()[0].find("representation 'r987'"), std::string::npos) << znLog::lines()[0];
+}
+
+TEST_F(Walk, CompoundRepresentationsNamingTheSameCompoundTwiceStopAtTheBound) {
+    // Each compound holds two members with the id of the next level; a later element hides an
+    // earlier one of the same id, so both name the one that holds the next level: 2^30 members
+    // to place from one part.
+    std::string compounds;
+    for (unsigned int k = 30; k > 0; --k) {
+        const std::string id = "c" + std::to_string(k);
+        compounds = "<CompoundRep id=\"" + id + "\" format=\"JT\" location=\"x.jt\"/><CompoundRep id=\"" + id +
+                    "\" format=\"JT\" location=\"x.jt\">" + compounds + "</CompoundRep>";
+    }
+    const std::string body = R"(<InstanceGraph rootRefs="#i"><Instance id="i" partRef="#p"/>
+        <Part id="p" name="P" representationRefs="#r"/></InstanceGraph><Representation id="r">)" +
+                             compounds + "</Representation>";
+    BoundedStructure structure(1000);
+    const osg::NodePtr root = import(structure, writeDocument(body), false);
+    ASSERT_TRUE(root);
+    EXPECT_LE(structure.getEntryCount(), 1001u);
+    // The members form a binary tree: about as many compounds are expanded as members placed.
+    EXPECT_GT(structure.getEntryCount(), 400u);
+    EXPECT_LE(nodeCount(root), 3000u);
+    ASSERT_EQ(znLog::lines().size(), 1u);
+    EXPECT_NE(znLog::lines()[0].find("representation 'c"), std::string::npos) << znLog::lines()[0];
+}
+
 TEST_F(Walk, DoublingAssemblyThirtyLevelsDeepStopsAtTheBound) {
     // 2^30 - 1 placements asked for: the walk stops at the bound instead of exhausting memory.
     BoundedStructure structure(1000);

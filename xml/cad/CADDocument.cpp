@@ -10,6 +10,7 @@
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADRevision.h"
 #include "xml/cad/CADRootElement.h"
+#include "xml/cad/CADTextEncoding.h"
 #include "xml/cad/CADTransform.h"
 #include "xml/cad/CADUserData.h"
 #include "xml/cad/CADXmlStream.h"
@@ -94,6 +95,28 @@ bool readRegularFile(const std::string& fileName, FileText& text) {
     }
 }
 
+/// A UTF-16 or UTF-32 text (known by its byte order mark) converted to UTF-8 behind a UTF-8 mark,
+/// which makes the parser read it as UTF-8 whatever its declaration names; the parser reads no
+/// other Unicode form. False for a text holding a unit that is no character or ending inside one:
+/// such a file is not well-formed. Any other text stays as it is.
+bool readAsUtf8(FileText& text) {
+    const CADByteOrderMark mark = readByteOrderMark(text.bytes.get(), text.size);
+    if (mark.encoding == CADTextEncoding::Utf8) return true;
+    static const char utf8Mark[] = "\xEF\xBB\xBF";
+    const std::size_t markLength = sizeof utf8Mark - 1;
+    const std::size_t size = text.size - mark.length;
+    FileText converted;
+    converted.capacity = markLength + utf8Room(size, mark.encoding) + textPadding;
+    converted.bytes.reset(new char[converted.capacity]);
+    std::memcpy(converted.bytes.get(), utf8Mark, markLength);
+    const CADUtf8Conversion done = convertToUtf8(text.bytes.get() + mark.length, size, mark.encoding,
+                                                 converted.bytes.get() + markLength);
+    if (!done.valid || done.read != size) return false;
+    converted.size = markLength + done.written;
+    text = std::move(converted);
+    return true;
+}
+
 /// Turns CR LF and lone CR into LF, as the parser's own file loading does, up to the first NUL
 /// (where the parser stops reading), and pads the text with NULs.
 void normaliseLineEnds(FileText& text) {
@@ -137,7 +160,7 @@ void CADDocument::load(const std::string& fileName) {
     } budgetReset{generatedIdBudget};
     try {
         FileText text;
-        if (!readRegularFile(fileName, text)) throw std::exception();
+        if (!readRegularFile(fileName, text) || !readAsUtf8(text)) throw std::exception();
         normaliseLineEnds(text);
 
         generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
@@ -151,7 +174,16 @@ void CADDocument::load(const std::string& fileName) {
         CADXmlStream stream(text.bytes.get(), text.size, maxNestingDepth, maxAttributesPerElement);
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
         const TiXmlElement* root = stream.openRoot();
-        if (!root || root->ValueStr() != "PLMXML") throw std::exception();
+        if (!root) throw std::exception();
+        // A root written with a namespace prefix ("plm:PLMXML") gives its prefix to the elements.
+        const std::string& rootName = root->ValueStr();
+        if (rootName != "PLMXML") {
+            const std::size_t colon = rootName.find(':');
+            if (colon == std::string::npos || colon == 0 ||
+                rootName.compare(colon + 1, std::string::npos, "PLMXML") != 0)
+                throw std::exception();
+            stream.setElementPrefix(rootName.substr(0, colon + 1));
+        }
         std::unique_ptr<CADProductDef> productDef;
         std::unique_ptr<CADRootElement> rootElement(new CADRootElement(this));
         // Instances and parts below the root count only in a document without product

@@ -65,6 +65,34 @@ bool CADXmlStream::passedLimit() const {
     return count->passed;
 }
 
+void CADXmlStream::setElementPrefix(const std::string& elementPrefix) {
+    prefix = elementPrefix;
+}
+
+std::string CADXmlStream::unprefixed(const std::string& name) const {
+    if (prefix.empty() || name.compare(0, prefix.size(), prefix) != 0) return name;
+    return name.substr(prefix.size());
+}
+
+// Every element of the subtree, depth first without recursion: the subtree may nest as deep as
+// the stream's bound allows.
+void CADXmlStream::removePrefixes(TiXmlElement* subtree) const {
+    if (prefix.empty()) return;
+    TiXmlNode* node = subtree;
+    while (node) {
+        if (TiXmlElement* element = node->ToElement()) {
+            if (element->ValueStr().compare(0, prefix.size(), prefix) == 0)
+                element->SetValue(element->ValueStr().substr(prefix.size()));
+        }
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            continue;
+        }
+        while (node != subtree && !node->NextSibling()) node = node->Parent();
+        node = node == subtree ? nullptr : node->NextSibling();
+    }
+}
+
 // Before the parser reads the element at `element` whole, with everything inside it, and
 // recurses once per level of it.
 bool CADXmlStream::fitsLimits(const char* element) {
@@ -156,7 +184,7 @@ bool CADXmlStream::openElement() {
         fail();
         return false;
     }
-    Open element{std::unique_ptr<TiXmlElement>(new TiXmlElement(name)), "</" + name, false};
+    Open element{std::unique_ptr<TiXmlElement>(new TiXmlElement(unprefixed(name))), "</" + name, false};
     unsigned int attributes = 0;
     for (;;) {
         p = Document::skip(p, coding);
@@ -230,6 +258,7 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
         if (openName && node->ToElement()) {
             std::string name;
             Document::readName(Document::skip(at + 1, coding), &name, coding);
+            if (!prefix.empty()) name = unprefixed(name);
             if (name == openName || (otherOpenName && name == otherOpenName)) {
                 node.reset();
                 if (!openElement()) return Step::Failed;
@@ -240,6 +269,7 @@ CADXmlStream::Step CADXmlStream::next(const char* openName, const char* otherOpe
         if (node->ToElement()) {
             if (!parseElement(node)) return fail();
             element.reset(node.release()->ToElement());
+            removePrefixes(element.get());
             return Step::Element;
         }
         at = node->Parse(at, nullptr, coding);

@@ -69,6 +69,11 @@ public:
     /// Whether the stream refused the text for nesting too deep or holding too many attributes.
     bool passedLimit() const;
 
+    /// From now on element names that begin with `prefix` are handed out without it, in opened
+    /// elements and in every element of a subtree read whole: the elements of a document whose
+    /// root names a namespace prefix ("plm:PLMXML") read as those of one written without.
+    void setElementPrefix(const std::string& prefix);
+
 private:
     struct Open;
     class Document;
@@ -80,6 +85,9 @@ private:
     bool fitsLimits(const char* element);
     bool parseElement(std::unique_ptr<TiXmlNode>& node);
     Step fail();
+    /// The name without the element prefix, when it begins with it.
+    std::string unprefixed(const std::string& name) const;
+    void removePrefixes(TiXmlElement* subtree) const;
 
     const char* at;
     int encoding;
@@ -93,6 +101,7 @@ private:
     unsigned int unconfined = 0;
     unsigned int countAtOnce = 0;
     std::vector<Open> open;
+    std::string prefix;
 };
 
 }  // namespace CAD
