@@ -104,7 +104,7 @@ GeometrySize sizeOf(const osg::NodePtr& root) {
         if (const osg::GeometryPtr geometry = osg::GeometryPtr::dcast(node.getCore()))
             size.loadBytes += geometry->getPositions().size() * sizeof(osg::Pnt3f) +
                               geometry->getNormals().size() * sizeof(osg::Vec3f) +
-                              geometry->getIndices().size() * sizeof(osg::UInt32);
+                              (geometry->getIndices().size() + geometry->getLineIndices().size()) * sizeof(osg::UInt32);
     });
     size.loadBytes += size.copyBytes;
     return size;
@@ -291,6 +291,8 @@ osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path)
     const HostLoadScope scope;
     znFastGeometryLoader loader;
     loader.setAddFileInfo(false);
+    // The loader refuses a file that would pass what is left of the budget while reading it.
+    loader.setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
     return loader.load(path);
 }
 

@@ -24,9 +24,10 @@ bool readUniqueCount(ByteReader& in, std::size_t& count) {
     return true;
 }
 
-bool readCoords(ByteReader& in, std::vector<float>& positions, std::size_t& vertexCount) {
+bool readCoords(ByteReader& in, std::vector<float>& positions, std::size_t& vertexCount, std::size_t maxVertices) {
     PointQuantizer quantizer;
     if (!readPointQuantizer(in, quantizer) || !readUniqueCount(in, vertexCount)) return false;
+    if (vertexCount > maxVertices) return in.fail(), false;
     // The codes first: the count is believed once the packets hold that many.
     std::vector<std::int32_t> axisCodes[3];
     for (std::vector<std::int32_t>& codes : axisCodes)
@@ -93,9 +94,9 @@ bool skipColors(ByteReader& in) {
     return true;
 }
 
-bool readAll(ByteReader& in, const VertexBindings& bindings, QuantizedVertexData& out) {
+bool readAll(ByteReader& in, const VertexBindings& bindings, QuantizedVertexData& out, std::size_t maxVertices) {
     std::size_t vertexCount = 0;
-    if (!readCoords(in, out.positions, vertexCount)) return false;
+    if (!readCoords(in, out.positions, vertexCount, maxVertices)) return false;
     if (bindings.normal != 0) {
         if (!readNormals(in, out.normals)) return false;
         if (bindings.normal == kPerVertex && out.normals.size() != out.positions.size()) return in.fail(), false;
@@ -110,9 +111,10 @@ bool readAll(ByteReader& in, const VertexBindings& bindings, QuantizedVertexData
 
 }  // namespace
 
-bool readQuantizedVertexData(ByteReader& in, const VertexBindings& bindings, QuantizedVertexData& out) {
+bool readQuantizedVertexData(ByteReader& in, const VertexBindings& bindings, QuantizedVertexData& out,
+                             std::size_t maxVertices) {
     out = QuantizedVertexData();
-    if (readAll(in, bindings, out)) return true;
+    if (readAll(in, bindings, out, maxVertices)) return true;
     in.fail();
     out = QuantizedVertexData();
     return false;

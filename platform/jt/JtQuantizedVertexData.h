@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct QuantizedVertexData {
 /// Positions are dequantized, normals Deering-decoded. Answers false, with `out` empty and the
 /// reader failed, for truncated or inconsistent data: code arrays whose length is not the count
 /// announced, per-vertex normals not one per vertex, an index outside the unique vertices.
-bool readQuantizedVertexData(ByteReader& in, const VertexBindings& bindings, QuantizedVertexData& out);
+/// `maxVertices` bounds the unique vertices before anything is decoded: a quantizer of codes that
+/// take no bits could otherwise announce millions from a few bytes.
+bool readQuantizedVertexData(ByteReader& in, const VertexBindings& bindings, QuantizedVertexData& out,
+                             std::size_t maxVertices = SIZE_MAX);
 
 }  // namespace jt

@@ -4,14 +4,19 @@
 #include "platform/jt/JtSceneGraph.h"
 #include "platform/jt/JtShapeLod.h"
 
+#include "platform/paths/LocationPolicy.h"
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <climits>
 #include <memory>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -85,21 +90,20 @@ void dropUnusedVertices(Mesh& mesh) {
     for (std::uint32_t& i : mesh.lines) i = renumbered[i];
 }
 
-/// A partition's file name as a path below `folder`: separators made "/", and refused when it
-/// is absolute or climbs out with "..".
-bool partitionPath(const std::string& folder, const std::string& name, std::string& path) {
-    std::string relative = name;
-    for (char& c : relative)
+/// A partition's file name as a path: separators made "/", joined to `folder` unless absolute.
+std::string partitionPath(const std::string& folder, const std::string& name) {
+    std::string path = name;
+    for (char& c : path)
         if (c == '\\') c = '/';
-    if (relative.empty() || relative[0] == '/' || relative.find(':') != std::string::npos) return false;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        const std::size_t end = std::min(relative.find('/', start), relative.size());
-        if (relative.compare(start, end - start, "..") == 0) return false;
-        start = end + 1;
-    }
-    path = folder + relative;
-    return true;
+    const bool absolute = path[0] == '/' || (path.size() > 1 && path[1] == ':');
+    return absolute ? path : folder + path;
+}
+
+/// `path` made absolute against the working folder, for the location policy.
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'))) return path;
+    char working[PATH_MAX];
+    return ::getcwd(working, sizeof working) ? std::string(working) + "/" + path : path;
 }
 
 std::string folderOf(const std::string& path) {
@@ -157,6 +161,11 @@ private:
         }
         inflated += storage.size();
         return true;
+    }
+
+    const Kelo::Paths::LocationPolicy& rootPolicy() {
+        if (!policy) policy.emplace(absolutePath(files.front()->folder));
+        return *policy;
     }
 
     /// The key a file is known by: its identity on disk when that can be told, else its path.
@@ -292,7 +301,10 @@ private:
             Mesh mesh;
             std::vector<std::uint8_t> storage;
             ByteReader elements;
-            if (!inflate(f, *segment, storage, elements) || !readShapeLod(elements, mesh, why, f.file.formatVersion()))
+            // The vertices a shape declares count against what is left to the file before they are decoded.
+            const std::size_t left = options.maxTriangles - std::min(vertices, options.maxTriangles);
+            if (!inflate(f, *segment, storage, elements) ||
+                !readShapeLod(elements, mesh, why, f.file.formatVersion(), left))
                 return false;
             dropUnusedVertices(mesh);
             triangles += mesh.triangleCount();
@@ -322,16 +334,16 @@ private:
     bool partition(LoadedFile& f, const std::string& name, std::uint32_t out, Inherited state, int depth,
                    int fileDepth) {
         if (!source || !options.readPartitions) return true;
-        std::string path;
-        // A file that cannot be had leaves its branch out; the rest of the assembly is read.
-        if (name.find('\0') != std::string::npos) {
-            note("a partition names a file whose name holds a NUL character: left out");
+        // A file that cannot be had leaves its branch out; the rest of the assembly is read. Network
+        // paths, URLs and devices are never opened; a file outside the first file's folder is read
+        // and named.
+        const Kelo::Paths::LocationClass own = Kelo::Paths::classifyLocation(name, absolutePath(f.folder));
+        if (own.kind == Kelo::Paths::LocationKind::Refused) {
+            note("a partition names '" + name + "', which is not read: it is " + own.reason);
             return true;
         }
-        if (!partitionPath(f.folder, name, path)) {
-            note("a partition names '" + name + "', which is not a path below the file's folder: left out");
-            return true;
-        }
+        const std::string path = partitionPath(f.folder, name);
+        const Kelo::Paths::LocationClass where = rootPolicy().classify(absolutePath(path));
         const std::string key = keyOf(path);
         if (onPath.count(key)) return why = "the file '" + path + "' names itself through its partitions", false;
         if (fileDepth + 1 > options.maxFileDepth)
@@ -359,6 +371,9 @@ private:
                 why.clear();
                 return true;
             }
+            if (where.kind == Kelo::Paths::LocationKind::Outside)
+                note("'" + path + "', named by a partition, is read from outside the first file's folder: it is " +
+                     where.reason);
             child = next.get();
             files.push_back(std::move(next));
         }
@@ -386,7 +401,8 @@ private:
     Model& model;
     std::vector<std::string>& notes;
     std::vector<std::unique_ptr<LoadedFile>> files;
-    std::set<std::string> refused;  ///< files partitions named that could not be read
+    std::set<std::string> refused;                      ///< files partitions named that could not be read
+    std::optional<Kelo::Paths::LocationPolicy> policy;  ///< of the first file's folder
     std::map<std::string, LoadedFile*> byPath;
     std::set<std::pair<const LoadedFile*, std::int32_t>> stack;
     std::set<std::string> onPath;

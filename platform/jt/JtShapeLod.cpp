@@ -153,7 +153,8 @@ bool readListCount(ByteReader& in, std::size_t& count) {
 /// A Polyline Set Shape LOD element of 9.x or 10.x (TopoMesh Compressed Rep Data): face group,
 /// primitive and vertex lists, then the vertex records. Each primitive is a polyline through the
 /// coordinates its vertex list entries name; 9.x stores the lists as they are, 10.x through Lag1.
-bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version) {
+bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version,
+                         std::size_t maxVertices) {
     const bool ten = version.major >= 10;
     const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
     ByteReader data;
@@ -180,7 +181,7 @@ bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, std::string& why, cons
         return why = "the vertex records of a polyline shape cannot be decoded", false;
     data.i32();  // the hash of the unique vertex map
     if (!(bindings & 0x7)) return why = "a polyline shape has no coordinates", false;
-    if (!readCoordinateArray(data, generation, SIZE_MAX, mesh.positions, why)) return false;
+    if (!readCoordinateArray(data, generation, SIZE_MAX, maxVertices, mesh.positions, why)) return false;
     if (!joinPolylines(primitives, vertices, mesh.positions.size() / 3, mesh.lines))
         return why = "the polylines of a shape do not fit its " + std::to_string(mesh.positions.size() / 3) +
                      " coordinates",
@@ -188,7 +189,8 @@ bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, std::string& why, cons
     return true;
 }
 
-bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version) {
+bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version,
+                      std::size_t maxVertices) {
     const bool ten = version.major >= 10;
     const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
     ByteReader data;
@@ -197,8 +199,8 @@ bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const F
     MeshTopologyStreams streams;
     MeshCorners corners;
     TopoVertexRecords records;
-    if (!readMeshTopology(data, generation, streams, why) || !readTopoVertexRecords(data, generation, records, why) ||
-        !decodeDualMesh(streams, corners, why))
+    if (!readMeshTopology(data, generation, streams, why) ||
+        !readTopoVertexRecords(data, generation, records, why, maxVertices) || !decodeDualMesh(streams, corners, why))
         return false;
     return assembleTopoMesh(corners, records, mesh, why);
 }
@@ -274,7 +276,7 @@ void computeNormals(Mesh& mesh) {
     }
 }
 
-bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version) {
+bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version, std::size_t maxVertices) {
     mesh = Mesh();
     const std::int32_t length = in.i32();
     if (!in.ok() || length < 17 || std::size_t(length) > in.remaining())
@@ -288,8 +290,8 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
     if (type != type::triStripSetShapeLod && !polylines) return true;
     if (version.major >= 9) {
         element.i32();  // object id
-        if (polylines ? readTopoPolylineLod(element, mesh, why, version)
-                      : readTopoShapeLod(element, mesh, why, version))
+        if (polylines ? readTopoPolylineLod(element, mesh, why, version, maxVertices)
+                      : readTopoShapeLod(element, mesh, why, version, maxVertices))
             return true;
         mesh = Mesh();
         return false;
@@ -320,8 +322,16 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
         if (!readLosslessVertices(element, bindings, mesh, vertexIndex, fileNormals, why)) return false;
         vertexCount = mesh.positions.size() / 3;
     } else {
+        // The unique vertices' count follows the three axes' quantizers.
+        ByteReader peek = element;
+        peek.skip(3 * (4 + 4 + 1));
+        const std::int32_t declared = peek.i32();
+        if (peek.ok() && declared >= 0 && std::size_t(declared) > maxVertices)
+            return why = "a shape has " + std::to_string(declared) + " vertices, more than the " +
+                         std::to_string(maxVertices) + " left to the file",
+                   false;
         QuantizedVertexData data;
-        if (!readQuantizedVertexData(element, bindings, data))
+        if (!readQuantizedVertexData(element, bindings, data, maxVertices))
             return why = "the quantized vertices of a shape cannot be decoded", false;
         vertexCount = data.positions.size() / 3;
         mesh.positions = std::move(data.positions);

@@ -15,7 +15,9 @@ namespace jt {
 /// 8.x becomes line segments. Other shape kinds give an empty mesh. `version` says which
 /// layout the element has. False with `why` set when the element is cut short or its counts or
 /// indices do not fit together.
-bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version = FileVersion());
+/// `maxVertices` bounds the vertices a shape may declare, before they are decoded.
+bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version = FileVersion(),
+                  std::size_t maxVertices = SIZE_MAX);
 
 /// Indexed triangles from strips: `strips` holds the start of each strip and, last, the end;
 /// `vertexIndex` maps each strip vertex to a position. False when the strips or indices do not

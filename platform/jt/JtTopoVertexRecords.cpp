@@ -3,6 +3,7 @@
 #include "platform/jt/JtDeeringNormal.h"
 #include "platform/jt/JtQuantizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace jt {
@@ -46,7 +47,7 @@ bool readLosslessAxis(ByteReader& in, Predictor predictor, PacketGeneration gene
 
 }  // namespace
 
-bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_t expected,
+bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_t expected, std::size_t maxVertices,
                          std::vector<float>& positions, std::string& why) {
     std::size_t count = 0;
     const bool counted = readCount(in, count);
@@ -54,6 +55,10 @@ bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_
     PointQuantizer quantizer;
     if (!counted || !readPointQuantizer(in, quantizer)) return why = "the coordinates of a shape are cut short", false;
     if (components != 3) return why = "a shape has " + std::to_string(components) + "-component coordinates", false;
+    if (count > maxVertices)
+        return why = "a shape has " + std::to_string(count) + " coordinates, more than the " +
+                     std::to_string(maxVertices) + " vertices left to the file",
+               false;
     if (expected != SIZE_MAX && count != expected)
         return why = "a shape has " + std::to_string(count) + " coordinates for " + std::to_string(expected) +
                      " topological vertices",
@@ -134,7 +139,8 @@ bool readNormals(ByteReader& in, PacketGeneration generation, TopoVertexRecords&
 
 }  // namespace
 
-bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why) {
+bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why,
+                           std::size_t maxVertices) {
     out = TopoVertexRecords();
     out.bindings = in.u64();
     in.skip(4);  // quantization parameters: the arrays carry their own
@@ -143,10 +149,14 @@ bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVert
     if (vertices == 0) return true;
     const std::int32_t records = in.i32();
     if (!in.ok() || records < 0) return why = "the vertex records of a shape are cut short", false;
+    if (std::size_t(vertices) > maxVertices || std::size_t(records) > maxVertices)
+        return why = "a shape has " + std::to_string(std::max(vertices, records)) + " vertices, more than the " +
+                     std::to_string(maxVertices) + " left to the file",
+               false;
     out.vertexCount = std::size_t(vertices);
     out.recordCount = std::size_t(records);
     if ((out.bindings & binding::coordinates) == 0) return why = "a shape's vertex records have no coordinates", false;
-    if (!readCoordinateArray(in, generation, out.vertexCount, out.positions, why)) return false;
+    if (!readCoordinateArray(in, generation, out.vertexCount, maxVertices, out.positions, why)) return false;
     if ((out.bindings & binding::normal) != 0 && !readNormals(in, generation, out, why)) return false;
     return true;
 }

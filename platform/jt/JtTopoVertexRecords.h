@@ -26,9 +26,9 @@ struct TopoVertexRecords {
 };
 
 /// Reads a Compressed Vertex Coordinate Array of three-component positions, lossless or quantized,
-/// of `expected` vertices (any number for SIZE_MAX), with the packets of `generation`. False with
+/// of `expected` vertices (any number up to `maxVertices` for SIZE_MAX), with the packets of `generation`. False with
 /// `why` set when it is cut short, will not decode, or holds another number of vertices.
-bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_t expected,
+bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_t expected, std::size_t maxVertices,
                          std::vector<float>& positions, std::string& why);
 
 /// Reads the vertex bindings, quantization parameters and counts, then the Compressed Vertex
@@ -38,6 +38,8 @@ bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_
 /// one of packed codes in the third). `generation` is the one of the file's mesh data. False with
 /// `why` set when the data is cut short, a packet will not decode, or an array does not hold
 /// one value per vertex or record.
-bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why);
+/// `maxVertices` bounds the vertices and the records before any is decoded.
+bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why,
+                           std::size_t maxVertices = SIZE_MAX);
 
 }  // namespace jt

@@ -354,9 +354,14 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
     };
     disk["dir/parts/broken.jt"] = {'V', 'e', 'r', 's', 'i', 'o', 'n', ' ', '8', '.', '0'};
     const Case leftOut[] = {
-        {"../outside.jt", "not a path below"}, {"/etc/part.jt", "not a path below"},
-        {"C:\\part.jt", "not a path below"},   {"parts/missing.jt", "no such file"},
+        {"parts/missing.jt", "no such file"},
         {"parts/broken.jt", "too short"},
+        {"/etc/part.jt", "no such file"},
+        {"\\\\server\\share\\part.jt", "not read: it is a network path"},
+        {"//server/share/part.jt", "not read: it is a network path"},
+        {"http://server/part.jt", "not read: it is a URL"},
+        {"/dev/zero", "not read: it is a device path"},
+        {"parts/NUL.jt", "not read: it is a device name"},
     };
     for (const Case& c : leftOut) {
         SCOPED_TRACE(c.name);
@@ -366,9 +371,22 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_EQ(result.model.triangleCount(), 0u);
         EXPECT_LE(asked.size(), 1u);
+        if (std::string(c.why).find("not read") != std::string::npos) {
+            EXPECT_TRUE(asked.empty());
+        }
         ASSERT_EQ(result.notes.size(), 1u);
         EXPECT_NE(result.notes[0].find(c.why), std::string::npos) << result.notes[0];
     }
+    // A file outside the first file's folder is read, and named.
+    disk["dir/../shared/part.jt"] = partFile(PartLayout());
+    const std::vector<std::uint8_t> outside = assembly("../shared/part.jt");
+    result = readBytes(outside.data(), outside.size(), ReadOptions(), source, "dir/");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.model.triangleCount(), 6u);
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("'dir/../shared/part.jt', named by a partition, is read from outside"),
+              std::string::npos)
+        << result.notes[0];
     disk["dir/self.jt"] = assembly("self.jt");
     const std::vector<std::uint8_t> self = assembly("self.jt");
     result = readBytes(self.data(), self.size(), ReadOptions(), source, "dir/");

@@ -189,3 +189,15 @@ TEST(JtVersions, EveryScenegraphCutShortIsRefused) {
         }
     }
 }
+
+TEST(JtVersions, TheVerticesAShapeDeclaresCountAgainstTheFileBeforeTheyAreDecoded) {
+    SKIP_WITHOUT_VERSIONS();
+    for (const char* file : {"butterflyvalve_v8.0.jt", "butterflyvalve_v9.5.jt", "butterflyvalve_v10.0.jt"}) {
+        SCOPED_TRACE(file);
+        ReadOptions options;
+        options.maxTriangles = 100;
+        const ReadResult result = readFile(versionsDir + "/" + file, options);
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("left to the file"), std::string::npos) << result.error;
+    }
+}
