@@ -306,9 +306,10 @@ private:
             if (!inflate(f, *segment, storage, elements) ||
                 !readShapeLod(elements, mesh, why, f.file.formatVersion(), left))
                 return false;
-            dropUnusedVertices(mesh);
+            // Counted as declared, so that vertices no triangle uses still count against the bound.
             triangles += mesh.triangleCount();
             vertices += mesh.vertexCount();
+            dropUnusedVertices(mesh);
             if (triangles > options.maxTriangles || vertices > options.maxTriangles)
                 return why = "the shapes hold more than " + std::to_string(options.maxTriangles) +
                              " triangles or vertices",

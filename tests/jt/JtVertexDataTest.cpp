@@ -252,5 +252,28 @@ TEST(QuantizedVertexData, EveryTruncationFailsCleanly) {
     }
 }
 
+TEST(QuantizedVertexData, VerticesPastTheBoundAreRefusedBeforeAnyIsDecoded) {
+    // Three axes of 2^24 - 1 codes each from a one-entry Huffman table: no code takes a bit, so a
+    // hundred bytes announce them all.
+    const std::int32_t count = (1 << 24) - 1;
+    Stream s;
+    for (int axis = 0; axis < 3; ++axis) {
+        s.f32(0);
+        s.f32(1);
+        s.u8(8);
+    }
+    s.i32(count);
+    for (int axis = 0; axis < 3; ++axis)
+        s.append(test::codedPacket(2, {{test::Entry{0, 1, 0, 0}}}, 0, 0, Stream(), test::BitWriter(), count));
+    s.append(test::nullPacket({0, 1, 2}));
+    const std::size_t bounds[] = {1000, std::size_t(count) - 1};
+    for (std::size_t bound : bounds) {
+        ByteReader in = s.reader();
+        QuantizedVertexData data;
+        EXPECT_FALSE(readQuantizedVertexData(in, VertexBindings{0, 0, 0}, data, bound)) << bound;
+        EXPECT_TRUE(data.positions.empty());
+    }
+}
+
 }  // namespace
 }  // namespace jt
