@@ -179,12 +179,17 @@ public:
     tinygltf::Model model;
     GltfCounts counts;
 
-    int addNode(const osg::Node& node, const NodeExtras& extras) {
+    /// A glTF node for `node`; `placed` false when its matrix is not finite: then it gets none,
+    /// and nothing below it is shown (glTF has no number for what is not finite).
+    int addNode(const osg::Node& node, const NodeExtras& extras, bool& placed) {
         tinygltf::Node out;
+        placed = true;
         if (const std::string* name = node.findName()) out.name = utf8(*name);
         if (const auto* transform = as<osg::Transform>(node.getCore().get())) {
             const osg::Matrix& matrix = transform->getMatrix();
-            if (!(matrix == osg::Matrix())) out.matrix.assign(matrix.getValues(), matrix.getValues() + 16);
+            const float* values = matrix.getValues();
+            placed = std::all_of(values, values + 16, [](float v) { return std::isfinite(v); });
+            if (placed && !(matrix == osg::Matrix())) out.matrix.assign(values, values + 16);
         }
         const auto found = extras.find(&node);
         if (found != extras.end() && !found->second.empty()) {
@@ -369,13 +374,17 @@ bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::st
     builder.model.scenes.push_back(scene);
     builder.model.defaultScene = 0;
 
-    std::vector<int> open{0};  // the glTF node of each open scene node, the unit root first
+    std::vector<int> open{0};        // the glTF node of each open scene node, the unit root first
+    std::vector<bool> placed{true};  // whether each open node and those above it have finite matrices
     walkShownNodes(
         root,
         [&](const osg::Node& node, const ShownState& state, std::size_t) {
-            const int index = builder.addNode(node, extras);
+            bool finite = true;
+            const int index = builder.addNode(node, extras, finite);
             builder.model.nodes[std::size_t(open.back())].children.push_back(index);
             open.push_back(index);
+            placed.push_back(placed.back() && finite);
+            if (!placed.back()) return;
             if (const auto* geometry = as<osg::Geometry>(node.getCore().get())) {
                 const int mesh = builder.meshFor(*geometry, materialOf(*geometry, state));
                 if (mesh >= 0) {
@@ -385,7 +394,10 @@ bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::st
                 }
             }
         },
-        [&](const osg::Node&) { open.pop_back(); });
+        [&](const osg::Node&) {
+            open.pop_back();
+            placed.pop_back();
+        });
     builder.finish();
 
     try {

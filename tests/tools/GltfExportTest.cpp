@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -370,6 +371,44 @@ TEST(GltfExport, LineSegmentsAreAPrimitiveOfTheirOwnBesideTheTriangles) {
     if (validatorDir().empty()) GTEST_SKIP() << "no glTF validator; scripts/install-gltf-validator installs it";
     std::string output;
     EXPECT_EQ(validate(files, output), 0) << output;
+}
+
+TEST(GltfExport, ATransformThatIsNotFiniteLeavesWhatItPlacesOut) {
+    // A moved triangle under a matrix holding an infinity, and one beside it: only the second is shown, and
+    // no number the file holds is null.
+    const osg::GeometryPtr lost = makeGeometry({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2}, {});
+    const osg::GeometryPtr kept = makeGeometry({{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}, {0, 1, 2}, {});
+    const osg::NodePtr root = sceneOf({kept});
+    osg::NodePtr moved = osg::Node::create(), shape = osg::Node::create();
+    osg::TransformPtr transform = osg::Transform::create();
+    osg::Matrix matrix;
+    matrix.set(0, 3, std::numeric_limits<float>::infinity());
+    osg::beginEditCP(transform);
+    transform->setMatrix(matrix);
+    osg::endEditCP(transform);
+    osg::beginEditCP(shape);
+    shape->setCore(lost);
+    osg::endEditCP(shape);
+    osg::beginEditCP(moved);
+    moved->setCore(transform);
+    moved->addChild(shape);
+    osg::endEditCP(moved);
+    osg::beginEditCP(root);
+    root->addChild(moved);
+    osg::endEditCP(root);
+
+    const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/not-finite.gltf";
+    GltfCounts counts;
+    std::string error;
+    ASSERT_TRUE(writeGltf(root, NodeExtras(), path, counts, error)) << error;
+    EXPECT_EQ(counts.triangles, 1u);
+    EXPECT_EQ(readFile(path).find("null"), std::string::npos);
+    tinygltf::Model model;
+    readBack(path, model);
+    EXPECT_EQ(model.meshes.size(), 1u);
+    if (validatorDir().empty()) GTEST_SKIP() << "no glTF validator; scripts/install-gltf-validator installs it";
+    std::string output;
+    EXPECT_EQ(validate(" '" + path + "'", output), 0) << output;
 }
 
 }  // namespace
