@@ -31,31 +31,68 @@ unsigned renormalisingShift(std::uint32_t low, std::uint32_t high) {
     return leadingZeros((stop << 1) | 1) - 15;
 }
 
+/// A table made ready for decoding: for each entry its share of a range below it and up to its
+/// end, and the entry of each count below the total when the symbols repay making that list.
+struct Model {
+    /// The share of the counts before an entry, ceil(cumulative * 2^32 / total): (range * share)
+    /// >> 32 is range * cumulative / total rounded down, for a range up to 2^16 and a total below
+    /// it, since the rounding adds less than range / 2^32 <= 2^-16 < 1 / total.
+    struct Shares {
+        std::uint64_t below, upTo;
+    };
+    std::uint32_t total = 0;
+    std::vector<Shares> shares;
+    std::vector<std::uint16_t> byCount;
+
+    void prepare(const std::vector<ContextEntry>& entries, std::uint32_t tableTotal, std::size_t symbolCount) {
+        total = tableTotal;
+        if (total == 0) return;
+        const auto share = [&](std::uint64_t cumulative) { return ((cumulative << 32) + total - 1) / total; };
+        shares.resize(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            shares[i] = {share(entries[i].cumulative), share(std::uint64_t(entries[i].cumulative) + entries[i].count)};
+        if (total > 4 * std::uint64_t(symbolCount) + 64 || entries.size() > 0x10000) return;
+        byCount.resize(total);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            std::fill_n(byCount.begin() + entries[i].cumulative, entries[i].count, std::uint16_t(i));
+    }
+};
+
 }  // namespace
 
 bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink,
                       std::uint64_t* bitsPastEnd) {
     for (unsigned t = 0; t < contexts.tableCount; ++t)
         if (contexts.totals[t] > 0xffff) return false;
+    Model models[2];
+    for (unsigned t = 0; t < contexts.tableCount; ++t)
+        models[t].prepare(contexts.tables[t], std::uint32_t(contexts.totals[t]), symbolCount);
 
     // The registers low and high = low + range - 1, and the code value as its offset above low.
     PaddedBits bits(code);
     std::uint32_t low = 0, range = 0x10000, offset = bits.take(16);
     unsigned table = 0;
     for (std::size_t s = 0; s < symbolCount; ++s) {
-        const std::vector<ContextEntry>& entries = contexts.tables[table];
-        const std::uint32_t total = std::uint32_t(contexts.totals[table]);
+        const Model& model = models[table];
+        const std::uint32_t total = model.total;
         if (total == 0 || offset >= range) return false;
         const std::uint32_t scaled = ((offset + 1) * total - 1) / range;
         if (scaled >= total) return false;
         // The entry whose cumulative range holds `scaled`: the last one starting at or below it.
-        const auto after = std::upper_bound(entries.begin(), entries.end(), scaled,
-                                            [](std::uint32_t c, const ContextEntry& e) { return c < e.cumulative; });
-        const std::size_t index = std::size_t(after - entries.begin()) - 1;
-        const ContextEntry& entry = entries[index];
+        std::size_t index;
+        if (!model.byCount.empty()) {
+            index = model.byCount[scaled];
+        } else {
+            const std::vector<ContextEntry>& entries = contexts.tables[table];
+            const auto after = std::upper_bound(
+                entries.begin(), entries.end(), scaled,
+                [](std::uint32_t c, const ContextEntry& e) { return c < e.cumulative; });
+            index = std::size_t(after - entries.begin()) - 1;
+        }
 
-        const std::uint32_t top = (range * (entry.cumulative + entry.count)) / total;
-        const std::uint32_t bottom = (range * entry.cumulative) / total;
+        const Model::Shares& share = model.shares[index];
+        const std::uint32_t top = std::uint32_t((range * share.upTo) >> 32);
+        const std::uint32_t bottom = std::uint32_t((range * share.below) >> 32);
         if (top <= bottom) return false;  // a range too narrow for the table: not a valid stream
         low += bottom;
         offset -= bottom;
