@@ -32,7 +32,8 @@ unsigned renormalisingShift(std::uint32_t low, std::uint32_t high) {
 }
 
 /// A table made ready for decoding: for each entry its share of a range below it and up to its
-/// end, and the entry of each count below the total when the symbols repay making that list.
+/// end, the entry of each count below the total when the symbols repay making that list, and
+/// the entry of the largest count.
 struct Model {
     /// The share of the counts before an entry, ceil(cumulative * 2^32 / total): (range * share)
     /// >> 32 is range * cumulative / total rounded down, for a range up to 2^16 and a total below
@@ -43,14 +44,17 @@ struct Model {
     std::uint32_t total = 0;
     std::vector<Shares> shares;
     std::vector<std::uint16_t> byCount;
+    std::size_t likeliest = 0;
 
     void prepare(const std::vector<ContextEntry>& entries, std::uint32_t tableTotal, std::size_t symbolCount) {
         total = tableTotal;
         if (total == 0) return;
         const auto share = [&](std::uint64_t cumulative) { return ((cumulative << 32) + total - 1) / total; };
         shares.resize(entries.size());
-        for (std::size_t i = 0; i < entries.size(); ++i)
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             shares[i] = {share(entries[i].cumulative), share(std::uint64_t(entries[i].cumulative) + entries[i].count)};
+            if (entries[i].count > entries[likeliest].count) likeliest = i;
+        }
         if (total > 4 * std::uint64_t(symbolCount) + 64 || entries.size() > 0x10000) return;
         byCount.resize(total);
         for (std::size_t i = 0; i < entries.size(); ++i)
@@ -76,24 +80,30 @@ bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::
         const Model& model = models[table];
         const std::uint32_t total = model.total;
         if (total == 0 || offset >= range) return false;
-        const std::uint32_t scaled = ((offset + 1) * total - 1) / range;
-        if (scaled >= total) return false;
-        // The entry whose cumulative range holds `scaled`: the last one starting at or below it.
-        std::size_t index;
-        if (!model.byCount.empty()) {
-            index = model.byCount[scaled];
-        } else {
-            const std::vector<ContextEntry>& entries = contexts.tables[table];
-            const auto after = std::upper_bound(
-                entries.begin(), entries.end(), scaled,
-                [](std::uint32_t c, const ContextEntry& e) { return c < e.cumulative; });
-            index = std::size_t(after - entries.begin()) - 1;
+        // The symbol is the one entry whose share of the range holds the offset. The likeliest
+        // entry is tried first: while the processor predicts that branch, the next symbol does
+        // not wait for the search below. Else it is the entry whose cumulative range holds the
+        // scaled offset (the last one starting at or below it), as the shares of the entries
+        // before that one end at or below the offset and those of the ones after it start above.
+        std::size_t index = model.likeliest;
+        std::uint32_t bottom = std::uint32_t((range * model.shares[index].below) >> 32);
+        std::uint32_t top = std::uint32_t((range * model.shares[index].upTo) >> 32);
+        if (offset < bottom || offset >= top) {
+            const std::uint32_t scaled = ((offset + 1) * total - 1) / range;
+            if (scaled >= total) return false;
+            if (!model.byCount.empty()) {
+                index = model.byCount[scaled];
+            } else {
+                const std::vector<ContextEntry>& entries = contexts.tables[table];
+                const auto after = std::upper_bound(
+                    entries.begin(), entries.end(), scaled,
+                    [](std::uint32_t c, const ContextEntry& e) { return c < e.cumulative; });
+                index = std::size_t(after - entries.begin()) - 1;
+            }
+            bottom = std::uint32_t((range * model.shares[index].below) >> 32);
+            top = std::uint32_t((range * model.shares[index].upTo) >> 32);
+            if (top <= bottom) return false;  // a range too narrow for the table: not a valid stream
         }
-
-        const Model::Shares& share = model.shares[index];
-        const std::uint32_t top = std::uint32_t((range * share.upTo) >> 32);
-        const std::uint32_t bottom = std::uint32_t((range * share.below) >> 32);
-        if (top <= bottom) return false;  // a range too narrow for the table: not a valid stream
         low += bottom;
         offset -= bottom;
         range = top - bottom;
