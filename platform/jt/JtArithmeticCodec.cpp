@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+// On x86-64 the decoding loop is built twice, the second time for processors that count leading
+// zeros in one step (LZCNT, where the plain instruction takes several), and the processor's
+// answer to CPUID picks one.
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <cpuid.h>
+#define JT_LZCNT_COPY 1
+#define JT_LOOP_INLINE __attribute__((always_inline)) inline
+#else
+#define JT_LOOP_INLINE inline
+#endif
+
 namespace jt {
 namespace {
 
@@ -62,19 +73,16 @@ struct Model {
     }
 };
 
-}  // namespace
+/// The decoder's registers: low and high = low + range - 1, and the code value as its offset
+/// above low.
+struct Registers {
+    std::uint32_t low = 0, range = 0x10000, offset = 0;
+};
 
-bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink,
-                      std::uint64_t* bitsPastEnd) {
-    for (unsigned t = 0; t < contexts.tableCount; ++t)
-        if (contexts.totals[t] > 0xffff) return false;
-    Model models[2];
-    for (unsigned t = 0; t < contexts.tableCount; ++t)
-        models[t].prepare(contexts.tables[t], std::uint32_t(contexts.totals[t]), symbolCount);
-
-    // The registers low and high = low + range - 1, and the code value as its offset above low.
-    PaddedBits bits(code);
-    std::uint32_t low = 0, range = 0x10000, offset = bits.take(16);
+/// Decodes `symbolCount` symbols into the sink.
+JT_LOOP_INLINE bool decodeSymbols(const ProbabilityContexts& contexts, const Model* models, std::size_t symbolCount,
+                                  PaddedBits& bits, Registers& r, ValueSink& sink) {
+    std::uint32_t low = r.low, range = r.range, offset = r.offset;
     unsigned table = 0;
     for (std::size_t s = 0; s < symbolCount; ++s) {
         const Model& model = models[table];
@@ -114,6 +122,44 @@ bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::
         offset = (offset << shift) | bits.take(shift);
         if (!sink.symbol(table, index)) return false;
     }
+    r = Registers{low, range, offset};
+    return true;
+}
+
+#if defined(JT_LZCNT_COPY)
+__attribute__((target("lzcnt"))) bool decodeSymbolsWithLzcnt(const ProbabilityContexts& contexts, const Model* models,
+                                                             std::size_t symbolCount, PaddedBits& bits, Registers& r,
+                                                             ValueSink& sink) {
+    return decodeSymbols(contexts, models, symbolCount, bits, r, sink);
+}
+
+bool hasLzcnt() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5));  // the ABM (LZCNT) flag
+}
+#endif
+
+}  // namespace
+
+bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink,
+                      std::uint64_t* bitsPastEnd) {
+    for (unsigned t = 0; t < contexts.tableCount; ++t)
+        if (contexts.totals[t] > 0xffff) return false;
+    Model models[2];
+    for (unsigned t = 0; t < contexts.tableCount; ++t)
+        models[t].prepare(contexts.tables[t], std::uint32_t(contexts.totals[t]), symbolCount);
+
+    PaddedBits bits(code);
+    Registers registers;
+    registers.offset = bits.take(16);
+#if defined(JT_LZCNT_COPY)
+    static const bool lzcnt = hasLzcnt();
+    const bool decoded = lzcnt ? decodeSymbolsWithLzcnt(contexts, models, symbolCount, bits, registers, sink)
+                               : decodeSymbols(contexts, models, symbolCount, bits, registers, sink);
+#else
+    const bool decoded = decodeSymbols(contexts, models, symbolCount, bits, registers, sink);
+#endif
+    if (!decoded) return false;
     bits.finish(code);
     if (bitsPastEnd) *bitsPastEnd = bits.pastEnd();
     return true;
