@@ -79,15 +79,13 @@ struct Registers {
     std::uint32_t low = 0, range = 0x10000, offset = 0;
 };
 
-/// Decodes `symbolCount` symbols into the sink; with `oneTable`, all of them with table 0, whose
-/// entries all name it as the next.
-template <bool oneTable>
+/// Decodes `symbolCount` symbols into the sink.
 JT_LOOP_INLINE bool decodeSymbols(const ProbabilityContexts& contexts, const Model* models, std::size_t symbolCount,
                                   PaddedBits& bits, Registers& r, ValueSink& sink) {
     std::uint32_t low = r.low, range = r.range, offset = r.offset;
     unsigned table = 0;
     for (std::size_t s = 0; s < symbolCount; ++s) {
-        const Model& model = models[oneTable ? 0 : table];
+        const Model& model = models[table];
         const std::uint32_t total = model.total;
         if (total == 0 || offset >= range) return false;
         // The symbol is the one entry whose share of the range holds the offset. The likeliest
@@ -104,7 +102,7 @@ JT_LOOP_INLINE bool decodeSymbols(const ProbabilityContexts& contexts, const Mod
             if (!model.byCount.empty()) {
                 index = model.byCount[scaled];
             } else {
-                const std::vector<ContextEntry>& entries = contexts.tables[oneTable ? 0 : table];
+                const std::vector<ContextEntry>& entries = contexts.tables[table];
                 const auto after = std::upper_bound(
                     entries.begin(), entries.end(), scaled,
                     [](std::uint32_t c, const ContextEntry& e) { return c < e.cumulative; });
@@ -128,18 +126,11 @@ JT_LOOP_INLINE bool decodeSymbols(const ProbabilityContexts& contexts, const Mod
     return true;
 }
 
-/// Decodes with the loop for the packet's table count.
-JT_LOOP_INLINE bool decodeTables(const ProbabilityContexts& contexts, const Model* models, std::size_t symbolCount,
-                                 PaddedBits& bits, Registers& r, ValueSink& sink) {
-    return contexts.tableCount == 1 ? decodeSymbols<true>(contexts, models, symbolCount, bits, r, sink)
-                                    : decodeSymbols<false>(contexts, models, symbolCount, bits, r, sink);
-}
-
 #if defined(JT_LZCNT_COPY)
 __attribute__((target("lzcnt"))) bool decodeSymbolsWithLzcnt(const ProbabilityContexts& contexts, const Model* models,
                                                              std::size_t symbolCount, PaddedBits& bits, Registers& r,
                                                              ValueSink& sink) {
-    return decodeTables(contexts, models, symbolCount, bits, r, sink);
+    return decodeSymbols(contexts, models, symbolCount, bits, r, sink);
 }
 
 bool hasLzcnt() {
@@ -164,9 +155,9 @@ bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::
 #if defined(JT_LZCNT_COPY)
     static const bool lzcnt = hasLzcnt();
     const bool decoded = lzcnt ? decodeSymbolsWithLzcnt(contexts, models, symbolCount, bits, registers, sink)
-                               : decodeTables(contexts, models, symbolCount, bits, registers, sink);
+                               : decodeSymbols(contexts, models, symbolCount, bits, registers, sink);
 #else
-    const bool decoded = decodeTables(contexts, models, symbolCount, bits, registers, sink);
+    const bool decoded = decodeSymbols(contexts, models, symbolCount, bits, registers, sink);
 #endif
     if (!decoded) return false;
     bits.finish(code);
