@@ -67,22 +67,18 @@ struct Model {
             if (entries[i].count > entries[likeliest].count) likeliest = i;
         }
         if (total > 4 * std::uint64_t(symbolCount) + 64 || entries.size() > 0x10000) return;
+        // The cumulative counts are the sums the readers made: each entry's counts lie below the total.
         byCount.resize(total);
         for (std::size_t i = 0; i < entries.size(); ++i)
             std::fill_n(byCount.begin() + entries[i].cumulative, entries[i].count, std::uint16_t(i));
     }
 };
 
-/// The decoder's registers: low and high = low + range - 1, and the code value as its offset
-/// above low.
-struct Registers {
-    std::uint32_t low = 0, range = 0x10000, offset = 0;
-};
-
 /// Decodes `symbolCount` symbols into the sink.
 JT_LOOP_INLINE bool decodeSymbols(const ProbabilityContexts& contexts, const Model* models, std::size_t symbolCount,
-                                  PaddedBits& bits, Registers& r, ValueSink& sink) {
-    std::uint32_t low = r.low, range = r.range, offset = r.offset;
+                                  PaddedBits& bits, ValueSink& sink) {
+    // The registers low and high = low + range - 1, and the code value as its offset above low.
+    std::uint32_t low = 0, range = 0x10000, offset = bits.take(16);
     unsigned table = 0;
     for (std::size_t s = 0; s < symbolCount; ++s) {
         const Model& model = models[table];
@@ -122,15 +118,14 @@ JT_LOOP_INLINE bool decodeSymbols(const ProbabilityContexts& contexts, const Mod
         offset = (offset << shift) | bits.take(shift);
         if (!sink.symbol(table, index)) return false;
     }
-    r = Registers{low, range, offset};
     return true;
 }
 
 #if defined(JT_LZCNT_COPY)
 __attribute__((target("lzcnt"))) bool decodeSymbolsWithLzcnt(const ProbabilityContexts& contexts, const Model* models,
-                                                             std::size_t symbolCount, PaddedBits& bits, Registers& r,
+                                                             std::size_t symbolCount, PaddedBits& bits,
                                                              ValueSink& sink) {
-    return decodeSymbols(contexts, models, symbolCount, bits, r, sink);
+    return decodeSymbols(contexts, models, symbolCount, bits, sink);
 }
 
 bool hasLzcnt() {
@@ -150,14 +145,12 @@ bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::
         models[t].prepare(contexts.tables[t], std::uint32_t(contexts.totals[t]), symbolCount);
 
     PaddedBits bits(code);
-    Registers registers;
-    registers.offset = bits.take(16);
 #if defined(JT_LZCNT_COPY)
     static const bool lzcnt = hasLzcnt();
-    const bool decoded = lzcnt ? decodeSymbolsWithLzcnt(contexts, models, symbolCount, bits, registers, sink)
-                               : decodeSymbols(contexts, models, symbolCount, bits, registers, sink);
+    const bool decoded = lzcnt ? decodeSymbolsWithLzcnt(contexts, models, symbolCount, bits, sink)
+                               : decodeSymbols(contexts, models, symbolCount, bits, sink);
 #else
-    const bool decoded = decodeSymbols(contexts, models, symbolCount, bits, registers, sink);
+    const bool decoded = decodeSymbols(contexts, models, symbolCount, bits, sink);
 #endif
     if (!decoded) return false;
     bits.finish(code);
