@@ -6,26 +6,28 @@ namespace jt {
 namespace {
 
 // Bits of a byte stream, most significant first; what is left of the last byte read is padding.
-// Bytes are taken from the stream as the bits are, into a 64-bit buffer.
 class ByteBits {
 public:
     explicit ByteBits(ByteReader& in) : in(in) {}
 
-    /// The next `count` bits (0..32).
     std::uint32_t take(unsigned count) {
-        if (count == 0) return 0;
-        for (; held < count; held += 8) buffer |= std::uint64_t(in.u8()) << (56 - held);
-        const std::uint32_t value = std::uint32_t(buffer >> (64 - count));
-        buffer <<= count;
-        held -= count;
+        std::uint32_t value = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            if (left == 0) {
+                current = in.u8();
+                left = 8;
+            }
+            --left;
+            value = (value << 1) | ((current >> left) & 1u);
+        }
         return value;
     }
-    std::uint64_t bitsLeft() const { return std::uint64_t(in.remaining()) * 8 + held; }
+    std::uint64_t bitsLeft() const { return std::uint64_t(in.remaining()) * 8 + left; }
 
 private:
     ByteReader& in;
-    std::uint64_t buffer = 0;  // the bits not yet taken, from the top
-    unsigned held = 0;
+    std::uint8_t current = 0;
+    unsigned left = 0;
 };
 
 // Reads the single table of a second-generation packet, or with `escapeFlag` of a third-generation
