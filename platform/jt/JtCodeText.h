@@ -45,15 +45,9 @@ public:
     std::uint32_t peekBits(unsigned count) const { return peek(count); }
     void skipBits(unsigned count) { position += count; }
 
-    /// The next bit, or 0 past the end (the arithmetic decoder reads on beyond its last bit).
-    std::uint32_t bitOrZero() {
-        if (position >= total) return 0;
-        const std::uint32_t bit = (words[position >> 5] >> (31 - (position & 31))) & 1u;
-        ++position;
-        return bit;
-    }
-
 private:
+    friend class PaddedBits;
+
     std::uint32_t peek(unsigned count) const {
         if (count == 0) return 0;
         const std::size_t index = position >> 5;
@@ -66,6 +60,55 @@ private:
     std::vector<std::uint32_t> words;
     std::uint64_t total = 0;
     std::uint64_t position = 0;
+};
+
+/// A code text's bits from its position on, followed by zeros without end, taken from a 64-bit
+/// buffer up to 32 at a time: the arithmetic decoder's way of reading, which goes on past the
+/// last bit. `finish` moves the code text's position to the bits taken, at most to its end.
+class PaddedBits {
+public:
+    explicit PaddedBits(const CodeText& code)
+        : words(code.words.data()), total(code.total), start(code.position), next(code.position >> 5) {
+        // The whole word holding the position, then the bits before it dropped.
+        fill();
+        const unsigned offset = unsigned(code.position & 31);
+        buffer <<= offset;
+        held -= offset;
+    }
+
+    /// The next `count` bits (0..32), first bit highest.
+    std::uint32_t take(unsigned count) {
+        if (held < count) fill();
+        const std::uint32_t value = std::uint32_t((buffer >> 32) >> (32 - count));
+        buffer <<= count;
+        held -= count;
+        taken += count;
+        return value;
+    }
+    /// How many of the bits taken lay past the code text's end.
+    std::uint64_t pastEnd() const { return start + taken > total ? start + taken - total : 0; }
+    void finish(CodeText& code) const { code.position = start + taken > total ? total : start + taken; }
+
+private:
+    // Appends the next word, its bits past the end and any word beyond it read as zeros.
+    void fill() {
+        const std::uint64_t first = std::uint64_t(next) * 32;
+        std::uint32_t word = 0;
+        if (first < total) {
+            word = words[next];
+            if (total - first < 32) word &= ~(0xffffffffu >> (total - first));
+        }
+        buffer |= std::uint64_t(word) << (32 - held);
+        held += 32;
+        ++next;
+    }
+
+    const std::uint32_t* words;
+    std::uint64_t total, start;
+    std::uint64_t next;  // the word to fill from
+    std::uint64_t buffer = 0;
+    unsigned held = 0;  // bits in the buffer, from its top
+    std::uint64_t taken = 0;
 };
 
 }  // namespace jt

@@ -4,6 +4,7 @@
 
 #include <climits>
 
+#include "platform/jt/JtCodeText.h"
 #include "platform/jt/JtInt32Packet.h"
 #include "tests/jt/JtCodecTestSupport.h"
 
@@ -190,6 +191,53 @@ TEST(Int32Packet, ArithmeticDecodesLongSkewedRuns) {
                                            std::int32_t(expected.size()));
         EXPECT_EQ(decode(s), expected);
     }
+}
+
+TEST(Int32Packet, ArithmeticRangesNarrowedToAFewValuesShiftManyBitsAtOnce) {
+    // Counts of 1 in a total of 2^14 leave a range of one to four values, one when the range was
+    // below half the registers' (as the third entry leaves it): the registers then shift up to all
+    // 16 bits, through long underflow runs, in one symbol. Every entry is picked as often.
+    const std::vector<Entry> table = {{0, 1, 0, 0}, {1, 3071, 1, 0}, {2, 6144, 2, 0}, {3, 7167, 3, 0}, {4, 1, 4, 0}};
+    ArithmeticEncoder encoder;
+    std::vector<std::int32_t> expected;
+    std::uint32_t state = 99;
+    for (int n = 0; n < 3000; ++n) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t entry = (state >> 16) % 5;
+        std::uint32_t cumulative = 0;
+        for (std::uint32_t i = 0; i < entry; ++i) cumulative += table[i].count;
+        encoder.encode(cumulative, table[entry].count, 16384);
+        expected.push_back(std::int32_t(entry));
+    }
+    const Stream s = test::codedPacket(3, {table}, 0, 0, Stream(), encoder.finish(), std::int32_t(expected.size()));
+    EXPECT_EQ(decode(s), expected);
+}
+
+TEST(Int32Packet, ArithmeticCodeTextReadsOnAsZerosFromAnyPosition) {
+    // 45 bits in two words; the 19 bits after them are set, and must read as zeros all the same.
+    const std::uint32_t words[2] = {0xb5c3e10fu, 0x9a7fffffu};
+    const auto bitAt = [&](unsigned i) { return i < 45 ? (words[i / 32] >> (31 - i % 32)) & 1u : 0u; };
+    Stream bytes;
+    for (std::uint32_t w : words) bytes.u32(w);
+    for (unsigned start = 0; start <= 45; ++start)
+        for (unsigned count : {1u, 5u, 16u, 32u}) {
+            SCOPED_TRACE(testing::Message() << "from bit " << start << ", " << count << " at a time");
+            ByteReader in = bytes.reader();
+            CodeText code;
+            ASSERT_TRUE(code.readWords(in, 45));
+            std::uint32_t skipped = 0;
+            for (unsigned left = start; left > 0; left -= std::min(left, 32u)) code.take(std::min(left, 32u), skipped);
+            PaddedBits bits(code);
+            unsigned at = start;
+            for (int n = 0; n < 4; ++n) {
+                std::uint32_t expected = 0;
+                for (unsigned i = 0; i < count; ++i) expected = expected << 1 | bitAt(at++);
+                EXPECT_EQ(bits.take(count), expected);
+            }
+            EXPECT_EQ(bits.pastEnd(), at > 45 ? at - 45 : 0u);
+            bits.finish(code);
+            EXPECT_EQ(code.bitsLeft(), at < 45 ? 45 - at : 0u);
+        }
 }
 
 TEST(Int32Packet, PredictorsUnpackResiduals) {
