@@ -47,6 +47,7 @@ bool readResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::size_t m
         return in.ok();
     }
 
+    const std::size_t start = in.position() - 1;
     ProbabilityContexts contexts;
     std::vector<std::int32_t> outOfBand;
     if (codec == HuffmanCodec || codec == ArithmeticCodec) {
@@ -79,8 +80,10 @@ bool readResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::size_t m
         out = std::move(outOfBand);
         return true;
     }
-    // A symbol gives at most one value; a Huffman symbol takes a bit unless its table has one entry.
+    // A symbol gives at most one value; a Huffman symbol takes a bit unless its table has one entry,
+    // and symbols of no bits are bounded by the bytes of the packet, as in the later generations.
     if (valueCount > symbolCount) return in.fail(), false;
+    if (symbolCount / kMaxValuesPerPacketByte >= in.position() - start) return in.fail(), false;
     if (codec == HuffmanCodec && symbolCount > std::uint64_t(bitCount)) {
         bool codeOfNoBits = false;
         for (unsigned t = 0; t < contexts.tableCount; ++t) codeOfNoBits |= contexts.tables[t].size() == 1;

@@ -147,6 +147,13 @@ TEST(Int32Packet, HuffmanTableOfOneEntryCodesInNoBits) {
     const std::vector<std::vector<Entry>> tables = {{{0, 9, 4, 0}}};
     EXPECT_EQ(decode(test::codedPacket(2, tables, -1, 0, Stream(), BitWriter(), 3)),
               (std::vector<std::int32_t>{3, 3, 3}));
+    // Codes of no bits still give no more values than the packet's bytes bound: 2^24 - 1 values
+    // from some thirty bytes are refused.
+    const Stream many = test::codedPacket(2, tables, -1, 0, Stream(), BitWriter(), (1 << 24) - 1);
+    ByteReader in = many.reader();
+    std::vector<std::int32_t> values;
+    EXPECT_FALSE(readInt32Packet(in, Predictor::None, values));
+    EXPECT_TRUE(values.empty());
 }
 
 TEST(Int32Packet, EscapesTakeTheOutOfBandValuesInTurn) {
