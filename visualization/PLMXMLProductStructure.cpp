@@ -1,6 +1,7 @@
 #include "visualization/PLMXMLProductStructure.h"
 #include "visualization/PLMXMLWalk.h"
 
+#include "platform/host/znFastGeometryLoader.h"
 #include "platform/osg/Transform.h"
 #include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADInstance.h"
@@ -59,6 +60,7 @@ bool PLMXMLProductStructure::load(const std::string& path) {
     filePath = path;
     fileDirectoryKnown = false;
     folderPolicy.reset();
+    loader.reset();
     try {
         document.load(path);
     } catch (const std::exception&) {
@@ -68,6 +70,12 @@ bool PLMXMLProductStructure::load(const std::string& path) {
 }
 
 osg::NodePtr PLMXMLProductStructure::build() {
+    osg::NodePtr root = buildScene();
+    announceGeometryFiles();
+    return root;
+}
+
+osg::NodePtr PLMXMLProductStructure::buildScene() {
     PLMXMLWalk state;
     walk = &state;
     struct Finish {

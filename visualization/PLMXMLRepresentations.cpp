@@ -289,11 +289,41 @@ osg::NodePtr PLMXMLProductStructure::makeFileReference(const std::string& path) 
 
 osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path) {
     const HostLoadScope scope;
-    znFastGeometryLoader loader;
-    loader.setAddFileInfo(false);
+    znFastGeometryLoader& host = hostLoader();
+    host.setAddFileInfo(false);
     // The loader refuses a file that would pass what is left of the budget while reading it.
-    loader.setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
-    return loader.load(path);
+    host.setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
+    return host.load(path);
+}
+
+void PLMXMLProductStructure::announceGeometryFiles() {
+    if (!importReferencedFiles || !znFastGeometryLoader::readsAhead()) return;
+    // The paths as loadGeometryFile resolves them, in the order loadEntry meets them.
+    std::vector<std::string> paths;
+    std::string path;
+    for (const StructureEntry* entry : entries) {
+        if (!entry || entry->getLoadState() != GeometryNotLoaded) continue;
+        std::string location;
+        if (const auto* representation = dynamic_cast<const CADRepresentation*>(entry->getElement()))
+            location = representation->getLocation();
+        else if (const auto* file = dynamic_cast<const CADExternalFile*>(entry->getElement()))
+            location = dataSetFileLocation(file->getLocationRef());
+        if (location.empty() || locationPolicy().classify(location).kind == Paths::LocationKind::Refused) continue;
+        if (isRelativePath(location)) {
+            resolvePathInto(location, path);
+            paths.push_back(path);
+        } else {
+            paths.push_back(std::move(location));
+        }
+    }
+    znFastGeometryLoader& host = hostLoader();
+    host.setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
+    host.announce(paths);
+}
+
+znFastGeometryLoader& PLMXMLProductStructure::hostLoader() {
+    if (!loader) loader.reset(new znFastGeometryLoader());
+    return *loader;
 }
 
 const std::string& PLMXMLProductStructure::directoryOfFile() const {
