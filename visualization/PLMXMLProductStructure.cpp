@@ -70,9 +70,10 @@ bool PLMXMLProductStructure::load(const std::string& path) {
 }
 
 osg::NodePtr PLMXMLProductStructure::build() {
-    osg::NodePtr root = buildScene();
-    announceGeometryFiles();
-    return root;
+    // The host's loader may read the files ahead as the walk names them.
+    readsAhead = importReferencedFiles && znFastGeometryLoader::readsAhead();
+    if (readsAhead) hostLoader().setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
+    return buildScene();
 }
 
 osg::NodePtr PLMXMLProductStructure::buildScene() {

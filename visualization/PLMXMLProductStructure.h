@@ -150,10 +150,9 @@ private:
     /// Reads one file through the host loader with the "mb" option text set to millimetres,
     /// restoring the text and the host's list of loaded geometries whatever happens.
     osg::NodePtr loadWithHostLoader(const std::string& path);
-    /// Tells the host's loader the paths the entries' loads will read, in entry order, so that
-    /// it can read them ahead; nothing when referenced files are not imported or the host reads
-    /// in one thread.
-    void announceGeometryFiles();
+    /// Marks the entry GeometryNotLoaded and, when the host's loader reads ahead, tells it the
+    /// path its load will read: the walk makes the entries in the order the loads meet them.
+    void markForLoading(StructureEntry* entry);
     /// The host loader of this import, made at its first use.
     znFastGeometryLoader& hostLoader();
     /// The directory of the PLM XML file followed by `location`, written into `path`, whose room
@@ -202,6 +201,10 @@ private:
     std::unordered_set<std::string> refusedLocations;
     /// hostLoader(), once made.
     std::unique_ptr<znFastGeometryLoader> loader;
+    /// Whether the walk tells the loader the files it names (referenced files imported, and the
+    /// host reads with more than one thread), and the text it resolves their paths in.
+    bool readsAhead = false;
+    std::string announcedPath;
 
     // A document that names no instance graph roots: its structure comes from a product view,
     // else from the instances that no part places; parts without representations of their own

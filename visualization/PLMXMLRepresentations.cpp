@@ -126,7 +126,7 @@ void PLMXMLProductStructure::addRepresentationEntry(const osg::NodePtr& parent, 
     partEntry->addChildId(id);
 
     if (isLoadable(representation)) {
-        entry->setLoadState(GeometryNotLoaded);
+        markForLoading(entry);
         entry->setGeometryHolder(copyCurrentMaterialNode());
     }
 
@@ -159,7 +159,7 @@ void PLMXMLProductStructure::addSolidRepresentation(const osg::NodePtr& parent, 
 
     partEntry->setGeometryHolder(copyCurrentMaterialNode());
     partEntry->setElement(representation);
-    if (isLoadable(representation)) partEntry->setLoadState(GeometryNotLoaded);
+    if (isLoadable(representation)) markForLoading(partEntry);
 
     osg::beginEditCP(parent);
     walk->nameTable.setName(parent, currentName);
@@ -296,29 +296,22 @@ osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path)
     return host.load(path);
 }
 
-void PLMXMLProductStructure::announceGeometryFiles() {
-    if (!importReferencedFiles || !znFastGeometryLoader::readsAhead()) return;
-    // The paths as loadGeometryFile resolves them, in the order loadEntry meets them.
-    std::vector<std::string> paths;
-    std::string path;
-    for (const StructureEntry* entry : entries) {
-        if (!entry || entry->getLoadState() != GeometryNotLoaded) continue;
-        std::string location;
-        if (const auto* representation = dynamic_cast<const CADRepresentation*>(entry->getElement()))
-            location = representation->getLocation();
-        else if (const auto* file = dynamic_cast<const CADExternalFile*>(entry->getElement()))
-            location = dataSetFileLocation(file->getLocationRef());
-        if (location.empty() || locationPolicy().classify(location).kind == Paths::LocationKind::Refused) continue;
-        if (isRelativePath(location)) {
-            resolvePathInto(location, path);
-            paths.push_back(path);
-        } else {
-            paths.push_back(std::move(location));
-        }
+void PLMXMLProductStructure::markForLoading(StructureEntry* entry) {
+    entry->setLoadState(GeometryNotLoaded);
+    if (!readsAhead) return;
+    // The path as loadGeometryFile resolves it; the loads meet the entries in this order.
+    std::string location;
+    if (const auto* representation = dynamic_cast<const CADRepresentation*>(entry->getElement()))
+        location = representation->getLocation();
+    else if (const auto* file = dynamic_cast<const CADExternalFile*>(entry->getElement()))
+        location = dataSetFileLocation(file->getLocationRef());
+    if (location.empty() || locationPolicy().classify(location).kind == Paths::LocationKind::Refused) return;
+    if (!isRelativePath(location)) {
+        hostLoader().announce(location);
+        return;
     }
-    znFastGeometryLoader& host = hostLoader();
-    host.setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
-    host.announce(paths);
+    resolvePathInto(location, announcedPath);
+    hostLoader().announce(announcedPath);
 }
 
 znFastGeometryLoader& PLMXMLProductStructure::hostLoader() {

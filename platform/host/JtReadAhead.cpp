@@ -3,6 +3,7 @@
 #include "platform/host/JtNodes.h"
 
 #include <new>
+#include <sys/stat.h>
 
 namespace znHostState {
 
@@ -22,17 +23,8 @@ std::uint64_t bytesOf(const JtReadAhead::Read& read) {
 
 }  // namespace
 
-JtReadAhead::JtReadAhead(std::vector<std::string> paths, std::uint64_t maxMeshBytes, unsigned workerCount,
-                         std::uint64_t waitingBound)
-    : maxMeshBytes(maxMeshBytes), waitingBound(waitingBound) {
-    files.resize(paths.size());
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        files[i].path = std::move(paths[i]);
-        byPath.emplace(files[i].path, i);
-    }
-    workers.reserve(workerCount);
-    for (unsigned i = 0; i < workerCount; ++i) workers.emplace_back([this] { work(); });
-}
+JtReadAhead::JtReadAhead(std::uint64_t maxMeshBytes, unsigned workers, std::uint64_t waitingBound)
+    : maxMeshBytes(maxMeshBytes), workerLimit(workers), waitingBound(waitingBound) {}
 
 JtReadAhead::~JtReadAhead() {
     {
@@ -43,11 +35,26 @@ JtReadAhead::~JtReadAhead() {
     for (std::thread& worker : workers) worker.join();
 }
 
+void JtReadAhead::add(const std::string& path) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!byPath.emplace(path, files.size()).second) return;
+        files.emplace_back();
+        files.back().path = path;
+    }
+    // Only this thread adds files and workers.
+    if (workers.size() < workerLimit) workers.emplace_back([this] { work(); });
+    if (idleWorkers.load(std::memory_order_relaxed) != 0) workersMayGo.notify_one();
+}
+
 void JtReadAhead::work() {
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        workersMayGo.wait(lock, [this] { return stopping || next >= files.size() || waitingBytes <= waitingBound; });
-        if (stopping || !readNext(lock)) return;
+        ++idleWorkers;
+        workersMayGo.wait(lock, [this] { return stopping || (next < files.size() && waitingBytes <= waitingBound); });
+        --idleWorkers;
+        if (stopping) return;
+        readNext(lock);
     }
 }
 
@@ -57,6 +64,18 @@ bool JtReadAhead::readNext(std::unique_lock<std::mutex>& lock) {
     File& file = files[next++];
     file.state = State::Reading;
     const std::string& path = file.path;
+    lock.unlock();
+
+    // A path that names no file is the loader's to report; a spelling of a file begun before (a
+    // link, "./" in front) is left to that one's read.
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    lock.lock();
+    if (!exists || !identities.emplace(std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)).second) {
+        file.state = State::Gone;
+        fileDone.notify_all();
+        return true;
+    }
     lock.unlock();
 
     std::optional<Read> read;
@@ -102,6 +121,7 @@ std::optional<JtReadAhead::Read> JtReadAhead::take(const std::string& path) {
     const auto found = byPath.find(path);
     if (found == byPath.end()) return std::nullopt;
     const std::size_t index = found->second;
+    const bool paused = waitingBytes > waitingBound;
     // The loads follow the list: a file they went past is one they do not need.
     for (; taken < index; ++taken) pass(files[taken]);
     if (taken == index) ++taken;
@@ -119,8 +139,10 @@ std::optional<JtReadAhead::Read> JtReadAhead::take(const std::string& path) {
         waitingBytes -= file.bytes;
         file.state = State::Gone;
     }
+    // Workers wait for room only when the waiting models passed the bound.
+    const bool room = paused && waitingBytes <= waitingBound;
     lock.unlock();
-    workersMayGo.notify_all();
+    if (room) workersMayGo.notify_all();
     return read;
 }
 

@@ -11,11 +11,7 @@
 #include "platform/host/znNodeUtils.h"
 #include "platform/osg/SceneFileHandler.h"
 
-#include <algorithm>
 #include <optional>
-#include <set>
-#include <sys/stat.h>
-#include <unordered_set>
 
 namespace {
 constexpr std::uint64_t defaultReadAheadBound = std::uint64_t(32) << 20;
@@ -43,24 +39,18 @@ void znFastGeometryLoader::setGeometryByteLimit(std::uint64_t bytes) {
     geometryByteLimit = bytes;
 }
 
-void znFastGeometryLoader::announce(const std::vector<std::string>& paths) {
-    readAhead.reset();
-    const unsigned threads = znImportOptions::threadCount();
-    if (threads <= 1) return;
-    // Each JT file once, by the first spelling that names it; a path that names no file is
-    // not read.
-    std::vector<std::string> files;
-    std::unordered_set<std::string> spellings;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> identities;
-    for (const std::string& path : paths) {
-        if (!znFile::hasExtension(path, "jt") || !spellings.insert(path).second) continue;
-        struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if (identities.emplace(std::uint64_t(info.st_dev), std::uint64_t(info.st_ino)).second) files.push_back(path);
+void znFastGeometryLoader::announce(const std::string& path) {
+    if (!znFile::hasExtension(path, "jt")) return;
+    if (!readAhead) {
+        const unsigned threads = znImportOptions::threadCount();
+        if (threads <= 1) return;
+        readAhead.reset(new znHostState::JtReadAhead(geometryByteLimit, threads - 1, state().readAheadBound));
     }
-    if (files.size() < 2) return;
-    const unsigned workers = unsigned(std::min<std::size_t>(threads - 1, files.size()));
-    readAhead.reset(new znHostState::JtReadAhead(std::move(files), geometryByteLimit, workers, state().readAheadBound));
+    readAhead->add(path);
+}
+
+void znFastGeometryLoader::announce(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) announce(path);
 }
 
 bool znFastGeometryLoader::readsAhead() {

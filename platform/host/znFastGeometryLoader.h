@@ -32,10 +32,11 @@ public:
     /// The most bytes of geometry one load may make; a JT file whose shapes need more is
     /// refused while it is read, not after.
     void setGeometryByteLimit(std::uint64_t bytes);
-    /// The files the loads that follow will read, in the order they will be loaded; a file may be
-    /// named more than once and by several spellings, and is read once, by its first. The JT ones
-    /// are read ahead with the geometry byte limit set now as their bound. Nothing happens when
-    /// the host reads with one thread; an earlier announcement is dropped.
+    /// The next files the loads that follow will read, in the order they will be loaded, after
+    /// those announced before; a file may be named more than once and by several spellings, and is
+    /// read once, by its first. The JT ones are read ahead with the geometry byte limit set at the
+    /// first announcement as their bound. Nothing happens when the host reads with one thread.
+    void announce(const std::string& path);
     void announce(const std::vector<std::string>& paths);
     osg::NodePtr load(const std::string& path);
 
