@@ -38,9 +38,15 @@ JtReadAhead::~JtReadAhead() {
 void JtReadAhead::add(const std::string& path) {
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (!byPath.emplace(path, files.size()).second) return;
+        if (byPath.count(path) != 0) return;
         files.emplace_back();
-        files.back().path = path;
+        try {
+            files.back().path = path;
+            byPath.emplace(path, files.size() - 1);
+        } catch (...) {
+            files.pop_back();
+            throw;
+        }
     }
     // Only this thread adds files and workers.
     if (workers.size() < workerLimit) workers.emplace_back([this] { work(); });

@@ -39,7 +39,7 @@ void znFastGeometryLoader::setGeometryByteLimit(std::uint64_t bytes) {
     geometryByteLimit = bytes;
 }
 
-void znFastGeometryLoader::announce(const std::string& path) {
+void znFastGeometryLoader::announce(const std::string& path) try {
     if (!znFile::hasExtension(path, "jt")) return;
     if (!readAhead) {
         const unsigned threads = znImportOptions::threadCount();
@@ -47,6 +47,9 @@ void znFastGeometryLoader::announce(const std::string& path) {
         readAhead.reset(new znHostState::JtReadAhead(geometryByteLimit, threads - 1, state().readAheadBound));
     }
     readAhead->add(path);
+} catch (const std::exception&) {
+    // Reading ahead only saves time: a file that could not be announced (no memory, no thread
+    // left) is read by its load.
 }
 
 void znFastGeometryLoader::announce(const std::vector<std::string>& paths) {
