@@ -182,6 +182,37 @@ TEST_F(ParallelLoading, TheBudgetRefusesTheSameFilesWithTheSameLines) {
     EXPECT_GT(loaderRefusals, 1);
 }
 
+TEST_F(ParallelLoading, LoadsInAnotherOrderThanAnnouncedGiveWhatTheyGiveAlone) {
+    // Out of order, twice, a file passed by and asked for later, one never announced, a missing
+    // one, and a loader let go of with files still being read.
+    std::vector<std::string> announced;
+    for (int i = 0; i < 12; ++i) announced.push_back((directory / ("part" + std::to_string(i) + ".jt")).string());
+    announced.push_back((directory / "cut.jt").string());
+    announced.push_back((directory / "missing.jt").string());
+    const std::vector<int> order = {5, 0, 12, 1, 5, 2, 13, 11, 3, 20};
+    auto loadAll = [&](unsigned threads) {
+        znHost::resetRecords();
+        znImportOptions::setThreadCount(threads);
+        znFastGeometryLoader::setReadAheadBound(1);
+        std::string text;
+        {
+            znFastGeometryLoader loader;
+            loader.announce(announced);
+            for (int i : order) {
+                const std::string path = i < 14 ? announced[std::size_t(i)] : (directory / "part20.jt").string();
+                const osg::NodePtr node = loader.load(path);
+                std::ostringstream out;
+                if (node) dump(node, 0, out);
+                text += path + ":\n" + out.str();
+            }
+        }
+        return text + "log:\n" + testing::PrintToString(znLog::lines());
+    };
+    const std::string serial = loadAll(1);
+    EXPECT_NE(serial.find("triangles 2"), std::string::npos);
+    for (unsigned threads : {2u, 8u}) EXPECT_EQ(loadAll(threads), serial) << threads;
+}
+
 TEST_F(ParallelLoading, TheEngineImportsTheSameWithOneThreadAndWithEight) {
     const std::string engine = std::string(JT_DATA_DIR) + "/engine/2_Cylinder_Engine3.plmxml";
     if (!std::filesystem::exists(engine)) GTEST_SKIP() << "the engine's JT files are absent from " << JT_DATA_DIR;
