@@ -25,6 +25,7 @@ constexpr std::uint64_t sceneChangedId = 0x8000;
 
 void applyHostOptions(const RunnerOptions& options) {
     znImportOptions::setImportReferencedFiles("PLMXML", options.importReferencedFiles);
+    znImportOptions::setThreadCount(options.threads);
     znFileIO::setConvertToUberMaterials(options.uberMaterials);
     if (options.mbOptions) osg::SceneFileHandler::the().setOptions("mb", options.mbOptions->c_str());
 }

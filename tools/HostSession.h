@@ -10,7 +10,8 @@
 namespace PlmxmlHost {
 
 /// Sets the host's options as the command line gives them: "import referenced files" for the
-/// PLM XML importer, the uber-material option and the "mb" option text of the scene-file handler.
+/// PLM XML importer, the threads geometry is read with, the uber-material option and the "mb"
+/// option text of the scene-file handler.
 void applyHostOptions(const RunnerOptions& options);
 
 /// Sends one import request for `path` as any part of the host would (message 0x20000 with the

@@ -8,7 +8,8 @@ namespace PlmxmlHost {
 std::string usageText() {
     return "usage: plmxml-host [--plugin PATH] import [OPTIONS] FILE...\n"
            "       plmxml-host [--plugin PATH] dialog [OPTIONS]\n"
-           "       plmxml-host entries [--json] [--no-referenced-files] [--uber-materials] [--mb-options TEXT] FILE\n"
+           "       plmxml-host entries [--json] [--no-referenced-files] [--uber-materials] [--mb-options TEXT]\n"
+           "                           [--threads N] FILE\n"
            "       plmxml-host render [--size WxH] [--view SIDE] [IMPORT OPTIONS] --png OUT.png FILE\n"
            "       plmxml-host export [IMPORT OPTIONS] --gltf OUT.glb|OUT.gltf FILE\n"
            "\n"
@@ -27,6 +28,8 @@ std::string usageText() {
            "  --no-referenced-files   the host's \"import referenced files\" option off\n"
            "  --uber-materials        the host's uber-material option on\n"
            "  --mb-options TEXT       the scene-file handler's option text for \"mb\"\n"
+           "  --threads N             the threads the host reads geometry files with, 1 to 1024 (default: as\n"
+           "                          many as the machine runs at once; 1 reads every file in the importing one)\n"
            "  --png OUT.png           render: the picture to write\n"
            "  --size WxH              render: the picture's size in pixels (default 1024x768)\n"
            "  --view SIDE             render: iso, front, back, left, right, top or bottom (default iso)\n"
@@ -39,6 +42,16 @@ std::string usageText() {
 namespace {
 
 constexpr int largestPicture = 16384;
+constexpr unsigned mostThreads = 1024;
+
+/// A count from 1 to mostThreads, in decimal digits.
+bool parseThreads(const std::string& text, unsigned& threads) {
+    if (text.empty() || text.size() > 4) return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    threads = unsigned(std::atoi(text.c_str()));
+    return threads >= 1 && threads <= mostThreads;
+}
 
 /// "WxH" with both numbers from 1 to largestPicture.
 bool parseSize(const std::string& text, int& width, int& height) {
@@ -80,7 +93,8 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
                 options.command = RunnerOptions::Command::Help;
                 return options;
             } else if (argument == "--plugin" || argument == "--mb-options" || argument == "--png" ||
-                       argument == "--gltf" || argument == "--size" || argument == "--view") {
+                       argument == "--gltf" || argument == "--size" || argument == "--view" ||
+                       argument == "--threads") {
                 if (i + 1 >= arguments.size()) {
                     error = argument + " needs a value";
                     return std::nullopt;
@@ -94,6 +108,12 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
                     options.pngPath = value;
                 } else if (argument == "--gltf") {
                     options.gltfPath = value;
+                } else if (argument == "--threads") {
+                    if (!parseThreads(value, options.threads)) {
+                        error = "--threads takes a count from 1 to " + std::to_string(mostThreads) + ", not '" + value +
+                                "'";
+                        return std::nullopt;
+                    }
                 } else if (argument == "--size") {
                     pictureOptions = true;
                     if (!parseSize(value, options.width, options.height)) {

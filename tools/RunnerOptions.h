@@ -18,6 +18,7 @@ struct RunnerOptions {
     bool importReferencedFiles = true;
     bool uberMaterials = false;
     std::optional<std::string> mbOptions;
+    unsigned threads = 0;  ///< the threads the host reads geometry with; 0 for the host's default
     std::vector<std::string> files;
     std::string pngPath;   ///< render: the picture to write
     std::string gltfPath;  ///< export: the glTF file to write (".glb" or ".gltf")

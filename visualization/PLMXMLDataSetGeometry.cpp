@@ -58,7 +58,7 @@ void PLMXMLProductStructure::addDataSetGeometry(const osg::NodePtr& parent, cons
             StructureEntry* entry = appendEntry(file);
             entry->setNode(node);
             partEntry->addChildId(id);
-            entry->setLoadState(GeometryNotLoaded);
+            markForLoading(entry);
             entry->setGeometryHolder(copyCurrentMaterialNode());
 
             osg::beginEditCP(node);

@@ -1,6 +1,7 @@
 #include "visualization/PLMXMLProductStructure.h"
 #include "visualization/PLMXMLWalk.h"
 
+#include "platform/host/znFastGeometryLoader.h"
 #include "platform/osg/Transform.h"
 #include "xml/cad/CADInstanceGraph.h"
 #include "xml/cad/CADInstance.h"
@@ -59,6 +60,7 @@ bool PLMXMLProductStructure::load(const std::string& path) {
     filePath = path;
     fileDirectoryKnown = false;
     folderPolicy.reset();
+    loader.reset();
     try {
         document.load(path);
     } catch (const std::exception&) {
@@ -68,6 +70,13 @@ bool PLMXMLProductStructure::load(const std::string& path) {
 }
 
 osg::NodePtr PLMXMLProductStructure::build() {
+    // The host's loader may read the files ahead as the walk names them.
+    readsAhead = importReferencedFiles && znFastGeometryLoader::readsAhead();
+    if (readsAhead) hostLoader().setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
+    return buildScene();
+}
+
+osg::NodePtr PLMXMLProductStructure::buildScene() {
     PLMXMLWalk state;
     walk = &state;
     struct Finish {

@@ -9,7 +9,10 @@
 #include "visualization/TransformCoreCache.h"
 #include "xml/cad/CADDocument.h"
 
+class znFastGeometryLoader;
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -89,6 +92,8 @@ protected:
 private:
     /// Appended to the naming context to name a representation node.
     static constexpr char geometrySuffix[] = "-geom";
+    /// The walk of build(), which makes the root and everything below it.
+    osg::NodePtr buildScene();
     void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph, StructureEntry* entry);
     /// Walks a top-level instance and everything below it, depth first, without recursion.
     void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
@@ -145,6 +150,11 @@ private:
     /// Reads one file through the host loader with the "mb" option text set to millimetres,
     /// restoring the text and the host's list of loaded geometries whatever happens.
     osg::NodePtr loadWithHostLoader(const std::string& path);
+    /// Marks the entry GeometryNotLoaded and, when the host's loader reads ahead, tells it the
+    /// path its load will read: the walk makes the entries in the order the loads meet them.
+    void markForLoading(StructureEntry* entry);
+    /// The host loader of this import, made at its first use.
+    znFastGeometryLoader& hostLoader();
     /// The directory of the PLM XML file followed by `location`, written into `path`, whose room
     /// is used again.
     void resolvePathInto(const std::string& location, std::string& path) const;
@@ -189,6 +199,12 @@ private:
     std::optional<Paths::LocationPolicy> folderPolicy;
     /// The locations refused so far, each named in the log once.
     std::unordered_set<std::string> refusedLocations;
+    /// hostLoader(), once made.
+    std::unique_ptr<znFastGeometryLoader> loader;
+    /// Whether the walk tells the loader the files it names (referenced files imported, and the
+    /// host reads with more than one thread), and the text it resolves their paths in.
+    bool readsAhead = false;
+    std::string announcedPath;
 
     // A document that names no instance graph roots: its structure comes from a product view,
     // else from the instances that no part places; parts without representations of their own

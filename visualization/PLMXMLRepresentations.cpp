@@ -126,7 +126,7 @@ void PLMXMLProductStructure::addRepresentationEntry(const osg::NodePtr& parent, 
     partEntry->addChildId(id);
 
     if (isLoadable(representation)) {
-        entry->setLoadState(GeometryNotLoaded);
+        markForLoading(entry);
         entry->setGeometryHolder(copyCurrentMaterialNode());
     }
 
@@ -159,7 +159,7 @@ void PLMXMLProductStructure::addSolidRepresentation(const osg::NodePtr& parent, 
 
     partEntry->setGeometryHolder(copyCurrentMaterialNode());
     partEntry->setElement(representation);
-    if (isLoadable(representation)) partEntry->setLoadState(GeometryNotLoaded);
+    if (isLoadable(representation)) markForLoading(partEntry);
 
     osg::beginEditCP(parent);
     walk->nameTable.setName(parent, currentName);
@@ -289,11 +289,34 @@ osg::NodePtr PLMXMLProductStructure::makeFileReference(const std::string& path) 
 
 osg::NodePtr PLMXMLProductStructure::loadWithHostLoader(const std::string& path) {
     const HostLoadScope scope;
-    znFastGeometryLoader loader;
-    loader.setAddFileInfo(false);
+    znFastGeometryLoader& host = hostLoader();
+    host.setAddFileInfo(false);
     // The loader refuses a file that would pass what is left of the budget while reading it.
-    loader.setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
-    return loader.load(path);
+    host.setGeometryByteLimit(loadedGeometryLimit - loadedGeometryBytes);
+    return host.load(path);
+}
+
+void PLMXMLProductStructure::markForLoading(StructureEntry* entry) {
+    entry->setLoadState(GeometryNotLoaded);
+    if (!readsAhead) return;
+    // The path as loadGeometryFile resolves it; the loads meet the entries in this order.
+    std::string location;
+    if (const auto* representation = dynamic_cast<const CADRepresentation*>(entry->getElement()))
+        location = representation->getLocation();
+    else if (const auto* file = dynamic_cast<const CADExternalFile*>(entry->getElement()))
+        location = dataSetFileLocation(file->getLocationRef());
+    if (location.empty() || locationPolicy().classify(location).kind == Paths::LocationKind::Refused) return;
+    if (!isRelativePath(location)) {
+        hostLoader().announce(location);
+        return;
+    }
+    resolvePathInto(location, announcedPath);
+    hostLoader().announce(announcedPath);
+}
+
+znFastGeometryLoader& PLMXMLProductStructure::hostLoader() {
+    if (!loader) loader.reset(new znFastGeometryLoader());
+    return *loader;
 }
 
 const std::string& PLMXMLProductStructure::directoryOfFile() const {

@@ -13,9 +13,21 @@
 namespace znHostState {
 namespace {
 
+JtMeshArrays arraysOf(const jt::Mesh& mesh) {
+    JtMeshArrays arrays;
+    arrays.positions.resize(mesh.vertexCount());
+    arrays.normals.resize(mesh.normals.size() / 3);
+    for (std::size_t v = 0; v < arrays.positions.size(); ++v)
+        arrays.positions[v] = osg::Pnt3f(mesh.positions[v * 3], mesh.positions[v * 3 + 1], mesh.positions[v * 3 + 2]);
+    for (std::size_t v = 0; v < arrays.normals.size(); ++v)
+        arrays.normals[v] = osg::Vec3f(mesh.normals[v * 3], mesh.normals[v * 3 + 1], mesh.normals[v * 3 + 2]);
+    return arrays;
+}
+
 class Converter {
 public:
-    explicit Converter(const jt::Model& model) : model(model), geometries(model.meshes.size()) {}
+    Converter(const jt::Model& model, std::vector<JtMeshArrays> arrays)
+        : model(model), arrays(std::move(arrays)), geometries(model.meshes.size()) {}
 
     osg::NodePtr node(std::uint32_t index, const std::string& name) {
         const jt::Node& source = model.nodes[index];
@@ -87,18 +99,19 @@ private:
             made = osg::GeometryPtr::dcast(first->deepCopy(context));
         } else {
             const jt::Mesh& mesh = model.meshes[std::size_t(meshIndex)];
+            JtMeshArrays own;
+            if (arrays.empty()) {
+                own = arraysOf(mesh);
+                own.indices.assign(mesh.indices.begin(), mesh.indices.end());
+                own.lines.assign(mesh.lines.begin(), mesh.lines.end());
+            }
+            JtMeshArrays& taken = arrays.empty() ? own : arrays[std::size_t(meshIndex)];
             made = osg::Geometry::create();
-            std::vector<osg::Pnt3f> positions(mesh.vertexCount());
-            std::vector<osg::Vec3f> normals(mesh.normals.size() / 3);
-            for (std::size_t v = 0; v < positions.size(); ++v)
-                positions[v] = osg::Pnt3f(mesh.positions[v * 3], mesh.positions[v * 3 + 1], mesh.positions[v * 3 + 2]);
-            for (std::size_t v = 0; v < normals.size(); ++v)
-                normals[v] = osg::Vec3f(mesh.normals[v * 3], mesh.normals[v * 3 + 1], mesh.normals[v * 3 + 2]);
             osg::beginEditCP(made);
-            made->setPositions(std::move(positions));
-            made->setNormals(std::move(normals));
-            made->setIndices(std::vector<osg::UInt32>(mesh.indices.begin(), mesh.indices.end()));
-            made->setLineIndices(std::vector<osg::UInt32>(mesh.lines.begin(), mesh.lines.end()));
+            made->setPositions(std::move(taken.positions));
+            made->setNormals(std::move(taken.normals));
+            made->setIndices(std::move(taken.indices));
+            made->setLineIndices(std::move(taken.lines));
             osg::endEditCP(made);
             first = made;
         }
@@ -109,28 +122,59 @@ private:
     }
 
     const jt::Model& model;
+    std::vector<JtMeshArrays> arrays;
     std::vector<osg::GeometryPtr> geometries;
     std::vector<osg::MaterialPtr> materials;
 };
 
 }  // namespace
 
-osg::NodePtr jtModelToNodes(const jt::Model& model, const std::string& rootName) {
-    if (model.nodes.empty()) return osg::NodePtr();
-    return Converter(model).node(0, rootName);
+std::vector<JtMeshArrays> takeJtMeshArrays(jt::Model& model) {
+    std::vector<JtMeshArrays> arrays;
+    arrays.reserve(model.meshes.size());
+    for (jt::Mesh& mesh : model.meshes) {
+        arrays.push_back(arraysOf(mesh));
+        arrays.back().indices = std::move(mesh.indices);
+        arrays.back().lines = std::move(mesh.lines);
+        mesh = jt::Mesh();
+    }
+    return arrays;
 }
 
-osg::NodePtr readJtFile(const std::string& path, const std::string& rootName, std::string& why,
-                        std::uint64_t maxBytes) {
+osg::NodePtr jtModelToNodes(const jt::Model& model, const std::string& rootName, std::vector<JtMeshArrays> arrays) {
+    if (model.nodes.empty()) return osg::NodePtr();
+    return Converter(model, std::move(arrays)).node(0, rootName);
+}
+
+jt::ReadOptions jtReadOptions(std::uint64_t maxBytes) {
     jt::ReadOptions options;
     options.maxMeshBytes = maxBytes;
-    const jt::ReadResult result = jt::readFile(path, options);
+    return options;
+}
+
+std::uint64_t jtMeshBytes(const jt::Model& model) {
+    std::uint64_t bytes = 0;
+    for (const jt::Mesh& mesh : model.meshes)
+        bytes += 4 *
+                 std::uint64_t(mesh.positions.size() + mesh.normals.size() + mesh.indices.size() + mesh.lines.size());
+    return bytes;
+}
+
+osg::NodePtr jtReadToNodes(const jt::ReadResult& result, std::vector<JtMeshArrays> arrays, const std::string& path,
+                           const std::string& rootName, std::string& why) {
     if (!result.ok) {
         why = result.error;
         return osg::NodePtr();
     }
     for (const std::string& note : result.notes) znLog::error("JT reader: '%s': %s", path.c_str(), note.c_str());
-    return jtModelToNodes(result.model, rootName);
+    return jtModelToNodes(result.model, rootName, std::move(arrays));
+}
+
+osg::NodePtr readJtFile(const std::string& path, const std::string& rootName, std::string& why,
+                        std::uint64_t maxBytes) {
+    jt::ReadResult result = jt::readFile(path, jtReadOptions(maxBytes));
+    std::vector<JtMeshArrays> arrays = takeJtMeshArrays(result.model);
+    return jtReadToNodes(result, std::move(arrays), path, rootName, why);
 }
 
 }  // namespace znHostState

@@ -3,11 +3,16 @@
 #include "platform/host/HostState.h"
 
 #include <map>
+#include <thread>
 
 namespace {
 std::map<std::string, bool>& referencedFilesOption() {
     static std::map<std::string, bool> options;
     return options;
+}
+unsigned& threadSetting() {
+    static unsigned count = 0;
+    return count;
 }
 int& liveObjects() {
     static int count = 0;
@@ -27,6 +32,20 @@ bool znImportOptions::getImportReferencedFiles() const {
     return found == referencedFilesOption().end() ? true : found->second;
 }
 
+unsigned znImportOptions::getThreadCount() const {
+    return threadCount();
+}
+
+void znImportOptions::setThreadCount(unsigned count) {
+    threadSetting() = count;
+}
+
+unsigned znImportOptions::threadCount() {
+    if (threadSetting() != 0) return threadSetting();
+    const unsigned machine = std::thread::hardware_concurrency();
+    return machine == 0 ? 1 : machine;
+}
+
 void znImportOptions::setImportReferencedFiles(const std::string& importer, bool value) {
     referencedFilesOption()[importer] = value;
 }
@@ -37,4 +56,5 @@ int znImportOptions::liveCount() {
 
 void znHostState::resetImportOptions() {
     referencedFilesOption().clear();
+    threadSetting() = 0;
 }

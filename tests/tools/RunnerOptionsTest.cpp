@@ -38,9 +38,12 @@ TEST(RunnerOptions, ReadsCommandsAndOptions) {
     EXPECT_TRUE(options->importReferencedFiles);
     EXPECT_FALSE(options->mbOptions);
 
-    options = parseArguments(words("entries --json car.plmxml"), error);
+    EXPECT_EQ(options->threads, 0u);
+
+    options = parseArguments(words("entries --json --threads 8 car.plmxml"), error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->command, RunnerOptions::Command::Entries);
+    EXPECT_EQ(options->threads, 8u);
 
     options = parseArguments(words("dialog"), error);
     ASSERT_TRUE(options) << error;
@@ -65,6 +68,11 @@ TEST(RunnerOptions, RefusesUsageErrors) {
         "entries",          // entries takes exactly one file
         "entries a.plmxml b.plmxml",
         "entries --summary a.plmxml",
+        "import --threads 0 a.plmxml",  // a count from 1 to 1024
+        "import --threads 1025 a.plmxml",
+        "import --threads -2 a.plmxml",
+        "import --threads 4x a.plmxml",
+        "import a.plmxml --threads",
     };
     for (const char* line : cases) {
         SCOPED_TRACE(line);

@@ -14,7 +14,7 @@ using namespace BuilderTests;
 
 namespace {
 
-const std::string engineDir = std::string(PLMXML_TEST_DATA) + "/../../../../shared/data/jt/engine";
+const std::string engineDir = std::string(JT_DATA_DIR) + "/engine";
 const std::string engine = engineDir + "/2_Cylinder_Engine3.plmxml";
 
 struct Found {
