@@ -6,6 +6,7 @@
 
 #include "platform/host/HostRecords.h"
 #include "platform/host/znFastGeometryLoader.h"
+#include "platform/host/znImportOptions.h"
 #include "visualization/PLMXMLProductStructure.h"
 
 #include <algorithm>
@@ -85,6 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             fs::copy_file(file.path(), sandbox / "geometry" / file.path().filename(),
                           fs::copy_options::overwrite_existing);
     documentPath = (sandbox / "input.plmxml").string();
+    // One thread: the load hook, which keeps the loader to the sandbox's small files, sees every read.
+    znImportOptions::setThreadCount(1);
     std::atexit([] { std::filesystem::remove_all(std::filesystem::path(documentPath).parent_path()); });
     return 0;
 }
