@@ -1,5 +1,6 @@
 #include "tools/GltfExport.h"
 
+#include "platform/host/Utf8.h"
 #include "platform/osg/Material.h"
 #include "tools/AtomicFile.h"
 #include "tools/VisibleScene.h"
@@ -33,39 +34,13 @@ bool endsWith(const std::string& text, const char* suffix) {
     return true;
 }
 
-/// The length of the well-formed UTF-8 sequence at `text[i]`, or 0 when none starts there.
-std::size_t utf8SequenceAt(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else
-        return 0;
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
-}
-
 /// `text` as glTF needs it, in UTF-8: each byte that starts no well-formed sequence (names from a
 /// file in another encoding) becomes U+FFFD.
 std::string utf8(const std::string& text) {
     std::string out;
     bool replaced = false;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = utf8SequenceAt(text, i);
+        const std::size_t length = utf8SequenceLength(text, i);
         if (length == 0) {
             if (!replaced) out.assign(text, 0, i);
             replaced = true;

@@ -1,5 +1,7 @@
 #include "tools/JsonWriter.h"
 
+#include "platform/host/Utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -11,35 +13,6 @@ namespace {
 // Indentation stops growing here, so a very deep tree costs output linear in its size.
 constexpr std::size_t maxIndentDepth = 64;
 
-/// Length of the valid UTF-8 sequence starting at `i`, or 0 when the bytes there are not one.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length;
-    std::uint32_t code;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else
-        return 0;
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
-        (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
 }  // namespace
 
 std::size_t JsonWriter::formatNumber(float number, char (&buffer)[32]) {
