@@ -1,5 +1,5 @@
 #include "platform/jt/JtFile.h"
-#include "tests/FolderListing.h"
+#include "tests/jt/JtDataFiles.h"
 #include "platform/jt/JtReader.h"
 #include "platform/jt/JtShapeLod.h"
 
@@ -24,10 +24,7 @@ std::vector<std::string> engineParts() {
     return filesIn(engineDir, ".jt");
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::bytesOf;
 
 #define SKIP_WITHOUT_ENGINE() \
     if (engineParts().empty()) GTEST_SKIP() << "the engine's JT files are absent from " << engineDir

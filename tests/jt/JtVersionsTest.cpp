@@ -5,7 +5,7 @@
 #include "platform/jt/JtFile.h"
 #include "platform/jt/JtReader.h"
 #include "platform/jt/JtSceneGraph.h"
-#include "tests/FolderListing.h"
+#include "tests/jt/JtDataFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,8 @@ using namespace jt;
 
 namespace {
 
-const std::string versionsDir = std::string(JT_DATA_DIR) + "/versions";
-
-#define SKIP_WITHOUT_VERSIONS() \
-    if (filesIn(versionsDir, ".jt").empty()) GTEST_SKIP() << "the JT version files are absent from " << versionsDir
-
-std::vector<std::uint8_t> bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test::bytesOf;
+using test::versionsDir;
 
 using Box = std::array<double, 6>;  // min x, y, z, max x, y, z
 
