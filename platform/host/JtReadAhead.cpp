@@ -7,6 +7,8 @@
 
 namespace znHostState {
 
+JtReadAhead::Read::Read() = default;
+
 namespace {
 
 /// What a read file holds while it waits: its arrays, its nodes and its materials.

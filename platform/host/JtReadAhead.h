@@ -28,6 +28,7 @@ class JtReadAhead {
 public:
     /// One file as a worker read it.
     struct Read {
+        Read();                 // out of line: some compilers cannot default-construct it inside the class
         jt::ReadResult result;  ///< its meshes taken into `arrays`
         std::vector<JtMeshArrays> arrays;
         std::uint64_t maxMeshBytes = 0;  ///< the bound on its shapes it was read with
