@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace BuilderTests {
 
@@ -98,5 +99,19 @@ protected:
 
     std::filesystem::path directory;
 };
+
+/// One top-level assembly part per location, each with one representation of `format` naming it.
+inline std::string partsNaming(const std::vector<std::string>& locations, const std::string& format = "WRL") {
+    std::string roots, parts, representations;
+    for (std::size_t i = 0; i < locations.size(); ++i) {
+        const std::string n = std::to_string(i);
+        roots += "#i" + n + " ";
+        parts += "<Instance id=\"i" + n + "\" partRef=\"#p" + n + "\"/><Part id=\"p" + n + "\" name=\"P" + n +
+                 "\" representationRefs=\"#r" + n + "\"/>";
+        representations += "<Representation id=\"r" + n + "\" format=\"" + format + "\" location=\"" + locations[i] +
+                           "\"/>";
+    }
+    return "<InstanceGraph id=\"g\" rootRefs=\"" + roots + "\">" + parts + "</InstanceGraph>" + representations;
+}
 
 }  // namespace BuilderTests

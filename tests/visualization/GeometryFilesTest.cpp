@@ -13,19 +13,6 @@
 namespace BuilderTests {
 namespace {
 
-/// One top-level assembly part per location, each with one "WRL" representation naming it.
-std::string partsNaming(const std::vector<std::string>& locations) {
-    std::string roots, parts, representations;
-    for (std::size_t i = 0; i < locations.size(); ++i) {
-        const std::string n = std::to_string(i);
-        roots += "#i" + n + " ";
-        parts += "<Instance id=\"i" + n + "\" partRef=\"#p" + n + "\"/><Part id=\"p" + n + "\" name=\"P" + n +
-                 "\" representationRefs=\"#r" + n + "\"/>";
-        representations += "<Representation id=\"r" + n + "\" format=\"WRL\" location=\"" + locations[i] + "\"/>";
-    }
-    return "<InstanceGraph id=\"g\" rootRefs=\"" + roots + "\">" + parts + "</InstanceGraph>" + representations;
-}
-
 /// The ExtReference node of the i-th part of partsNaming.
 osg::NodePtr referenceOf(const osg::NodePtr& root, unsigned int i) {
     return at(root, {0, i, 0, 0});

@@ -36,19 +36,6 @@ std::vector<std::uint8_t> jtPart(int offset, const std::string& version = "Versi
     return file.build(segmentId(0));
 }
 
-/// One top-level assembly part per location, each with one "JT" representation naming it.
-std::string partsNaming(const std::vector<std::string>& locations) {
-    std::string roots, parts, representations;
-    for (std::size_t i = 0; i < locations.size(); ++i) {
-        const std::string n = std::to_string(i);
-        roots += "#i" + n + " ";
-        parts += "<Instance id=\"i" + n + "\" partRef=\"#p" + n + "\"/><Part id=\"p" + n + "\" name=\"P" + n +
-                 "\" representationRefs=\"#r" + n + "\"/>";
-        representations += "<Representation id=\"r" + n + "\" format=\"JT\" location=\"" + locations[i] + "\"/>";
-    }
-    return "<InstanceGraph id=\"g\" rootRefs=\"" + roots + "\">" + parts + "</InstanceGraph>" + representations;
-}
-
 /// The subtree one line per node: depth, name, file path of a reference, triangles and the first
 /// position of a geometry.
 void dump(const osg::NodePtr& node, int depth, std::ostringstream& out) {
@@ -110,7 +97,7 @@ protected:
             if (i == 3) locations.insert(locations.end(), {"missing.jt", "cut.jt", "eleven.jt", "text.jt"});
             if (i == 7) locations.insert(locations.end(), {"//server/share/part1.jt", "cut.jt", "part2.jt"});
         }
-        return writeDocument(partsNaming(locations));
+        return writeDocument(partsNaming(locations, "JT"));
     }
 
     Outcome importWith(unsigned threads, const std::string& document, std::uint64_t budget) const {
