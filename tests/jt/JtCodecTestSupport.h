@@ -384,6 +384,29 @@ inline BitWriter arithmeticCode(const std::vector<Entry>& table, const std::vect
     return encoder.finish();
 }
 
+/// A table of one entry per count (entry i standing for i * 3 above the table's min value) and
+/// 3,000 entries drawn from it in proportion to their counts, by a fixed generator.
+struct SkewedDraws {
+    std::vector<Entry> table;
+    std::vector<std::size_t> picks;
+};
+inline SkewedDraws skewedDraws(const std::vector<std::uint32_t>& counts) {
+    SkewedDraws draws;
+    std::uint32_t total = 0;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        draws.table.push_back({std::int32_t(i), counts[i], std::uint32_t(i * 3), 0});
+        total += counts[i];
+    }
+    std::uint32_t state = 12345;
+    for (int n = 0; n < 3000; ++n) {
+        state = state * 1103515245u + 12345u;
+        std::uint32_t pick = (state >> 8) % total, entry = 0, cumulative = 0;
+        while (pick >= cumulative + counts[entry]) cumulative += counts[entry++];
+        draws.picks.push_back(entry);
+    }
+    return draws;
+}
+
 /// A later-generation Arithmetic packet: the code text, the table, then `outOfBand` as it stands
 /// (pass the empty packet for a 9.5 packet of no escapes; nothing for a 10.x one).
 inline Stream laterArithmeticPacket(PacketGeneration generation, const std::vector<Entry>& table, std::int32_t minValue,

@@ -301,25 +301,12 @@ TEST(Int32PacketGenerations, ArithmeticDecodesLongSkewedRuns) {
     for (PacketGeneration g : kLater) {
         for (const auto& counts : countSets) {
             SCOPED_TRACE(nameOf(g));
-            std::vector<Entry> table;
-            std::uint32_t total = 0;
-            for (std::size_t i = 0; i < counts.size(); ++i) {
-                table.push_back({std::int32_t(i), counts[i], std::uint32_t(i * 3), 0});
-                total += counts[i];
-            }
-            std::vector<std::size_t> picks;
+            const test::SkewedDraws draws = test::skewedDraws(counts);
             std::vector<std::int32_t> expected;
-            std::uint32_t state = 12345;
-            for (int n = 0; n < 3000; ++n) {
-                state = state * 1103515245u + 12345u;
-                std::uint32_t pick = (state >> 8) % total, entry = 0, cumulative = 0;
-                while (pick >= cumulative + counts[entry]) cumulative += counts[entry++];
-                picks.push_back(entry);
-                expected.push_back(std::int32_t(entry * 3) - 4);
-            }
+            for (std::size_t entry : draws.picks) expected.push_back(std::int32_t(entry * 3) - 4);
             const Stream oob = g == kSecond ? test::emptyPacket() : Stream();
-            const Stream s = test::laterArithmeticPacket(g, table, -4, test::arithmeticCode(table, picks),
-                                                         std::int32_t(expected.size()), oob);
+            const Stream s = test::laterArithmeticPacket(
+                g, draws.table, -4, test::arithmeticCode(draws.table, draws.picks), std::int32_t(expected.size()), oob);
             EXPECT_EQ(decode(s, g), expected);
         }
     }

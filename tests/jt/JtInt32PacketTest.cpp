@@ -178,23 +178,11 @@ TEST(Int32Packet, ArithmeticDecodesLongSkewedRuns) {
     // Counts that sum to far less than 16 bits and one near it; a zero count in the middle.
     const std::vector<std::vector<std::uint32_t>> countSets = {{5, 3, 0, 1, 7}, {60000, 1, 2, 5000}};
     for (const auto& counts : countSets) {
-        std::vector<Entry> table;
-        std::uint32_t total = 0;
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            table.push_back({std::int32_t(i), counts[i], std::uint32_t(i * 3), 0});
-            total += counts[i];
-        }
-        ArithmeticEncoder encoder;
+        const test::SkewedDraws draws = test::skewedDraws(counts);
         std::vector<std::int32_t> expected;
-        std::uint32_t state = 12345;
-        for (int n = 0; n < 3000; ++n) {
-            state = state * 1103515245u + 12345u;
-            std::uint32_t pick = (state >> 8) % total, entry = 0, cumulative = 0;
-            while (pick >= cumulative + counts[entry]) cumulative += counts[entry++];
-            encoder.encode(cumulative, counts[entry], total);
-            expected.push_back(std::int32_t(entry * 3) - 4);
-        }
-        const Stream s = test::codedPacket(3, {table}, -4, 0, Stream(), encoder.finish(),
+        for (std::size_t entry : draws.picks) expected.push_back(std::int32_t(entry * 3) - 4);
+        const Stream s = test::codedPacket(3, {draws.table}, -4, 0, Stream(),
+                                           test::arithmeticCode(draws.table, draws.picks),
                                            std::int32_t(expected.size()));
         EXPECT_EQ(decode(s), expected);
     }
