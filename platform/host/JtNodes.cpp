@@ -152,14 +152,6 @@ jt::ReadOptions jtReadOptions(std::uint64_t maxBytes) {
     return options;
 }
 
-std::uint64_t jtMeshBytes(const jt::Model& model) {
-    std::uint64_t bytes = 0;
-    for (const jt::Mesh& mesh : model.meshes)
-        bytes += 4 *
-                 std::uint64_t(mesh.positions.size() + mesh.normals.size() + mesh.indices.size() + mesh.lines.size());
-    return bytes;
-}
-
 osg::NodePtr jtReadToNodes(const jt::ReadResult& result, std::vector<JtMeshArrays> arrays, const std::string& path,
                            const std::string& rootName, std::string& why) {
     if (!result.ok) {

@@ -37,9 +37,6 @@ std::vector<JtMeshArrays> takeJtMeshArrays(jt::Model& model);
 /// The options a JT file is read with when its shapes may take at most `maxBytes`.
 jt::ReadOptions jtReadOptions(std::uint64_t maxBytes);
 
-/// The bytes of a read model's meshes as the reader counts them against the options' bound.
-std::uint64_t jtMeshBytes(const jt::Model& model);
-
 /// What a read of `path` gave, as readJtFile answers it: the notes logged and the nodes made with
 /// the arrays taken from its model, or null with `why` set.
 osg::NodePtr jtReadToNodes(const jt::ReadResult& result, std::vector<JtMeshArrays> arrays, const std::string& path,

@@ -91,7 +91,7 @@ bool JtReadAhead::readNext(std::unique_lock<std::mutex>& lock) {
         read.emplace();
         read->maxMeshBytes = maxMeshBytes;
         read->result = jt::readFile(path, jtReadOptions(maxMeshBytes));
-        read->meshBytes = jtMeshBytes(read->result.model);
+        read->meshBytes = read->result.model.meshByteCount();
         read->arrays = takeJtMeshArrays(read->result.model);
     } catch (...) {
         // The loader reads the file again where the import can see what goes wrong.

@@ -18,6 +18,10 @@ struct Mesh {
     std::size_t triangleCount() const { return indices.size() / 3; }
     std::size_t lineCount() const { return lines.size() / 2; }
     bool empty() const { return indices.empty() && lines.empty(); }
+    /// The bytes its arrays hold: what a read counts against its bound on mesh bytes.
+    std::uint64_t byteCount() const {
+        return 4 * std::uint64_t(positions.size() + normals.size() + indices.size() + lines.size());
+    }
 };
 
 /// The colours of a JT material attribute (RGB, 0 to 1), its shininess and transparency.
@@ -50,6 +54,12 @@ struct Model {
     std::vector<Material> materials;
 
     std::size_t triangleCount() const;
+    /// The bytes of all its meshes, each counted once.
+    std::uint64_t meshByteCount() const {
+        std::uint64_t bytes = 0;
+        for (const Mesh& mesh : meshes) bytes += mesh.byteCount();
+        return bytes;
+    }
 };
 
 }  // namespace jt

@@ -62,10 +62,6 @@ struct LoadedFile {
     std::unordered_map<std::int32_t, int> materials;         ///< attribute id -> material
 };
 
-std::uint64_t meshBytesOf(const Mesh& mesh) {
-    return 4 * std::uint64_t(mesh.positions.size() + mesh.normals.size() + mesh.indices.size() + mesh.lines.size());
-}
-
 /// Keeps the vertices that a triangle or a segment uses, in their order.
 void dropUnusedVertices(Mesh& mesh) {
     const std::size_t count = mesh.vertexCount();
@@ -314,7 +310,7 @@ private:
                 return why = "the shapes hold more than " + std::to_string(options.maxTriangles) +
                              " triangles or vertices",
                        false;
-            meshBytes += meshBytesOf(mesh);
+            meshBytes += mesh.byteCount();
             if (meshBytes > options.maxMeshBytes)
                 return why = "the shapes take more than " + std::to_string(options.maxMeshBytes) + " bytes", false;
             if (state.scale != 1.0)
