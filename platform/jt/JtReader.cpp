@@ -60,6 +60,7 @@ struct LoadedFile {
     SceneGraph graph;
     std::map<std::pair<std::uint64_t, double>, int> meshes;  ///< (segment offset, scale) -> mesh
     std::unordered_map<std::int32_t, int> materials;         ///< attribute id -> material
+    std::optional<Kelo::Paths::LocationPolicy> policy;       ///< of its folder, made when a partition asks
 };
 
 /// Keeps the vertices that a triangle or a segment uses, in their order.
@@ -160,8 +161,9 @@ private:
     }
 
     const Kelo::Paths::LocationPolicy& rootPolicy() {
-        if (!policy) policy.emplace(absolutePath(files.front()->folder));
-        return *policy;
+        LoadedFile& root = *files.front();
+        if (!root.policy) root.policy.emplace(absolutePath(root.folder));
+        return *root.policy;
     }
 
     /// The key a file is known by: its identity on disk when that can be told, else its path.
@@ -334,7 +336,8 @@ private:
         // A file that cannot be had leaves its branch out; the rest of the assembly is read. Network
         // paths, URLs and devices are never opened; a file outside the first file's folder is read
         // and named.
-        const Kelo::Paths::LocationClass own = Kelo::Paths::classifyLocation(name, absolutePath(f.folder));
+        if (!f.policy) f.policy.emplace(absolutePath(f.folder));
+        const Kelo::Paths::LocationClass own = f.policy->classify(name);
         if (own.kind == Kelo::Paths::LocationKind::Refused) {
             note("a partition names '" + name + "', which is not read: it is " + own.reason);
             return true;
@@ -398,8 +401,7 @@ private:
     Model& model;
     std::vector<std::string>& notes;
     std::vector<std::unique_ptr<LoadedFile>> files;
-    std::set<std::string> refused;                      ///< files partitions named that could not be read
-    std::optional<Kelo::Paths::LocationPolicy> policy;  ///< of the first file's folder
+    std::set<std::string> refused;  ///< files partitions named that could not be read
     std::map<std::string, LoadedFile*> byPath;
     std::set<std::pair<const LoadedFile*, std::int32_t>> stack;
     std::set<std::string> onPath;
