@@ -87,18 +87,22 @@ void dropUnusedVertices(Mesh& mesh) {
     for (std::uint32_t& i : mesh.lines) i = renumbered[i];
 }
 
+/// A path from the root ("/", "\\") or a drive ("C:").
+bool isAbsolute(const std::string& path) {
+    return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+}
+
 /// A partition's file name as a path: separators made "/", joined to `folder` unless absolute.
 std::string partitionPath(const std::string& folder, const std::string& name) {
     std::string path = name;
     for (char& c : path)
         if (c == '\\') c = '/';
-    const bool absolute = path[0] == '/' || (path.size() > 1 && path[1] == ':');
-    return absolute ? path : folder + path;
+    return isAbsolute(path) ? path : folder + path;
 }
 
 /// `path` made absolute against the working folder, for the location policy.
 std::string absolutePath(const std::string& path) {
-    if (!path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'))) return path;
+    if (isAbsolute(path)) return path;
     char working[PATH_MAX];
     return ::getcwd(working, sizeof working) ? std::string(working) + "/" + path : path;
 }
