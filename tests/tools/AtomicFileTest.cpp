@@ -80,9 +80,10 @@ osg::NodePtr triangleScene() {
     return sceneOf({makeGeometry({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {0, 1, 2}, {0, 1})});
 }
 
-/// An empty folder of the test's own.
+/// An empty folder of the running test's own (the tests run in parallel processes).
 std::string freshFolder(const std::string& name) {
-    const std::string folder = std::string(PLMXML_ACTUAL_DIR) + "/whole-files/" + name;
+    const std::string folder = std::string(PLMXML_ACTUAL_DIR) + "/whole-files/" +
+                               testing::UnitTest::GetInstance()->current_test_info()->name() + "/" + name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
