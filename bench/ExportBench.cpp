@@ -6,7 +6,7 @@
 
 #include "platform/osg/Node.h"
 #include "tools/EntryListing.h"
-#include "tools/GltfExport.h"
+#include "tools/view/GltfExport.h"
 
 #include <QCoreApplication>
 #include <algorithm>

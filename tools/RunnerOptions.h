@@ -1,5 +1,5 @@
 #pragma once
-#include "tools/ViewSide.h"
+#include "tools/view/ViewSide.h"
 
 #include <optional>
 #include <string>

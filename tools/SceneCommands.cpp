@@ -1,10 +1,10 @@
 #include "tools/SceneCommands.h"
 
-#include "tools/DrawList.h"
+#include "tools/view/DrawList.h"
 #include "tools/EntryListing.h"
-#include "tools/GltfExport.h"
+#include "tools/view/GltfExport.h"
 #include "tools/HostSession.h"
-#include "tools/Picture.h"
+#include "tools/view/Picture.h"
 
 #include <iostream>
 

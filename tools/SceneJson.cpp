@@ -5,7 +5,7 @@
 #include "platform/osg/Geometry.h"
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/Transform.h"
-#include "tools/ContainerCast.h"
+#include "tools/view/ContainerCast.h"
 #include "tools/NodeWalk.h"
 
 #include <cstddef>

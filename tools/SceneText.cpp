@@ -6,7 +6,7 @@
 #include "platform/osg/MaterialGroup.h"
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/Transform.h"
-#include "tools/ContainerCast.h"
+#include "tools/view/ContainerCast.h"
 #include "tools/NodeWalk.h"
 #include "tools/JsonWriter.h"
 

@@ -3,7 +3,7 @@
 #include "platform/host/HostState.h"
 #include "platform/host/JtNodes.h"
 #include "platform/host/JtReadAhead.h"
-#include "platform/host/VrmlReader.h"
+#include "platform/vrml/VrmlReader.h"
 #include "platform/host/znFile.h"
 #include "platform/host/znFileIO.h"
 #include "platform/host/znImportOptions.h"

@@ -6,9 +6,9 @@
 #include "HandMadeScene.h"
 #include "RunnerProcess.h"
 
-#include "tools/AtomicFile.h"
-#include "tools/GltfExport.h"
-#include "tools/Picture.h"
+#include "tools/view/AtomicFile.h"
+#include "tools/view/GltfExport.h"
+#include "tools/view/Picture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/osg/Geometry.h"
 #include "platform/osg/Transform.h"
 #include "tools/EntryListing.h"
-#include "tools/GltfExport.h"
+#include "tools/view/GltfExport.h"
 
 #include <gtest/gtest.h>
 #include <tiny_gltf.h>

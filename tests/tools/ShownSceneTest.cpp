@@ -4,10 +4,10 @@
 #include "HandMadeScene.h"
 
 #include "platform/osg/Geometry.h"
-#include "tools/DrawList.h"
+#include "tools/view/DrawList.h"
 #include "tools/EntryListing.h"
-#include "tools/GltfExport.h"
-#include "tools/Picture.h"
+#include "tools/view/GltfExport.h"
+#include "tools/view/Picture.h"
 
 #include <QColor>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tools/VisibleScene.h"
+#include "tools/view/VisibleScene.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "tools/Camera.h"
-#include "tools/DrawList.h"
+#include "tools/view/Camera.h"
+#include "tools/view/DrawList.h"
 
 namespace PlmxmlHost {
 

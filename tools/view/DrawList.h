@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/osg/Geometry.h"
 #include "platform/osg/Matrix.h"
-#include "tools/Camera.h"
+#include "tools/view/Camera.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,9 +1,9 @@
-#include "tools/GltfExport.h"
+#include "tools/view/GltfExport.h"
 
 #include "platform/host/Utf8.h"
 #include "platform/osg/Material.h"
-#include "tools/AtomicFile.h"
-#include "tools/VisibleScene.h"
+#include "tools/view/AtomicFile.h"
+#include "tools/view/VisibleScene.h"
 
 #include <tiny_gltf.h>
 

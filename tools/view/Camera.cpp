@@ -1,4 +1,4 @@
-#include "tools/Camera.h"
+#include "tools/view/Camera.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "tools/DrawList.h"
+#include "tools/view/DrawList.h"
 
-#include "tools/VisibleScene.h"
+#include "tools/view/VisibleScene.h"
 
 #include <map>
 #include <tuple>

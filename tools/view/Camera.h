@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/osg/Matrix.h"
-#include "tools/ViewSide.h"
+#include "tools/view/ViewSide.h"
 
 namespace PlmxmlHost {
 

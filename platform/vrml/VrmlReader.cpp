@@ -1,7 +1,7 @@
-#include "platform/host/VrmlReader.h"
+#include "platform/vrml/VrmlReader.h"
 
-#include "platform/host/CoinMemory.h"
-#include "platform/host/VrmlText.h"
+#include "platform/vrml/CoinMemory.h"
+#include "platform/vrml/VrmlText.h"
 #include "platform/osg/Geometry.h"
 #include "platform/osg/Transform.h"
 

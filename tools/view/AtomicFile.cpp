@@ -1,4 +1,4 @@
-#include "tools/AtomicFile.h"
+#include "tools/view/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
-#include "tools/SceneDrawing.h"
+#include "tools/view/SceneDrawing.h"
 
 #include "platform/osg/Material.h"
-#include "tools/ContainerCast.h"
+#include "tools/view/ContainerCast.h"
 
 #include <GL/gl.h>
 

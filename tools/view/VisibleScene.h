@@ -4,7 +4,7 @@
 #include "platform/osg/Matrix.h"
 #include "platform/osg/Node.h"
 #include "platform/osg/Transform.h"
-#include "tools/ContainerCast.h"
+#include "tools/view/ContainerCast.h"
 
 #include <cstddef>
 #include <utility>

@@ -1,8 +1,8 @@
-#include "tools/Picture.h"
+#include "tools/view/Picture.h"
 
-#include "tools/AtomicFile.h"
-#include "tools/OffscreenContext.h"
-#include "tools/SceneDrawing.h"
+#include "tools/view/AtomicFile.h"
+#include "tools/view/OffscreenContext.h"
+#include "tools/view/SceneDrawing.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "tools/OffscreenContext.h"
+#include "tools/view/OffscreenContext.h"
 
 #define GL_GLEXT_PROTOTYPES 1
 #include <EGL/egl.h>

@@ -1,4 +1,4 @@
-#include "platform/host/VrmlText.h"
+#include "platform/vrml/VrmlText.h"
 
 #include <algorithm>
 #include <map>

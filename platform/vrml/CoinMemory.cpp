@@ -1,4 +1,4 @@
-#include "platform/host/CoinMemory.h"
+#include "platform/vrml/CoinMemory.h"
 
 #include <sys/mman.h>
 
