@@ -106,6 +106,10 @@ LocationPolicy::LocationPolicy(std::string_view folderText) : folder(folderText)
             components.emplace_back(offset + at, component.size());
         }
     });
+    if (rooted && !drive && !components.empty()) {
+        const std::string_view top = std::string_view(folder).substr(components[0].first, components[0].second);
+        folderBelowDevices = top == "dev" || top == "proc" || top == "sys";
+    }
 }
 
 LocationClass LocationPolicy::classify(std::string_view location) const {
@@ -118,6 +122,11 @@ LocationClass LocationPolicy::classify(std::string_view location) const {
     if (isWindowsDeviceName(location)) return {LocationKind::Refused, "a device name"};
 
     const bool absolute = isAbsolute(location);
+    // Most locations go down from the folder and never up: they lie in its tree, where the
+    // folder itself lies. A component that merely holds ".." takes the long way.
+    if (!absolute && !components.empty() && location.find("..") == std::string_view::npos)
+        return folderBelowDevices ? LocationClass{LocationKind::Refused, "a device path"}
+                                  : LocationClass{LocationKind::Inside, insideFolder};
     const char* const outside = absolute ? outsideAbsolute : outsideRelative;
     std::string_view path = location;
     char pathDrive = absolute ? 0 : drive;

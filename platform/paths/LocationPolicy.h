@@ -46,6 +46,7 @@ private:
     std::vector<std::pair<std::size_t, std::size_t>> components;
     char drive = 0;  ///< lower case; 0 for none
     bool rooted = false;
+    bool folderBelowDevices = false;  ///< the folder lies below /dev, /proc or /sys
 };
 
 /// LocationPolicy(folder).classify(location), for a single location.

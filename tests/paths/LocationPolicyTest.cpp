@@ -42,6 +42,7 @@ TEST(LocationPolicy, ClassifiesLocationsRelativeToTheDocumentsFolder) {
         {"COM10.jt", "/cad/car", inside, "a path inside the folder"},
         {"console.jt", "/cad/car", inside, "a path inside the folder"},
         {"developer/x.jt", "/", inside, "a path inside the folder"},
+        {"v1..2/x.jt", "/cad/car", inside, "a path inside the folder"},  // holds "..", not as a component
         // outside it, and read all the same
         {"../wheel.jt", "/cad/car", outside, "a relative path leading out of the folder"},
         {"parts/../../wheel.jt", "/cad/car", outside, "a relative path leading out of the folder"},
@@ -74,6 +75,7 @@ TEST(LocationPolicy, ClassifiesLocationsRelativeToTheDocumentsFolder) {
         {"/cad/../dev/tty", "/cad/car", refused, "a device path"},
         {"../../dev/zero", "/cad/car", refused, "a device path"},
         {"../../../../dev/zero", "/cad/car", refused, "a device path"},
+        {"parts/x.jt", "/dev/shm", refused, "a device path"},  // a folder below /dev
         // Windows device names, with any extension and letter case
         {"NUL", "/cad/car", refused, "a device name"},
         {"con.jt", "/cad/car", refused, "a device name"},
