@@ -10,7 +10,7 @@ class ObjectNumbering {
 public:
     /// The object's number, given now when the object is met for the first time.
     unsigned int number(const void* object) {
-        return numbers.emplace(object, unsigned(numbers.size() + 1)).first->second;
+        return numbers.try_emplace(object, unsigned(numbers.size() + 1)).first->second;  // no node made for a known one
     }
     std::size_t size() const { return numbers.size(); }
 

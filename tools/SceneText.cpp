@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace PlmxmlHost {
 
@@ -89,15 +91,39 @@ void describeCore(std::ostream& out, const osg::NodeCore* core) {
 }  // namespace
 
 void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
-    forEachNode(root, [&](const osg::NodePtr& node, std::size_t) {
+    enum class Kind { Other, MaterialGroup, Geometry, Reference };
+    // A scene holds a handful of core types: each is classified once, not at every node (the
+    // derivation walk per node was most of a large import's summary).
+    std::vector<std::pair<const osg::FieldContainerType*, Kind>> kinds;
+    const auto kindOf = [&kinds](const osg::NodeCore* core) {
+        const osg::FieldContainerType* type = &core->getType();
+        for (const auto& [known, kind] : kinds)
+            if (known == type) return kind;
+        const Kind kind = type->isDerivedFrom(osg::MaterialGroup::getClassType()) ? Kind::MaterialGroup
+                          : type->isDerivedFrom(osg::Geometry::getClassType())    ? Kind::Geometry
+                          : type->isDerivedFrom(osg::ExtReference::getClassType()) ? Kind::Reference
+                                                                                   : Kind::Other;
+        kinds.emplace_back(type, kind);
+        return kind;
+    };
+    osg::visitSubtree(root, [&](const osg::Node& node) {
         ++stats.nodes;
-        const osg::NodeCore* core = node->getCore().get();
-        if (const auto* group = as<osg::MaterialGroup>(core)) {
-            if (group->getMaterial()) stats.materials.number(group->getMaterial().get());
-        } else if (const auto* geometry = as<osg::Geometry>(core)) {
-            if (geometry->getMaterial()) stats.materials.number(geometry->getMaterial().get());
-        } else if (as<osg::ExtReference>(core) && node->getNChildren() > 0) {
-            ++stats.geometryReferences;
+        const osg::NodeCore* core = node.getCore().get();
+        if (!core) return;
+        switch (kindOf(core)) {
+        case Kind::MaterialGroup:
+            if (const auto& material = static_cast<const osg::MaterialGroup*>(core)->getMaterial())
+                stats.materials.number(material.get());
+            break;
+        case Kind::Geometry:
+            if (const auto& material = static_cast<const osg::Geometry*>(core)->getMaterial())
+                stats.materials.number(material.get());
+            break;
+        case Kind::Reference:
+            if (node.getNChildren() > 0) ++stats.geometryReferences;
+            break;
+        case Kind::Other:
+            break;
         }
     });
 }

@@ -11,6 +11,8 @@
 #include "tools/SceneCommands.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <streambuf>
 
 using namespace PlmxmlHost;
@@ -179,6 +182,21 @@ int runCommand(const RunnerOptions& options, std::ostream& out) {
     return 0;
 }
 
+/// The least of Qt a command needs: widgets for the dialog, a platform for pictures (their texts
+/// are drawn with fonts), nothing but the event loop's core for the rest, which saves loading
+/// the platform plug-in, fonts and their libraries on every import.
+std::unique_ptr<QCoreApplication> applicationFor(RunnerOptions::Command command, int& argc, char** argv) {
+    switch (command) {
+    case RunnerOptions::Command::Dialog:
+        return std::make_unique<QApplication>(argc, argv);
+    case RunnerOptions::Command::Render:
+    case RunnerOptions::Command::Export:
+        return std::make_unique<QGuiApplication>(argc, argv);
+    default:
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,7 +215,7 @@ int main(int argc, char** argv) {
     // Qt reads no arguments of ours: a file name such as "-style" stays a file name.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
+    const std::unique_ptr<QCoreApplication> application = applicationFor(options->command, qtArgc, qtArgv);
 
     BlockOutput block;
     std::ostream out(&block);
