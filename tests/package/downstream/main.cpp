@@ -36,11 +36,11 @@ std::vector<std::uint8_t> jtHeader() {
     const char version[] = "Version 8.1 JT";
     std::vector<std::uint8_t> bytes(80, ' ');
     std::memcpy(bytes.data(), version, sizeof version - 1);
-    bytes.push_back(0);                  // byte order
-    appendU32(bytes, 0);                 // reserved
+    bytes.push_back(0);                     // byte order
+    appendU32(bytes, 0);                    // reserved
     appendU32(bytes, 80 + 1 + 4 + 4 + 16);  // the table of contents follows the header
-    bytes.resize(bytes.size() + 16, 0);  // the scene graph segment's id
-    appendU32(bytes, 0);                 // no segments
+    bytes.resize(bytes.size() + 16, 0);     // the scene graph segment's id
+    appendU32(bytes, 0);                    // no segments
     return bytes;
 }
 
