@@ -34,7 +34,7 @@ bool passesLimits(const char* text, unsigned int maxDepth, unsigned int maxAttri
         while (step == CADXmlStream::Step::Element);
         if (step == CADXmlStream::Step::Closed) stream.finish();
     }
-    return stream.passedLimit();
+    return stream.passedLimit() != CADXmlStream::Limit::None;
 }
 
 }  // namespace

@@ -30,26 +30,64 @@ bool isPlainTransform(const osg::NodePtr& node) {
     return node->getCore() && &node->getCore()->getType() == &osg::Transform::getClassType();
 }
 
+/// A file of the given bytes in the test's temporary folder, removed at the end.
+class ScratchFile {
+public:
+    ScratchFile(const std::string& name, const std::string& bytes) : path(testing::TempDir() + name) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~ScratchFile() { std::filesystem::remove(path); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string path;
+};
+
+std::string repeated(const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
 }  // namespace
 
-TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndGivesNoNode) {
+// The texts of the two log lines, one case per way a document fails to load.
+TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndWhyAndGivesNoNode) {
+    const ScratchFile empty("import_file_empty.plmxml", "");
+    const ScratchFile truncated("import_file_truncated.plmxml", "<PLMXML>\n  <ProductDef id=\"pd\">\n    <Part");
+    const ScratchFile unclosed("import_file_unclosed.plmxml", "<PLMXML>\n<ProductDef>\n</PLMXML>\n");
+    const ScratchFile deep("import_file_deep.plmxml", "<PLMXML>" + repeated("<a>", 1000) + repeated("</a>", 1000) +
+                                                          "</PLMXML>");
+    std::string attributes;
+    for (int i = 0; i <= 1000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    const ScratchFile wide("import_file_wide.plmxml", "<PLMXML><ProductDef" + attributes + "/></PLMXML>");
+    const std::string folder = testing::TempDir() + "import_file_folder.plmxml";
+    std::filesystem::create_directory(folder);
     struct Case {
-        const char* what;
         std::string path;
+        std::string why;
     };
     const Case cases[] = {
-        {"empty path", ""},
-        {"missing file", dataPath("missing.plmxml")},
-        {"root element is not PLMXML", dataPath("not-plmxml.plmxml")},
-        {"a geometry file", dataPath("box.wrl")},
+        {"", "no such file"},
+        {dataPath("missing.plmxml"), "no such file"},
+        {folder, "a directory"},
+        {"/dev/null", "not a regular file"},
+        {empty.path, "an empty file"},
+        {dataPath("not-plmxml.plmxml"), "XML whose root is 'Assembly', not PLMXML"},
+        {dataPath("box.wrl"), "not XML: Error document empty."},
+        {truncated.path, "not XML: Failed to read Element name (line 3, column 6)"},
+        {unclosed.path, "not XML: Error reading end tag. (line 3, column 1)"},
+        {deep.path, "PLM XML that the import refused: elements nested deeper than 1000 levels"},
+        {wide.path, "PLM XML that the import refused: an element with more than 1000 attributes"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.path);
         znHost::resetRecords();
         EXPECT_FALSE(module.importFile(c.path.c_str()));
-        EXPECT_EQ(znLog::lines(), std::vector<std::string>{"Couldn't open '" + c.path + "'!"});
+        EXPECT_EQ(znLog::lines(),
+                  (std::vector<std::string>{"Couldn't open '" + c.path + "'!", "'" + c.path + "': " + c.why}));
         EXPECT_EQ(znImportOptions::liveCount(), 0);
     }
+    std::filesystem::remove(folder);
 }
 
 TEST_F(ImportFileTest, NullPathGivesNoNodeAndLogsNothing) {
