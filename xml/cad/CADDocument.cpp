@@ -258,8 +258,12 @@ void CADDocument::load(const std::string& fileName) {
     } catch (const CADLoadError&) {
         rollBack(before);
         throw;
+    } catch (const std::bad_alloc&) {
+        rollBack(before);
+        throw CADLoadError(CADLoadError::Kind::OutOfMemory);
     } catch (const std::exception&) {
-        // Memory that ran out, or a text the stream refused: undo what this load added, and say why.
+        // A text the stream refused: undo what this load added, and say why. Anything else that
+        // stops the reading (a length past what a string holds) is memory that ran out.
         rollBack(before);
         if (!stream || !stream->hasFailed()) throw CADLoadError(CADLoadError::Kind::OutOfMemory);
         throw refusedText(*stream);
