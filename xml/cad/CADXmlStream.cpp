@@ -6,6 +6,7 @@
 #include <tinyxml.h>
 
 #include <exception>
+#include <new>
 
 namespace Kelo {
 namespace XML {
@@ -306,7 +307,11 @@ CADXmlStream::Fault CADXmlStream::findFault() const {
         if (whole.passed != Limit::None) return fault;
     }
     TiXmlDocument parsed;
-    parsed.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    try {
+        parsed.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    } catch (const std::bad_alloc&) {
+        return fault;  // the tree up to the fault does not fit: the fault stays unplaced
+    }
     if (!parsed.Error()) return fault;
     fault.description = parsed.ErrorDesc();
     fault.line = parsed.ErrorRow();
