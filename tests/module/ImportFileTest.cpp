@@ -60,6 +60,13 @@ TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndWhyAndGivesNoNode) {
     std::string attributes;
     for (int i = 0; i <= 1000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
     const ScratchFile wide("import_file_wide.plmxml", "<PLMXML><ProductDef" + attributes + "/></PLMXML>");
+    const ScratchFile prolog("import_file_prolog.plmxml", "<?xml version=\"1.0\"?>\n<!-- nothing else -->\n");
+    const ScratchFile utf16("import_file_utf16.plmxml", std::string("\xFF\xFE<\0\x00\xD8", 6));
+    // Every id-less occurrence copies the long id of its product definition.
+    const std::string ids = "<PLMXML><ProductDef id=\"" + std::string(65536, 'x') + "\">" +
+                            repeated("<Occurrence/>", 2000) + "</ProductDef></PLMXML>";
+    const ScratchFile longIds("import_file_ids.plmxml", ids);
+    const std::string idBound = std::to_string((1u << 20) + 16 * ids.size());
     const std::string folder = testing::TempDir() + "import_file_folder.plmxml";
     std::filesystem::create_directory(folder);
     struct Case {
@@ -73,11 +80,15 @@ TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndWhyAndGivesNoNode) {
         {"/dev/null", "not a regular file"},
         {empty.path, "an empty file"},
         {dataPath("not-plmxml.plmxml"), "XML whose root is 'Assembly', not PLMXML"},
+        {prolog.path, "XML without a root element"},
+        {utf16.path, "not XML: its UTF-16LE text holds a unit that is no character"},
         {dataPath("box.wrl"), "not XML: Error document empty."},
         {truncated.path, "not XML: Failed to read Element name (line 3, column 6)"},
         {unclosed.path, "not XML: Error reading end tag. (line 3, column 1)"},
         {deep.path, "PLM XML that the import refused: elements nested deeper than 1000 levels"},
         {wide.path, "PLM XML that the import refused: an element with more than 1000 attributes"},
+        {longIds.path,
+         "PLM XML that the import refused: the ids made for its elements without one would pass " + idBound + " bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
