@@ -91,9 +91,10 @@ TEST(BadInput, TextsThatAreNotPLMXMLDocumentsFailWithTheParsersPlace) {
         int column;
     };
     const Case cases[] = {
-        // nothing the parser could read
+        // nothing the parser could read (placed where the text that is no markup begins)
         {" \n\t", Kind::NotWellFormed, 0, 0},
-        {"plain text", Kind::NotWellFormed, 0, 0},
+        {"plain text", Kind::NotWellFormed, 1, 1},
+        {"\n  plain text", Kind::NotWellFormed, 2, 3},
         {"<?xml version=\"1.0\"?>", Kind::NoRootElement, 0, 0},
         {"<!-- only a comment -->", Kind::NoRootElement, 0, 0},
         {"<!-- a comment that never ends <PLMXML/>", Kind::NoRootElement, 0, 0},

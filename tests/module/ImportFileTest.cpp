@@ -82,7 +82,7 @@ TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndWhyAndGivesNoNode) {
         {dataPath("not-plmxml.plmxml"), "XML whose root is 'Assembly', not PLMXML"},
         {prolog.path, "XML without a root element"},
         {utf16.path, "not XML: its UTF-16LE text holds a unit that is no character"},
-        {dataPath("box.wrl"), "not XML: Error document empty."},
+        {dataPath("box.wrl"), "not XML: Error document empty. (line 1, column 1)"},
         {truncated.path, "not XML: Failed to read Element name (line 3, column 6)"},
         {unclosed.path, "not XML: Error reading end tag. (line 3, column 1)"},
         {deep.path, "PLM XML that the import refused: elements nested deeper than 1000 levels"},

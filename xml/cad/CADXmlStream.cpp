@@ -5,6 +5,7 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -317,18 +318,25 @@ CADXmlStream::Fault CADXmlStream::findFault() const {
     fault.line = parsed.ErrorRow();
     fault.column = parsed.ErrorCol();
     // The parser gives no place for a fault it meets at the end of the text (an element, a
-    // comment or a value that never ends), only for the text it found empty.
-    if (fault.line == 0 && parsed.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) placeAtEnd(fault);
+    // comment or a value that never ends), nor for a text that holds no markup it reads: that
+    // one is placed where the text that is no markup begins, when there is any.
+    if (fault.line == 0) {
+        if (parsed.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+            place(fault, text + std::strlen(text));
+        } else if (const char* start = Document::skip(text, asEncoding(encoding))) {
+            if (*start) place(fault, start);
+        }
+    }
     return fault;
 }
 
 // Counted as the parser counts: lines from each line feed, a tab to the next column of four,
 // in UTF-8 a character (a lead byte and what it claims) one column and a byte order mark none.
-void CADXmlStream::placeAtEnd(Fault& fault) const {
+void CADXmlStream::place(Fault& fault, const char* where) const {
     const bool utf8 = encoding == TIXML_ENCODING_UTF8;
     int line = 0;
     int column = 0;
-    for (const char* p = text; *p;) {
+    for (const char* p = text; p < where && *p;) {
         const auto byte = static_cast<unsigned char>(*p);
         if (byte == '\n') {
             ++line;

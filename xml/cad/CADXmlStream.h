@@ -75,7 +75,8 @@ public:
 
     /// Where the parser finds the fault of a text the stream refused (not for a bound): its
     /// description and line and column from 1, as its own reading of the whole text gives
-    /// them (line and column 0 when that reading would pass the bounds, or finds no fault).
+    /// them, or where the text ends for a fault the parser meets there (line and column 0 when
+    /// that reading would pass the bounds, or finds no fault).
     struct Fault {
         std::string description;
         int line = 0;
@@ -99,8 +100,8 @@ private:
     bool fitsLimits(const char* element);
     bool parseElement(std::unique_ptr<TiXmlNode>& node);
     Step fail();
-    /// Puts the fault where the text ends.
-    void placeAtEnd(Fault& fault) const;
+    /// Puts the fault at `where` in the text.
+    void place(Fault& fault, const char* where) const;
     /// The name without the element prefix, when it begins with it.
     std::string unprefixed(const std::string& name) const;
     void removePrefixes(TiXmlElement* subtree) const;
