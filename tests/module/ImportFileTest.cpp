@@ -60,6 +60,7 @@ TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndWhyAndGivesNoNode) {
     std::string attributes;
     for (int i = 0; i <= 1000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
     const ScratchFile wide("import_file_wide.plmxml", "<PLMXML><ProductDef" + attributes + "/></PLMXML>");
+    const ScratchFile longRoot("import_file_long_root.plmxml", "<" + std::string(100, 'r') + "/>");
     const ScratchFile prolog("import_file_prolog.plmxml", "<?xml version=\"1.0\"?>\n<!-- nothing else -->\n");
     const ScratchFile utf16("import_file_utf16.plmxml", std::string("\xFF\xFE<\0\x00\xD8", 6));
     // Every id-less occurrence copies the long id of its product definition.
@@ -80,6 +81,7 @@ TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndWhyAndGivesNoNode) {
         {"/dev/null", "not a regular file"},
         {empty.path, "an empty file"},
         {dataPath("not-plmxml.plmxml"), "XML whose root is 'Assembly', not PLMXML"},
+        {longRoot.path, "XML whose root is '" + std::string(80, 'r') + "...', not PLMXML"},  // a line's worth
         {prolog.path, "XML without a root element"},
         {utf16.path, "not XML: its UTF-16LE text holds a unit that is no character"},
         {dataPath("box.wrl"), "not XML: Error document empty. (line 1, column 1)"},
