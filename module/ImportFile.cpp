@@ -6,6 +6,7 @@
 #include "visualization/PLMXMLProductStructure.h"
 
 using Kelo::Visualization::PLMXMLProductStructure;
+using Kelo::XML::CAD::describeLoadError;
 
 osg::NodePtr znPLMXMLModule::importFile(const char* path) {
     if (!path) return osg::NullFC;
@@ -18,6 +19,7 @@ osg::NodePtr znPLMXMLModule::importFile(const char* path) {
 
     if (!structure.load(path)) {
         znLog::error("Couldn't open '%s'!", path);
+        znLog::error("'%s': %s", path, describeLoadError(structure.getLoadError()).c_str());
         return osg::NullFC;
     }
     osg::NodePtr root = structure.build();

@@ -35,7 +35,8 @@ public:
 
     /// Reads one PLM XML file (UTF-8 path) into a detached subtree with its geometry loaded, its
     /// transforms converted to the host's kind and the path as its file info. Null when the file
-    /// cannot be read ("Couldn't open '<path>'!" in the host log) or `path` is null.
+    /// cannot be read ("Couldn't open '<path>'!" in the host log, then "'<path>': " and why) or
+    /// `path` is null.
     osg::NodePtr importFile(const char* path);
     /// Hands every node below `node`, itself first, depth first, to the host's transform
     /// conversion; walks without recursion, so a deep tree cannot exhaust the stack.

@@ -118,6 +118,7 @@ osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path
     }
     if (!structure.load(path)) {
         znLog::error("Couldn't open '%s'!", path.c_str());
+        znLog::error("'%s': %s", path.c_str(), Kelo::XML::CAD::describeLoadError(structure.getLoadError()).c_str());
         return osg::NodePtr();
     }
     osg::NodePtr root = structure.build();

@@ -9,12 +9,15 @@
 #include "platform/host/znMessage.h"
 #include "platform/host/znModuleBase.h"
 #include "platform/osg/SceneFileHandler.h"
+#include "xml/cad/CADDocument.h"
 
 #include <QMetaObject>
 #include <QString>
 #include <cstring>
 #include <typeinfo>
 #include <unordered_set>
+
+#include <sys/stat.h>
 
 namespace PlmxmlHost {
 
@@ -49,15 +52,28 @@ QObject* findModule(const char* className) {
     return nullptr;
 }
 
+std::string whatFileIs(const std::string& path) {
+    if (!znFile::hasExtension(path, "plmxml") && !znFile::hasExtension(path, "xml")) {
+        // Not read: such a file may be large, and no module reads it as a document.
+        struct stat status;
+        if (::stat(path.c_str(), &status) != 0) return "no such file";
+        if (S_ISDIR(status.st_mode)) return "a directory";
+        return "not named .plmxml or .xml";
+    }
+    Kelo::XML::CAD::CADDocument document;
+    try {
+        document.load(path);
+    } catch (const Kelo::XML::CAD::CADLoadError& error) {
+        return describeLoadError(error);
+    }
+    return std::string();
+}
+
 std::string whyNotImported(const std::string& path, std::size_t logStart) {
-    if (!znFile::exists(path, true, true)) return "no such file";
-    if (!znFile::hasExtension(path, "plmxml") && !znFile::hasExtension(path, "xml")) return "not named .plmxml or .xml";
-    const auto& lines = znLog::lines();
-    if (lines.size() <= logStart) return "no module imported it";
-    const std::string notOpened = "Couldn't open '" + path + "'!";
-    for (std::size_t i = logStart; i < lines.size(); ++i)
-        if (lines[i] == notOpened) return "not a PLM XML file";
-    return "the import failed (the host log says why)";
+    const std::string what = whatFileIs(path);
+    if (!what.empty()) return what;
+    if (znLog::lines().size() <= logStart) return "PLM XML, but no module imported it";
+    return "PLM XML that the import refused (the host log says why)";
 }
 
 std::size_t missingGeometryFiles(const osg::NodePtr& root) {

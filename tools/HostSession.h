@@ -23,9 +23,15 @@ osg::NodePtr requestImport(const std::string& path);
 /// from another library has a meta-object of its own); null when none does.
 QObject* findModule(const char* className);
 
-/// Why the import of `path` gave no node, in a few words: "no such file", "not named .plmxml
-/// or .xml", "not a PLM XML file" (the plug-in logged that it could not open it since the host
-/// log held `logStart` lines), or what else the log or the missing answer says.
+/// What the file is when it is no PLM XML document to import, in a few words that begin with
+/// it: "no such file", "a directory", "not named .plmxml or .xml", or what the document's load
+/// says ("an empty file", "not XML: ...", "XML whose root is 'X', not PLMXML", "PLM XML that the
+/// import refused: ..."); empty for a document that loads.
+std::string whatFileIs(const std::string& path);
+
+/// Why the import of `path` gave no node, in a few words: what the file is (whatFileIs), else
+/// for a document that loads whether the host log holds more than `logStart` lines (the
+/// import refused it and the log says why) or not (no module imported it).
 std::string whyNotImported(const std::string& path, std::size_t logStart);
 
 /// The geometry files that the subtree names but holds no geometry of because they do not

@@ -63,7 +63,11 @@ bool PLMXMLProductStructure::load(const std::string& path) {
     loader.reset();
     try {
         document.load(path);
+    } catch (const XML::CAD::CADLoadError& error) {
+        loadError = error;
+        return false;
     } catch (const std::exception&) {
+        loadError = XML::CAD::CADLoadError(XML::CAD::CADLoadError::Kind::OutOfMemory);
         return false;
     }
     return true;

@@ -58,8 +58,11 @@ public:
     /// Creates the root node and the root entry for the first product definition and walks every
     /// instance graph below it. Runs once, after a successful load.
     osg::NodePtr build() override;
-    /// Stores the path and reads the document; false when the document could not be read.
+    /// Stores the path and reads the document; false when the document could not be read, and
+    /// getLoadError() then says why.
     bool load(const std::string& path) override;
+    /// Why the last load answered false.
+    const XML::CAD::CADLoadError& getLoadError() const { return loadError; }
     /// Loads the file of an entry marked GeometryNotLoaded (or copies an earlier load of it) and
     /// inserts it as the entry node's first child; an entry with nothing to load becomes Loaded.
     void loadEntryGeometry(StructureEntry* entry) override;
@@ -175,6 +178,7 @@ private:
     bool withinGeometryBudget(std::uint64_t bytes, const std::string& path);
 
     XML::CAD::CADDocument document;
+    XML::CAD::CADLoadError loadError{XML::CAD::CADLoadError::Kind::OutOfMemory};
     /// What the walk keeps while build() runs; null at any other time.
     PLMXMLWalk* walk = nullptr;
     /// Transform core per transform reference text ("#" included), shared by every instance node

@@ -58,7 +58,8 @@ TEST(AllocationFailure, EveryFailedAllocationDuringLoadIsALoadFailure) {
         try {
             document.load(later);
             loaded = true;
-        } catch (const std::exception&) {
+        } catch (const CADLoadError& error) {
+            EXPECT_EQ(error.kind, CADLoadError::Kind::OutOfMemory);
             ++failures;
         }
         FailingAllocator::arm(0);

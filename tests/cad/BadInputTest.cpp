@@ -5,26 +5,18 @@
 #include "xml/cad/CADProductDef.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <sys/stat.h>
 #include <vector>
 
 using namespace Kelo::XML::CAD;
 using CADTest::fixture;
+using CADTest::loadError;
 using CADTest::loadFails;
 using CADTest::readFixture;
 
 namespace {
-
-bool fileLoadFails(const std::string& path) {
-    CADDocument document;
-    try {
-        document.load(path);
-    } catch (const std::exception&) {
-        return document.getNumProductDefs() == 0;
-    }
-    return false;
-}
 
 // A load that must not crash: it fails cleanly, or gives a model whose lookups work.
 void expectFailureOrModel(const std::string& bytes) {
@@ -48,47 +40,111 @@ void expectFailureOrModel(const std::string& bytes) {
 
 }  // namespace
 
-TEST(BadInput, FilesThatAreNotReadableDocumentsFail) {
+TEST(BadInput, FilesThatAreNotReadableDocumentsFailSayingWhatTheyAre) {
+    using Kind = CADLoadError::Kind;
     const std::string directory = testing::TempDir();
-    EXPECT_TRUE(fileLoadFails(directory));
-    EXPECT_TRUE(fileLoadFails(directory + "no-such-file.plmxml"));
-    EXPECT_TRUE(fileLoadFails(""));
-    EXPECT_TRUE(fileLoadFails("/dev/null"));
-    EXPECT_TRUE(fileLoadFails("/dev/zero"));  // a device that never ends
-    // A regular file whose stated size (0) is less than what it holds: read past that size.
-    if (::access("/proc/self/status", R_OK) == 0) {
-        EXPECT_TRUE(fileLoadFails("/proc/self/status"));
-    }
-
+    CADTest::TempFile file("<PLMXML/>");
     // A pipe without a writer: refused at once instead of waiting for one.
     const std::string pipe = directory + "cad_test_pipe_" + std::to_string(::getpid());
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_TRUE(fileLoadFails(pipe));
+    struct Case {
+        std::string path;
+        Kind kind;
+    };
+    std::vector<Case> cases = {
+        {directory, Kind::Directory},
+        {directory + "no-such-file.plmxml", Kind::NotFound},
+        {"", Kind::NotFound},
+        {file.path + "/inside.plmxml", Kind::NotFound},  // a path through a file
+        {"/dev/null", Kind::NotRegularFile},
+        {"/dev/zero", Kind::NotRegularFile},  // a device that never ends
+        {pipe, Kind::NotRegularFile},
+        {std::string(PLMXML_BAD_INPUT) + "/empty.plmxml", Kind::Empty},
+    };
+    // A regular file whose stated size (0) is less than what it holds: read past that size.
+    if (::access("/proc/self/status", R_OK) == 0) cases.push_back({"/proc/self/status", Kind::NotWellFormed});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto error = CADTest::fileLoadError(c.path);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, c.kind);
+    }
     std::remove(pipe.c_str());
 }
 
-TEST(BadInput, TextsThatAreNotPLMXMLDocumentsFail) {
-    const char* texts[] = {
-        "",
-        " \n\t",
-        "<PLMXML>",
-        "<PLMXML><ProductDef></PLMXML>",
-        "<PLMXML><ProductDef id=\"a\" id=\"b\"/></PLMXML>",
-        "<PLMXML><ProductDef id=\"a/></PLMXML>",
-        "<PLMXML><!-- open comment </PLMXML>",
-        "<PLMXML><![CDATA[ open </PLMXML>",
-        "plain text",
-        "<?xml version=\"1.0\"?>",
-        "<!-- only a comment -->",
+TEST(BadInput, FileThatCannotBeOpenedCarriesTheSystemsReason) {
+    CADTest::TempFile file("<PLMXML/>");
+    ASSERT_EQ(::chmod(file.path.c_str(), 0), 0);
+    if (::access(file.path.c_str(), R_OK) == 0) GTEST_SKIP() << "this user reads any file";
+    const auto error = CADTest::fileLoadError(file.path);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, CADLoadError::Kind::Unreadable);
+    EXPECT_EQ(error->systemError, EACCES);
+}
+
+TEST(BadInput, TextsThatAreNotPLMXMLDocumentsFailWithTheParsersPlace) {
+    using Kind = CADLoadError::Kind;
+    struct Case {
+        const char* text;
+        Kind kind;
+        int line;  // and column, where the parser (or the end of the text) places the fault
+        int column;
     };
-    for (const char* text : texts) EXPECT_TRUE(loadFails(text)) << text;
+    const Case cases[] = {
+        // nothing the parser could read (placed where the text that is no markup begins)
+        {" \n\t", Kind::NotWellFormed, 0, 0},
+        {"plain text", Kind::NotWellFormed, 1, 1},
+        {"\n  plain text", Kind::NotWellFormed, 2, 3},
+        {"<?xml version=\"1.0\"?>", Kind::NoRootElement, 0, 0},
+        {"<!-- only a comment -->", Kind::NoRootElement, 0, 0},
+        {"<!-- a comment that never ends <PLMXML/>", Kind::NoRootElement, 0, 0},
+        // faults the parser places
+        {"<PLMXML><ProductDef></PLMXML>", Kind::NotWellFormed, 1, 21},
+        {"<PLMXML><ProductDef id=\"a\" id=\"b\"/></PLMXML>", Kind::NotWellFormed, 1, 28},
+        {"<PLMXML>\n  <ProductDef>\n    <Part id=\"a/></ProductDef></PLMXML>", Kind::NotWellFormed, 3, 11},
+        {"<PLMXML>\r\n<ProductDef>\r\n<Part/><Part id=\"p\" \"/>", Kind::NotWellFormed, 3, 21},
+        {"<PLMXML>\n<ProductDef id=\"a\">\n  <Part", Kind::NotWellFormed, 3, 4},
+        // faults at the end of the text: an element, a comment, a CDATA section that never ends
+        {"<PLMXML>", Kind::NotWellFormed, 1, 9},
+        {"<PLMXML><!-- open comment </PLMXML>", Kind::NotWellFormed, 1, 36},
+        {"<PLMXML><![CDATA[ open </PLMXML>", Kind::NotWellFormed, 1, 33},
+        // well-formed, another root
+        {"<Assembly/>", Kind::OtherRoot, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto error = loadError(c.text);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, c.kind);
+        EXPECT_EQ(error->line, c.line);
+        EXPECT_EQ(error->column, c.column);
+        if (c.kind == Kind::NotWellFormed) {
+            EXPECT_FALSE(error->description.empty());
+        }
+    }
+}
+
+// The parser places no fault that it meets at the end of the text; the load places it there as
+// the parser counts lines and columns (tabs, characters of several bytes, a byte order mark).
+TEST(BadInput, FaultAtTheEndIsPlacedAsTheParserPlacesOne) {
+    for (const std::string start : {"", "\xEF\xBB\xBF", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n",
+                                    "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"}) {
+        SCOPED_TRACE(start);
+        const std::string head = start + "<PLMXML>\n\t<ProductDef name=\"\xC3\xA9t\xC3\xA9\">  \t";
+        const auto placed = loadError(head + "</Wrong></PLMXML>");
+        const auto atEnd = loadError(head);
+        ASSERT_TRUE(placed && atEnd);
+        ASSERT_GT(placed->line, 0);
+        EXPECT_EQ(atEnd->line, placed->line);
+        EXPECT_EQ(atEnd->column, placed->column);
+    }
 }
 
 // Every file in the folder of bad input fails to load: adding a file adds a case.
 class BadInputFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(BadInputFile, FailsToLoad) {
-    EXPECT_TRUE(fileLoadFails(std::string(PLMXML_BAD_INPUT) + "/" + GetParam()));
+    EXPECT_TRUE(CADTest::fileLoadError(std::string(PLMXML_BAD_INPUT) + "/" + GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folder, BadInputFile, testing::ValuesIn(filesIn(PLMXML_BAD_INPUT)),
@@ -153,7 +209,11 @@ TEST(BadInput, GeneratedIdsCannotOutgrowTheFile) {
     const std::string longId(64u << 10, 'x');
     std::string children;
     for (int i = 0; i < 2000; ++i) children += "<Occurrence/>";
-    EXPECT_TRUE(loadFails("<PLMXML><ProductDef id=\"" + longId + "\">" + children + "</ProductDef></PLMXML>"));
+    const std::string text = "<PLMXML><ProductDef id=\"" + longId + "\">" + children + "</ProductDef></PLMXML>";
+    const auto error = loadError(text);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, CADLoadError::Kind::GeneratedIdBound);
+    EXPECT_GT(error->bound, 16 * text.size());  // a bound many times the file
 
     // The same long id over a few children is fine.
     auto document = CADTest::load("<PLMXML><ProductDef id=\"" + longId +

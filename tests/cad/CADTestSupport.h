@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -57,6 +58,35 @@ inline bool loadFails(const std::string& bytes) {
         return document.getNumProductDefs() == 0;
     }
     return false;
+}
+
+/// What loading the file answers when it fails (and leaves the document empty); nothing when the
+/// load succeeds or fails in another way, which fails the test.
+inline std::optional<Kelo::XML::CAD::CADLoadError> fileLoadError(const std::string& path) {
+    Kelo::XML::CAD::CADDocument document;
+    try {
+        document.load(path);
+    } catch (const Kelo::XML::CAD::CADLoadError& error) {
+        EXPECT_EQ(document.getNumProductDefs(), 0u);
+        return error;
+    } catch (const std::exception& other) {
+        ADD_FAILURE() << "not a load error: " << other.what();
+        return std::nullopt;
+    }
+    ADD_FAILURE() << path << " loads";
+    return std::nullopt;
+}
+
+/// The error that loading the bytes answers, as fileLoadError.
+inline std::optional<Kelo::XML::CAD::CADLoadError> loadError(const std::string& bytes) {
+    TempFile file(bytes);
+    return fileLoadError(file.path);
+}
+
+/// The kind of error that loading the bytes answers; OutOfMemory when it answers none.
+inline Kelo::XML::CAD::CADLoadError::Kind loadErrorKind(const std::string& bytes) {
+    const auto error = loadError(bytes);
+    return error ? error->kind : Kelo::XML::CAD::CADLoadError::Kind::OutOfMemory;
 }
 
 inline std::string fixture(const std::string& name) {

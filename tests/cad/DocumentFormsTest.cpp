@@ -100,23 +100,33 @@ TEST(DocumentForms, UnicodeFormsThatAreNotWellFormedAreRefused) {
                                    U"</ProductDef></PLMXML>";
     const std::u32string pastUnicode = U"<PLMXML><ProductDef><Part name=\"" + std::u32string(1, 0x110000) + U"\"/>" +
                                        U"</ProductDef></PLMXML>";
+    using Kind = CADLoadError::Kind;
     struct Case {
         const char* what;
         std::string bytes;
+        Kind kind;
+        const char* encoding;  // named by the error
     };
     const Case cases[] = {
-        {"a high surrogate without its low one", encoded(loneHigh, 2, false)},
-        {"a low surrogate alone", encoded(loneLow, 2, true)},
-        {"a surrogate in UTF-32", encoded(loneLow, 4, false)},
-        {"a value past U+10FFFF", encoded(pastUnicode, 4, true)},
-        {"UTF-16 ending inside a unit", encoded(document, 2, false) + "<"},
-        {"UTF-32 ending inside a unit", encoded(document, 4, true) + std::string("\0\0", 2)},
-        {"UTF-16 without its mark", encoded(document, 2, false, false)},
-        {"a mark alone", encoded(U"", 2, true)},
+        {"a high surrogate without its low one", encoded(loneHigh, 2, false), Kind::InvalidEncoding, "UTF-16LE"},
+        {"a low surrogate alone", encoded(loneLow, 2, true), Kind::InvalidEncoding, "UTF-16BE"},
+        {"a surrogate in UTF-32", encoded(loneLow, 4, false), Kind::InvalidEncoding, "UTF-32LE"},
+        {"a value past U+10FFFF", encoded(pastUnicode, 4, true), Kind::InvalidEncoding, "UTF-32BE"},
+        {"UTF-16 ending inside a unit", encoded(document, 2, false) + "<", Kind::InvalidEncoding, "UTF-16LE"},
+        {"UTF-32 ending inside a unit", encoded(document, 4, true) + std::string("\0\0", 2), Kind::InvalidEncoding,
+         "UTF-32BE"},
+        // the parser's own verdict on the bytes (without a mark the text ends at the NUL after "<")
+        {"UTF-16 without its mark", encoded(document, 2, false, false), Kind::NoRootElement, nullptr},
+        {"a mark alone", encoded(U"", 2, true), Kind::NotWellFormed, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_TRUE(loadFails(c.bytes));
+        const auto error = CADTest::loadError(c.bytes);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, c.kind);
+        if (c.encoding) {
+            EXPECT_EQ(error->description, c.encoding);
+        }
     }
 }
 

@@ -11,7 +11,6 @@
 
 using namespace Kelo::XML::CAD;
 using CADTest::load;
-using CADTest::loadFails;
 using CADTest::loadProductDef;
 using CADTest::startsWith;
 
@@ -27,15 +26,26 @@ TEST(Document, EmptyProductDefLoadsWithEmptyRegistries) {
 }
 
 TEST(Document, RootMustBePLMXMLWithAtMostAPrefix) {
-    const char* documents[] = {
-        "<plmxml><ProductDef/></plmxml>",
-        "<PLMXML2><ProductDef/></PLMXML2>",
-        "<:PLMXML><ProductDef/></:PLMXML>",
-        "<a:b:PLMXML><ProductDef/></a:b:PLMXML>",
-        "<plm:PLMXMLx><ProductDef/></plm:PLMXMLx>",
-        "<?xml version=\"1.0\"?><!-- nothing else -->",
+    struct Case {
+        std::string root;
+        std::string named;  // the root element's name, as the parser reads it
     };
-    for (const char* xml : documents) EXPECT_TRUE(loadFails(xml)) << xml;
+    const Case cases[] = {
+        {"plmxml", "plmxml"},
+        {"PLMXML2", "PLMXML2"},
+        {":PLMXML", "ProductDef"},  // no element to the parser: the next one is the root
+        {"a:b:PLMXML", "a:b:PLMXML"},
+        {"plm:PLMXMLx", "plm:PLMXMLx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        const auto error = CADTest::loadError("<" + c.root + "><ProductDef/></" + c.root + ">");
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, CADLoadError::Kind::OtherRoot);
+        EXPECT_EQ(error->rootName, c.named);
+    }
+    EXPECT_EQ(CADTest::loadErrorKind("<?xml version=\"1.0\"?><!-- nothing else -->"),
+              CADLoadError::Kind::NoRootElement);
 }
 
 TEST(Document, OnlyTheFirstProductDefDirectlyBelowTheRootIsRead) {

@@ -7,7 +7,6 @@
 #include <cstring>
 
 using namespace Kelo::XML::CAD;
-using CADTest::loadFails;
 
 namespace {
 
@@ -34,7 +33,7 @@ bool passesLimits(const char* text, unsigned int maxDepth, unsigned int maxAttri
         while (step == CADXmlStream::Step::Element);
         if (step == CADXmlStream::Step::Closed) stream.finish();
     }
-    return stream.passedLimit();
+    return stream.passedLimit() != CADXmlStream::Limit::None;
 }
 
 }  // namespace
@@ -115,9 +114,14 @@ TEST(ParserLimits, NestingUpToTheBoundLoads) {
 }
 
 TEST(ParserLimits, DeeperNestingFailsBeforeTheParserRecursesIntoIt) {
-    EXPECT_TRUE(loadFails(nestedDocument(CADDocument::maxNestingDepth - 1)));
-    // Far deeper than a thread's stack would take in the parser.
-    EXPECT_TRUE(loadFails("<PLMXML><ProductDef>" + repeat("<Occurrence>", 200000)));
+    // Far deeper than a thread's stack would take in the parser, also where a fault follows.
+    for (const std::string& text : {nestedDocument(CADDocument::maxNestingDepth - 1),
+                                    "<PLMXML><ProductDef>" + repeat("<Occurrence>", 200000)}) {
+        const auto error = CADTest::loadError(text);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind, CADLoadError::Kind::NestingBound);
+        EXPECT_EQ(error->bound, CADDocument::maxNestingDepth);
+    }
 }
 
 TEST(ParserLimits, NestingInsideCommentsAndValuesDoesNotCount) {
@@ -139,5 +143,8 @@ TEST(ParserLimits, AttributeCountIsBounded) {
     const unsigned int bound = CADDocument::maxAttributesPerElement;
     auto document = CADTest::loadProductDef("<Part id=\"p\"" + attributes(bound - 1) + "/>");
     EXPECT_NE(document->findPart("p"), nullptr);
-    EXPECT_TRUE(loadFails("<PLMXML><ProductDef><Part id=\"p\"" + attributes(bound) + "/></ProductDef></PLMXML>"));
+    const auto error = CADTest::loadError("<PLMXML><ProductDef><Part id=\"p\"" + attributes(bound) + "/></ProductDef></PLMXML>");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, CADLoadError::Kind::AttributeBound);
+    EXPECT_EQ(error->bound, bound);
 }

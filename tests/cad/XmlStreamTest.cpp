@@ -80,7 +80,7 @@ bool stream(const std::string& text, Chooser chooser, Streamed& root, unsigned i
         const std::string& buffer;
         const std::string& text;
         ~Verdict() {
-            if (passedLimit) *passedLimit = reader.passedLimit();
+            if (passedLimit) *passedLimit = reader.passedLimit() != CADXmlStream::Limit::None;
             EXPECT_TRUE(buffer == text) << "the stream left the text changed";
         }
     } verdict{reader, passedLimit, buffer, text};

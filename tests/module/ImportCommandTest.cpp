@@ -110,9 +110,9 @@ TEST_F(ImportCommandTest, ImportsChosenFilesUnderTheFirstSelectedNodeAndSkipsOne
     EXPECT_EQ(childNames(selected[0]), (std::vector<std::string>{"simple.plmxml", "plain.plmxml"}));
     EXPECT_EQ(selected[0]->getVolumeInvalidations(), 2u);
     EXPECT_EQ(selected[1]->getNChildren(), 0u);
-    EXPECT_EQ(znLog::lines(),
-              std::vector<std::string>{"Couldn't open '" +
-                                       QDir(dataDirectory).filePath("not-plmxml.plmxml").toStdString() + "'!"});
+    const std::string failed = QDir(dataDirectory).filePath("not-plmxml.plmxml").toStdString();
+    EXPECT_EQ(znLog::lines(), (std::vector<std::string>{"Couldn't open '" + failed + "'!",
+                                                        "'" + failed + "': XML whose root is 'Assembly', not PLMXML"}));
     EXPECT_EQ(znScenegraph::updateCalls(), 1);
     EXPECT_EQ(znOSGWidget::showAllMainsCalls(), 1);
     EXPECT_EQ(sentCount(sceneChanged), 1);

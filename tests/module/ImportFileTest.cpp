@@ -30,26 +30,77 @@ bool isPlainTransform(const osg::NodePtr& node) {
     return node->getCore() && &node->getCore()->getType() == &osg::Transform::getClassType();
 }
 
+/// A file of the given bytes in the test's temporary folder, removed at the end.
+class ScratchFile {
+public:
+    ScratchFile(const std::string& name, const std::string& bytes) : path(testing::TempDir() + name) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~ScratchFile() { std::filesystem::remove(path); }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string path;
+};
+
+std::string repeated(const std::string& piece, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += piece;
+    return text;
+}
+
 }  // namespace
 
-TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndGivesNoNode) {
+// The texts of the two log lines, one case per way a document fails to load.
+TEST_F(ImportFileTest, FileThatCannotBeReadLogsItsPathAndWhyAndGivesNoNode) {
+    const ScratchFile empty("import_file_empty.plmxml", "");
+    const ScratchFile truncated("import_file_truncated.plmxml", "<PLMXML>\n  <ProductDef id=\"pd\">\n    <Part");
+    const ScratchFile unclosed("import_file_unclosed.plmxml", "<PLMXML>\n<ProductDef>\n</PLMXML>\n");
+    const ScratchFile deep("import_file_deep.plmxml", "<PLMXML>" + repeated("<a>", 1000) + repeated("</a>", 1000) +
+                                                          "</PLMXML>");
+    std::string attributes;
+    for (int i = 0; i <= 1000; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+    const ScratchFile wide("import_file_wide.plmxml", "<PLMXML><ProductDef" + attributes + "/></PLMXML>");
+    const ScratchFile longRoot("import_file_long_root.plmxml", "<" + std::string(100, 'r') + "/>");
+    const ScratchFile prolog("import_file_prolog.plmxml", "<?xml version=\"1.0\"?>\n<!-- nothing else -->\n");
+    const ScratchFile utf16("import_file_utf16.plmxml", std::string("\xFF\xFE<\0\x00\xD8", 6));
+    // Every id-less occurrence copies the long id of its product definition.
+    const std::string ids = "<PLMXML><ProductDef id=\"" + std::string(65536, 'x') + "\">" +
+                            repeated("<Occurrence/>", 2000) + "</ProductDef></PLMXML>";
+    const ScratchFile longIds("import_file_ids.plmxml", ids);
+    const std::string idBound = std::to_string((1u << 20) + 16 * ids.size());
+    const std::string folder = testing::TempDir() + "import_file_folder.plmxml";
+    std::filesystem::create_directory(folder);
     struct Case {
-        const char* what;
         std::string path;
+        std::string why;
     };
     const Case cases[] = {
-        {"empty path", ""},
-        {"missing file", dataPath("missing.plmxml")},
-        {"root element is not PLMXML", dataPath("not-plmxml.plmxml")},
-        {"a geometry file", dataPath("box.wrl")},
+        {"", "no such file"},
+        {dataPath("missing.plmxml"), "no such file"},
+        {folder, "a directory"},
+        {"/dev/null", "not a regular file"},
+        {empty.path, "an empty file"},
+        {dataPath("not-plmxml.plmxml"), "XML whose root is 'Assembly', not PLMXML"},
+        {longRoot.path, "XML whose root is '" + std::string(80, 'r') + "...', not PLMXML"},  // a line's worth
+        {prolog.path, "XML without a root element"},
+        {utf16.path, "not XML: its UTF-16LE text holds a unit that is no character"},
+        {dataPath("box.wrl"), "not XML: Error document empty. (line 1, column 1)"},
+        {truncated.path, "not XML: Failed to read Element name (line 3, column 6)"},
+        {unclosed.path, "not XML: Error reading end tag. (line 3, column 1)"},
+        {deep.path, "PLM XML that the import refused: elements nested deeper than 1000 levels"},
+        {wide.path, "PLM XML that the import refused: an element with more than 1000 attributes"},
+        {longIds.path,
+         "PLM XML that the import refused: the ids made for its elements without one would pass " + idBound + " bytes"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(c.path);
         znHost::resetRecords();
         EXPECT_FALSE(module.importFile(c.path.c_str()));
-        EXPECT_EQ(znLog::lines(), std::vector<std::string>{"Couldn't open '" + c.path + "'!"});
+        EXPECT_EQ(znLog::lines(),
+                  (std::vector<std::string>{"Couldn't open '" + c.path + "'!", "'" + c.path + "': " + c.why}));
         EXPECT_EQ(znImportOptions::liveCount(), 0);
     }
+    std::filesystem::remove(folder);
 }
 
 TEST_F(ImportFileTest, NullPathGivesNoNodeAndLogsNothing) {

@@ -81,7 +81,8 @@ TEST_F(ImportMessageTest, RequestsItCannotServeAreIgnored) {
          {},
          std::string("getFromMessage : Attribute 'filename' has wrong type (is:'") + typeid(std::string).name() +
              "' != req:'" + typeid(QString).name() + "')!\n"},
-        {"file that fails to import", [&] { return requestFor(broken); }, {}, {"Couldn't open '" + broken + "'!"}, ""},
+        {"file that fails to import", [&] { return requestFor(broken); }, {}, {"Couldn't open '" + broken + "'!", "'" + broken + "': XML whose root is 'Assembly', not PLMXML"},
+         ""},
         // an error is logged with the file and its text, as the dialog logs it
         {"error raised by the import",
          [] { return requestFor(dataPath("simple.plmxml")); },

@@ -77,22 +77,43 @@ std::string withoutSuppressions(const std::string& err) {
 }
 
 TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {
+    // The runner's line says what the file is, as the plug-in's second log line says it.
     struct Case {
         std::string file;
-        std::string why;  // the runner's own line
+        std::string is;  // what the runner's reason begins with
     };
     std::vector<Case> cases = {{"missing.plmxml", "no such file"}};
-    // Every file of the folder of bad input: adding a file adds a case.
-    for (const std::string& name : filesIn(PLMXML_BAD_INPUT, ".plmxml"))
-        cases.push_back({std::string(PLMXML_BAD_INPUT) + "/" + name, "not a PLM XML file"});
-    ASSERT_GT(cases.size(), 1u) << "no bad input in " << PLMXML_BAD_INPUT;
+    const std::string folder = std::string(PLMXML_ACTUAL_DIR) + "/folder.plmxml";
+    ::mkdir(folder.c_str(), 0755);
+    cases.push_back({folder, "a directory"});
+    // Every file of the folder of bad input: adding a file adds a case, which must say what it is.
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"doctype-internal-subset.plmxml", "XML without a root element"},
+        {"empty.plmxml", "an empty file"},
+        {"malformed.plmxml", "not XML: "},
+        {"not-xml.plmxml", "not XML: "},
+        {"truncated.plmxml", "not XML: "},
+        {"unclosed-comment.plmxml", "XML without a root element"},
+        {"wrong-root.plmxml", "XML whose root is 'plmxml', not PLMXML"},
+    };
+    for (const std::string& name : filesIn(PLMXML_BAD_INPUT, ".plmxml")) {
+        const auto known = std::find_if(bad.begin(), bad.end(), [&](const auto& b) { return b.first == name; });
+        EXPECT_NE(known, bad.end()) << "say what " << name << " is";
+        cases.push_back({std::string(PLMXML_BAD_INPUT) + "/" + name, known == bad.end() ? "" : known->second});
+    }
+    ASSERT_GT(cases.size(), 2u) << "no bad input in " << PLMXML_BAD_INPUT;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const RunnerResult result = runHost(dataDir, "import --json '" + c.file + "'");
         const std::string logLine = "Couldn't open '" + c.file + "'!";
+        const std::string runnerLine = "plmxml-host: cannot import '" + c.file + "': ";
+        const std::string err = withoutSuppressions(result.err);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(withoutSuppressions(result.err),
-                  logLine + "\nplmxml-host: cannot import '" + c.file + "': " + c.why + "\n");
+        ASSERT_EQ(err.rfind(logLine + "\n'" + c.file + "': " + c.is, 0), 0u) << err;
+        // the log's reason and the runner's are the same words
+        const std::size_t reason = logLine.size() + 5 + c.file.size();
+        const std::string why = err.substr(reason, err.find('\n', reason) - reason);
+        EXPECT_EQ(err, logLine + "\n'" + c.file + "': " + why + "\n" + runnerLine + why + "\n");
         EXPECT_EQ(result.out, "{\n"
                               "  \"version\": \"11.1\",\n"
                               "  \"imports\": [\n"
@@ -105,12 +126,42 @@ TEST(HostRunner, FilesThatFailAreLoggedAndExitOne) {
                                   "  ],\n"
                                   "  \"log\": [\n"
                                   "    \"" +
-                                  logLine +
+                                  logLine + "\",\n    \"'" + c.file + "': " + why +
                                   "\"\n"
                                   "  ],\n"
                                   "  \"notifications\": 0\n"
                                   "}\n");
     }
+    ::rmdir(folder.c_str());
+}
+
+TEST(HostRunner, FilesThatNoModuleTakesAreSaidWhatTheyAre) {
+    // An .xml file is taken only when it opens a PLMXML root; the runner reads the others itself.
+    const std::string otherRoot = std::string(PLMXML_ACTUAL_DIR) + "/other-root.xml";
+    writeFile(otherRoot, "<?xml version=\"1.0\"?>\n<svg/>\n");
+    const std::string empty = std::string(PLMXML_ACTUAL_DIR) + "/empty.xml";
+    writeFile(empty, "");
+    const std::string unclosed = std::string(PLMXML_ACTUAL_DIR) + "/unclosed.xml";
+    writeFile(unclosed, "<?xml version=\"1.0\"?>\n<!-- a comment\n<PLMXML/>");
+    struct Case {
+        std::string file;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"geometry", "a directory"},
+        {"missing.wrl", "no such file"},
+        {otherRoot, "XML whose root is 'svg', not PLMXML"},
+        {empty, "an empty file"},
+        {unclosed, "XML without a root element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const RunnerResult result = runHost(dataDir, "import --json '" + c.file + "'");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(withoutSuppressions(result.err), "plmxml-host: cannot import '" + c.file + "': " + c.why + "\n");
+        EXPECT_NE(result.out.find("\"log\": [],\n"), std::string::npos) << result.out;
+    }
+    for (const std::string& file : {otherRoot, empty, unclosed}) std::remove(file.c_str());
 }
 
 TEST(HostRunner, FileThatNoModuleTakesIsReportedByTheRunner) {

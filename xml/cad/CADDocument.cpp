@@ -22,6 +22,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include <fcntl.h>
@@ -49,18 +50,30 @@ struct FileText {
     std::size_t capacity = 0;  // bytes allocated
 };
 
-/// Reads a regular file whole; anything else (a directory, a device, a pipe, a missing or
-/// unreadable file) answers false. Opening does not wait for a writer on a pipe.
-bool readRegularFile(const std::string& fileName, FileText& text) {
+CADLoadError systemFailure(CADLoadError::Kind kind) {
+    CADLoadError error(kind);
+    error.systemError = errno;
+    return error;
+}
+
+/// Reads a regular file whole; throws the CADLoadError that says why for anything else (a
+/// directory, a device, a pipe, a missing or unreadable file) and for an empty one. Opening does
+/// not wait for a writer on a pipe.
+void readRegularFile(const std::string& fileName, FileText& text) {
+    using Kind = CADLoadError::Kind;
     struct stat status;
-    if (::stat(fileName.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (::stat(fileName.c_str(), &status) != 0)
+        throw systemFailure(errno == ENOENT || errno == ENOTDIR ? Kind::NotFound : Kind::Unreadable);
+    if (S_ISDIR(status.st_mode)) throw CADLoadError(Kind::Directory);
+    if (!S_ISREG(status.st_mode)) throw CADLoadError(Kind::NotRegularFile);
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) throw systemFailure(Kind::Unreadable);
     struct FileCloser {
         int fd;
         ~FileCloser() { ::close(fd); }
     } closer{fd};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (::fstat(fd, &status) != 0) throw systemFailure(Kind::Unreadable);
+    if (!S_ISREG(status.st_mode)) throw CADLoadError(Kind::NotRegularFile);
 
     // Read straight into the text, sized as the file is now; a file that grows meanwhile is
     // read to its end all the same.
@@ -77,14 +90,15 @@ bool readRegularFile(const std::string& fileName, FileText& text) {
         const std::size_t room = text.capacity - textPadding - text.size;
         if (room > 0) {
             const ssize_t got = readSome(text.bytes.get() + text.size, room);
-            if (got < 0) return false;
-            if (got == 0) return true;
+            if (got < 0) throw systemFailure(Kind::Unreadable);
+            if (got == 0) break;
             text.size += static_cast<std::size_t>(got);
             continue;
         }
         char more[65536];
         const ssize_t got = readSome(more, sizeof more);
-        if (got <= 0) return got == 0;
+        if (got < 0) throw systemFailure(Kind::Unreadable);
+        if (got == 0) break;
         const std::size_t larger = text.capacity + (text.capacity >> 1) + sizeof more;
         std::unique_ptr<char[]> bytes(new char[larger]);
         std::memcpy(bytes.get(), text.bytes.get(), text.size);
@@ -93,15 +107,32 @@ bool readRegularFile(const std::string& fileName, FileText& text) {
         text.capacity = larger;
         text.size += static_cast<std::size_t>(got);
     }
+    if (text.size == 0) throw CADLoadError(Kind::Empty);
+}
+
+const char* encodingName(CADTextEncoding encoding) {
+    switch (encoding) {
+    case CADTextEncoding::Utf16LE:
+        return "UTF-16LE";
+    case CADTextEncoding::Utf16BE:
+        return "UTF-16BE";
+    case CADTextEncoding::Utf32LE:
+        return "UTF-32LE";
+    case CADTextEncoding::Utf32BE:
+        return "UTF-32BE";
+    case CADTextEncoding::Utf8:
+        break;
+    }
+    return "UTF-8";
 }
 
 /// A UTF-16 or UTF-32 text (known by its byte order mark) converted to UTF-8 behind a UTF-8 mark,
 /// which makes the parser read it as UTF-8 whatever its declaration names; the parser reads no
-/// other Unicode form. False for a text holding a unit that is no character or ending inside one:
-/// such a file is not well-formed. Any other text stays as it is.
-bool readAsUtf8(FileText& text) {
+/// other Unicode form. Throws for a text holding a unit that is no character or ending inside
+/// one: such a file is not well-formed. Any other text stays as it is.
+void readAsUtf8(FileText& text) {
     const CADByteOrderMark mark = readByteOrderMark(text.bytes.get(), text.size);
-    if (mark.encoding == CADTextEncoding::Utf8) return true;
+    if (mark.encoding == CADTextEncoding::Utf8) return;
     static const char utf8Mark[] = "\xEF\xBB\xBF";
     const std::size_t markLength = sizeof utf8Mark - 1;
     const std::size_t size = text.size - mark.length;
@@ -111,10 +142,38 @@ bool readAsUtf8(FileText& text) {
     std::memcpy(converted.bytes.get(), utf8Mark, markLength);
     const CADUtf8Conversion done = convertToUtf8(text.bytes.get() + mark.length, size, mark.encoding,
                                                  converted.bytes.get() + markLength);
-    if (!done.valid || done.read != size) return false;
+    if (!done.valid || done.read != size) {
+        CADLoadError error(CADLoadError::Kind::InvalidEncoding);
+        error.description = encodingName(mark.encoding);
+        throw error;
+    }
     converted.size = markLength + done.written;
     text = std::move(converted);
-    return true;
+}
+
+/// Why the stream refused the text: a bound it passed, else the fault the parser finds.
+CADLoadError refusedText(const CADXmlStream& stream) {
+    using Kind = CADLoadError::Kind;
+    switch (stream.passedLimit()) {
+    case CADXmlStream::Limit::Nesting: {
+        CADLoadError error(Kind::NestingBound);
+        error.bound = CADDocument::maxNestingDepth;
+        return error;
+    }
+    case CADXmlStream::Limit::Attributes: {
+        CADLoadError error(Kind::AttributeBound);
+        error.bound = CADDocument::maxAttributesPerElement;
+        return error;
+    }
+    case CADXmlStream::Limit::None:
+        break;
+    }
+    CADXmlStream::Fault fault = stream.findFault();
+    CADLoadError error(Kind::NotWellFormed);
+    error.description = std::move(fault.description);
+    error.line = fault.line;
+    error.column = fault.column;
+    return error;
 }
 
 /// Turns CR LF and lone CR into LF, as the parser's own file loading does, up to the first NUL
@@ -158,12 +217,15 @@ void CADDocument::load(const std::string& fileName) {
         std::size_t& budget;
         ~BudgetReset() { budget = SIZE_MAX; }
     } budgetReset{generatedIdBudget};
+    FileText text;
+    std::optional<CADXmlStream> stream;
     try {
-        FileText text;
-        if (!readRegularFile(fileName, text) || !readAsUtf8(text)) throw std::exception();
+        readRegularFile(fileName, text);
+        readAsUtf8(text);
         normaliseLineEnds(text);
 
-        generatedIdBudget = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
+        generatedIdBound = generatedIdAllowance + generatedIdBytesPerFileByte * text.size;
+        generatedIdBudget = generatedIdBound;
 
         // The root and the first product definition are opened, and so are its instance graphs
         // and views: their children are read one by one as the parser reaches them. A malformed
@@ -171,69 +233,92 @@ void CADDocument::load(const std::string& fileName) {
         // been read; the rollback below takes that back.
         // The parser recurses once per nesting level and compares each attribute with the
         // earlier ones of its element: the stream refuses what no real file needs.
-        CADXmlStream stream(text.bytes.get(), text.size, maxNestingDepth, maxAttributesPerElement);
+        stream.emplace(text.bytes.get(), text.size, maxNestingDepth, maxAttributesPerElement);
         // A DOCTYPE with an internal subset stops the parser before any element: no root.
-        const TiXmlElement* root = stream.openRoot();
-        if (!root) throw std::exception();
+        const TiXmlElement* root = stream->openRoot();
+        if (!root) {
+            CADLoadError error = refusedText(*stream);
+            if (error.kind == CADLoadError::Kind::NotWellFormed && error.description.empty())
+                error = CADLoadError(CADLoadError::Kind::NoRootElement);
+            throw error;
+        }
         // A root written with a namespace prefix ("plm:PLMXML") gives its prefix to the elements.
         const std::string& rootName = root->ValueStr();
         if (rootName != "PLMXML") {
             const std::size_t colon = rootName.find(':');
             if (colon == std::string::npos || colon == 0 ||
-                rootName.compare(colon + 1, std::string::npos, "PLMXML") != 0)
-                throw std::exception();
-            stream.setElementPrefix(rootName.substr(0, colon + 1));
-        }
-        std::unique_ptr<CADProductDef> productDef;
-        std::unique_ptr<CADRootElement> rootElement(new CADRootElement(this));
-        // Instances and parts below the root count only in a document without product
-        // definition, which is known at the end: until then they wait, parsed.
-        std::vector<std::unique_ptr<TiXmlElement>> rootStructure;
-        for (;;) {
-            const CADXmlStream::Step step = stream.next(productDef ? "ProductView" : "ProductDef",
-                                                        productDef ? nullptr : "ProductView");
-            if (step == CADXmlStream::Step::Closed) break;
-            if (step == CADXmlStream::Step::Failed) throw std::exception();
-            if (step == CADXmlStream::Step::Opened) {
-                if (stream.opened->ValueStr() == "ProductView") {
-                    rootElement->readProductView(stream, stream.opened);
-                } else {
-                    productDef.reset(new CADProductDef(this));
-                    productDef->read(stream, stream.opened);
-                    rootStructure.clear();
-                }
-                continue;
+                rootName.compare(colon + 1, std::string::npos, "PLMXML") != 0) {
+                CADLoadError error(CADLoadError::Kind::OtherRoot);
+                error.rootName = rootName;
+                throw error;
             }
-            const TiXmlElement* child = stream.element.get();
-            if (rootElement->readChild(child)) continue;
-            if (!productDef) {
-                const std::string& childName = child->ValueStr();
-                if (childName == "Instance" || childName == "ProductInstance" || childName == "Part" ||
-                    childName == "ProductRevisionView")
-                    rootStructure.push_back(std::move(stream.element));
-            }
+            stream->setElementPrefix(rootName.substr(0, colon + 1));
         }
-        if (!stream.finish()) throw std::exception();
-        for (const std::unique_ptr<TiXmlElement>& child : rootStructure) rootElement->readStructureChild(child.get());
-        rootElements.push_back(rootElement.get());
-        rootElement.release();
-        if (!productDef) return;
-
-        productDefs.push_back(productDef.get());
-        productDef.release();
-        indexOccurrences();
-    } catch (const std::exception&) {
-        // Also running out of memory: undo what this load added, report a plain failure.
+        readRoot(*stream);
+    } catch (const CADLoadError&) {
         rollBack(before);
-        throw std::exception();
+        throw;
+    } catch (const std::bad_alloc&) {
+        rollBack(before);
+        throw CADLoadError(CADLoadError::Kind::OutOfMemory);
+    } catch (const std::exception&) {
+        // A text the stream refused: undo what this load added, and say why. Anything else that
+        // stops the reading (a length past what a string holds) is memory that ran out.
+        rollBack(before);
+        if (!stream || !stream->hasFailed()) throw CADLoadError(CADLoadError::Kind::OutOfMemory);
+        throw refusedText(*stream);
     }
 }
 
-void CADDocument::chargeGeneratedId(std::size_t length) {
-    if (length > generatedIdBudget) throw std::bad_alloc();
-    generatedIdBudget -= length;
+void CADDocument::readRoot(CADXmlStream& stream) {
+    std::unique_ptr<CADProductDef> productDef;
+    std::unique_ptr<CADRootElement> rootElement(new CADRootElement(this));
+    // Instances and parts below the root count only in a document without product
+    // definition, which is known at the end: until then they wait, parsed.
+    std::vector<std::unique_ptr<TiXmlElement>> rootStructure;
+    for (;;) {
+        const CADXmlStream::Step step =
+            stream.next(productDef ? "ProductView" : "ProductDef", productDef ? nullptr : "ProductView");
+        if (step == CADXmlStream::Step::Closed) break;
+        if (step == CADXmlStream::Step::Failed) throw std::exception();
+        if (step == CADXmlStream::Step::Opened) {
+            if (stream.opened->ValueStr() == "ProductView") {
+                rootElement->readProductView(stream, stream.opened);
+            } else {
+                productDef.reset(new CADProductDef(this));
+                productDef->read(stream, stream.opened);
+                rootStructure.clear();
+            }
+            continue;
+        }
+        const TiXmlElement* child = stream.element.get();
+        if (rootElement->readChild(child)) continue;
+        if (!productDef) {
+            const std::string& childName = child->ValueStr();
+            if (childName == "Instance" || childName == "ProductInstance" || childName == "Part" ||
+                childName == "ProductRevisionView")
+                rootStructure.push_back(std::move(stream.element));
+        }
+    }
+    if (!stream.finish()) throw std::exception();
+    for (const std::unique_ptr<TiXmlElement>& child : rootStructure) rootElement->readStructureChild(child.get());
+    rootElements.push_back(rootElement.get());
+    rootElement.release();
+    if (!productDef) return;
+
+    productDefs.push_back(productDef.get());
+    productDef.release();
+    indexOccurrences();
 }
 
+void CADDocument::chargeGeneratedId(std::size_t length) {
+    if (length > generatedIdBudget) {
+        CADLoadError error(CADLoadError::Kind::GeneratedIdBound);
+        error.bound = generatedIdBound;
+        throw error;
+    }
+    generatedIdBudget -= length;
+}
 CADDocument::Sizes CADDocument::sizes() const {
     return Sizes{instances.size(),          parts.size(),       transforms.size(),  representations.size(),
                  userLists.size(),          materials.size(),   occurrences.size(), productViews.size(),

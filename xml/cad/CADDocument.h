@@ -1,5 +1,6 @@
 #pragma once
 
+#include "xml/cad/CADLoadError.h"
 #include "xml/cad/CADRegistry.h"
 
 #include <cstddef>
@@ -24,6 +25,7 @@ class CADRootElement;
 class CADRevision;
 class CADDataSet;
 class CADExternalFile;
+class CADXmlStream;
 
 /// One PLM XML file read into element objects, with an id registry per element kind that
 /// other elements refer to. Lookups answer null for anything they cannot resolve.
@@ -42,10 +44,10 @@ public:
 
     /// Reads the first "ProductDef" below the root "PLMXML" of a regular file, and besides it the
     /// root's product views, revisions, data sets and external files (and, when the root holds
-    /// no product definition, its instances and parts). Throws
-    /// std::exception (and leaves the document as it was) when the file cannot be read, is
-    /// not well-formed, is nested too deeply (or has an element with too many attributes), has another root, or memory
-    /// runs out.
+    /// no product definition, its instances and parts). Throws a CADLoadError that says why (and
+    /// leaves the document as it was) when the file cannot be read or is empty, is not
+    /// well-formed, has another root, passes a bound (nesting, attributes per element, bytes of
+    /// generated ids), or memory runs out.
     void load(const std::string& fileName);
 
     unsigned int getNumProductDefs() const;
@@ -88,9 +90,11 @@ public:
 private:
     friend class CADBase;
 
-    /// Counts the bytes of an id generated while loading; throws std::bad_alloc once the ids
+    /// Counts the bytes of an id generated while loading; throws a CADLoadError once the ids
     /// would outgrow the file many times over (each copies its parent's id, however long).
     void chargeGeneratedId(std::size_t length);
+    /// Everything after the root's start tag: its product definition, views and other children.
+    void readRoot(CADXmlStream& stream);
 
     struct Sizes;
     Sizes sizes() const;
@@ -114,6 +118,8 @@ private:
     std::vector<CADRootElement*> rootElements;
     CADProductView* activeProductView = nullptr;
     std::size_t generatedIdBudget = SIZE_MAX;
+    /// What generatedIdBudget was at the start of the load.
+    std::size_t generatedIdBound = 0;
 };
 
 }  // namespace CAD

@@ -5,7 +5,9 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
 #include <exception>
+#include <new>
 
 namespace Kelo {
 namespace XML {
@@ -52,7 +54,8 @@ TiXmlEncoding asEncoding(int encoding) {
 }  // namespace
 
 CADXmlStream::CADXmlStream(char* text, std::size_t length, unsigned int maxDepth, unsigned int maxAttributes)
-    : at(text),
+    : text(text),
+      at(text),
       encoding(TIXML_ENCODING_UNKNOWN),
       maxDepth(maxDepth),
       document(new Document),
@@ -61,7 +64,7 @@ CADXmlStream::CADXmlStream(char* text, std::size_t length, unsigned int maxDepth
 
 CADXmlStream::~CADXmlStream() = default;
 
-bool CADXmlStream::passedLimit() const {
+CADXmlStream::Limit CADXmlStream::passedLimit() const {
     return count->passed;
 }
 
@@ -97,7 +100,7 @@ void CADXmlStream::removePrefixes(TiXmlElement* subtree) const {
 // recurses once per level of it.
 bool CADXmlStream::fitsLimits(const char* element) {
     count->element(element, maxDepth - static_cast<unsigned int>(open.size()), encoding == TIXML_ENCODING_UTF8);
-    return !count->passed;
+    return count->passed == Limit::None;
 }
 
 // Reads the element child at `at` into `node`, within the bounds. Most children are read in
@@ -143,7 +146,9 @@ const TiXmlElement* CADXmlStream::openRoot() {
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(at);
     if (bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) encoding = TIXML_ENCODING_UTF8;
-    if (!readDocumentNodes(true) || !openElement()) return nullptr;
+    if (!readDocumentNodes(true)) return nullptr;
+    root = at;
+    if (!openElement()) return nullptr;
     return open.back().startTag.get();
 }
 
@@ -180,7 +185,7 @@ bool CADXmlStream::openElement() {
         return false;
     }
     if (open.size() >= maxDepth) {
-        count->passed = true;
+        count->passed = Limit::Nesting;
         fail();
         return false;
     }
@@ -206,7 +211,7 @@ bool CADXmlStream::openElement() {
             break;
         }
         if (++attributes > count->maxAttributes) {
-            count->passed = true;
+            count->passed = Limit::Attributes;
             fail();
             return false;
         }
@@ -288,6 +293,70 @@ bool CADXmlStream::finish() {
     if (failed || !open.empty()) return false;
     readDocumentNodes(false);
     return !failed && !document->Error();
+}
+
+// The stream's own steps know where a fault begins but not where inside a child the parser finds
+// it: the parser reads the whole text again, with its count of lines and columns. It recurses once
+// per level of what it reads, so the first element is counted first, as any element the parser
+// reads whole: the count goes at least as far as the parser does.
+CADXmlStream::Fault CADXmlStream::findFault() const {
+    Fault fault;
+    if (document->Error()) fault.description = document->ErrorDesc();
+    if (root) {
+        Count whole(count->maxAttributes);
+        whole.element(root, maxDepth, encoding == TIXML_ENCODING_UTF8);
+        if (whole.passed != Limit::None) return fault;
+    }
+    TiXmlDocument parsed;
+    try {
+        parsed.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    } catch (const std::bad_alloc&) {
+        return fault;  // the tree up to the fault does not fit: the fault stays unplaced
+    }
+    if (!parsed.Error()) return fault;
+    fault.description = parsed.ErrorDesc();
+    fault.line = parsed.ErrorRow();
+    fault.column = parsed.ErrorCol();
+    // The parser gives no place for a fault it meets at the end of the text (an element, a
+    // comment or a value that never ends), nor for a text that holds no markup it reads: that
+    // one is placed where the text that is no markup begins, when there is any.
+    if (fault.line == 0) {
+        if (parsed.ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY) {
+            place(fault, text + std::strlen(text));
+        } else if (const char* start = Document::skip(text, asEncoding(encoding))) {
+            if (*start) place(fault, start);
+        }
+    }
+    return fault;
+}
+
+// Counted as the parser counts: lines from each line feed, a tab to the next column of four,
+// in UTF-8 a character (a lead byte and what it claims) one column and a byte order mark none.
+void CADXmlStream::place(Fault& fault, const char* where) const {
+    const bool utf8 = encoding == TIXML_ENCODING_UTF8;
+    int line = 0;
+    int column = 0;
+    for (const char* p = text; p < where && *p;) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte == '\n') {
+            ++line;
+            column = 0;
+            ++p;
+        } else if (byte == '\t') {
+            column = (column / 4 + 1) * 4;
+            ++p;
+        } else if (utf8 && byte == 0xEF && static_cast<unsigned char>(p[1]) == 0xBB &&
+                   static_cast<unsigned char>(p[2]) == 0xBF) {
+            p += 3;
+        } else {
+            int step = utf8 ? TiXmlBase::utf8ByteTable[byte] : 1;
+            if (step <= 0) step = 1;
+            for (int i = 0; i < step && *p; ++i) ++p;
+            ++column;
+        }
+    }
+    fault.line = line + 1;
+    fault.column = column + 1;
 }
 
 }  // namespace CAD

@@ -66,8 +66,23 @@ public:
     /// the whole document was well formed.
     bool finish();
 
-    /// Whether the stream refused the text for nesting too deep or holding too many attributes.
-    bool passedLimit() const;
+    /// The bound the stream refused the text for, if any.
+    enum class Limit { None, Nesting, Attributes };
+    Limit passedLimit() const;
+
+    /// Whether the stream refused the text, for a bound or a fault.
+    bool hasFailed() const { return failed; }
+
+    /// Where the parser finds the fault of a text the stream refused (not for a bound): its
+    /// description and line and column from 1, as its own reading of the whole text gives
+    /// them, or where the text ends for a fault the parser meets there (line and column 0 when
+    /// that reading would pass the bounds, or finds no fault).
+    struct Fault {
+        std::string description;
+        int line = 0;
+        int column = 0;
+    };
+    Fault findFault() const;
 
     /// From now on element names that begin with `prefix` are handed out without it, in opened
     /// elements and in every element of a subtree read whole: the elements of a document whose
@@ -85,11 +100,16 @@ private:
     bool fitsLimits(const char* element);
     bool parseElement(std::unique_ptr<TiXmlNode>& node);
     Step fail();
+    /// Puts the fault at `where` in the text.
+    void place(Fault& fault, const char* where) const;
     /// The name without the element prefix, when it begins with it.
     std::string unprefixed(const std::string& name) const;
     void removePrefixes(TiXmlElement* subtree) const;
 
+    const char* const text;
     const char* at;
+    /// The '<' of the document's first element, once found.
+    const char* root = nullptr;
     int encoding;
     bool failed = false;
     const unsigned int maxDepth;

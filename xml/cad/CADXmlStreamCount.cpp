@@ -65,7 +65,7 @@ const char* CADXmlStream::Count::readElement(const char* p) {
     for (;;) {
         // A start tag: p is at its '<'.
         if (++depth > maxDepth) {
-            passed = true;
+            passed = Limit::Nesting;
             return nullptr;
         }
         p = readName(p + 1);
@@ -86,7 +86,7 @@ const char* CADXmlStream::Count::readElement(const char* p) {
                 break;
             }
             if (++attributes > maxAttributes) {
-                passed = true;
+                passed = Limit::Attributes;
                 return nullptr;
             }
             p = readAttribute(p);

@@ -28,7 +28,7 @@ public:
 
     /// Past the element at `p` (at its '<') and everything inside it: null where the parser
     /// stops, or where the element nests deeper than `depthLeft` levels or one of its start tags
-    /// holds more than `maxAttributes` attributes (then `passed` is set). `utf8` tells how the
+    /// holds more than `maxAttributes` attributes (then `passed` says which). `utf8` tells how the
     /// parser reads the document's characters.
     const char* element(const char* p, unsigned int depthLeft, bool utf8) {
         encoding = utf8 ? Encoding::Utf8 : Encoding::Legacy;
@@ -37,7 +37,7 @@ public:
     }
 
     const unsigned int maxAttributes;
-    bool passed = false;
+    Limit passed = Limit::None;
 
 private:
     enum class Encoding { Utf8, Legacy };
