@@ -22,6 +22,16 @@ public:
         checkId(id);
         return entries[id]->getNode();
     }
+    /// The node that receives the entry's loaded geometry; null for none.
+    const osg::NodePtr& getGeometryHolder(unsigned int id) const {
+        checkId(id);
+        return entries[id]->getGeometryHolder();
+    }
+    /// The document element the entry stands for; null for none.
+    const Kelo::XML::CAD::CADBase* getElement(unsigned int id) const {
+        checkId(id);
+        return entries[id]->getElement();
+    }
     /// The user values of the entry's element as (title, value) pairs in document order; none
     /// without an element or user data.
     std::vector<std::pair<std::string, std::string>> getUserValues(unsigned int id) const;
