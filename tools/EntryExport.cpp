@@ -3,6 +3,7 @@
 #include "platform/host/ExtReference.h"
 #include "tools/JsonWriter.h"
 #include "tools/view/VisibleScene.h"
+#include "visualization/PLMXMLProductStructure.h"
 #include "xml/cad/CADBase.h"
 
 #include <limits>
@@ -26,6 +27,18 @@ std::string geometryFileOf(ListedStructure& structure, unsigned int id) {
         if (const auto* reference = as<osg::ExtReference>(child->getCore().get())) return reference->getFilePath();
     }
     return std::string();
+}
+
+/// `path` relative to the folder of the PLM XML file when it lies in it (as the document names
+/// it, and without the folders of the disk it was exported on); else as it is.
+std::string relativeToDocument(const std::string& path, const std::string& documentPath) {
+    const std::size_t slash = documentPath.find_last_of('/');
+    if (slash == std::string::npos) return path;
+    const std::string folder = documentPath.substr(0, slash + 1);
+    if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return path;
+    std::string relative = path.substr(folder.size());
+    while (relative.size() > 2 && relative.compare(0, 2, "./") == 0) relative.erase(0, 2);
+    return relative;
 }
 
 /// The first entry of each node, by node.
@@ -53,8 +66,8 @@ NodeExtras entryExtras(ListedStructure& structure, const std::string& documentPa
                 onNode.name = element->getName();
                 if (onNode.name.empty() && element->getParent()) onNode.name = element->getParent()->getName();
             }
-            onNode.file = geometryFileOf(structure, id);
-            if (onNode.file.empty() && id == 0) onNode.file = documentPath;
+            onNode.file = relativeToDocument(geometryFileOf(structure, id), documentPath);
+            if (onNode.file.empty() && id == 0) onNode.file = Kelo::Visualization::PLMXMLProductStructure::fileNamePart(documentPath);
         }
         auto values = structure.getUserValues(id);
         onNode.userValues.insert(onNode.userValues.end(), values.begin(), values.end());

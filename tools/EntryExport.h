@@ -8,8 +8,8 @@
 namespace PlmxmlHost {
 
 /// The extras of the node each entry stands for: the entry's id, its element's name (the part's
-/// or the revision's), the geometry file its node shows (else the PLM XML file, for the root
-/// entry) and its user values. Where entries share a node, the first one's id, name and file are
+/// or the revision's), the geometry file its node shows (relative to the PLM XML file's folder
+/// when it lies there; the PLM XML file's name for the root entry) and its user values. Where entries share a node, the first one's id, name and file are
 /// written and the user values of all of them, in id order.
 NodeExtras entryExtras(ListedStructure& structure, const std::string& documentPath);
 

@@ -210,7 +210,7 @@ TEST(GltfExport, TheSceneReadsBackNodeForNode) {
         ASSERT_TRUE(byName.count("car.plmxml") && byName.count("Car") && byName.count("Body"));
         const tinygltf::Value& root = *byName["car.plmxml"];
         EXPECT_EQ(root.Get("entry").Get<int>(), 0);
-        EXPECT_EQ(root.Get("file").Get<std::string>(), examples + "/car/car.plmxml");
+        EXPECT_EQ(root.Get("file").Get<std::string>(), "car.plmxml");
         const tinygltf::Value& car = *byName["Car"];
         EXPECT_EQ(car.Get("entry").Get<int>(), 1);
         EXPECT_EQ(car.Get("name").Get<std::string>(), "Car");
@@ -222,8 +222,7 @@ TEST(GltfExport, TheSceneReadsBackNodeForNode) {
         const tinygltf::Value& body = *byName["Body"];
         EXPECT_EQ(body.Get("entry").Get<int>(), 2);
         EXPECT_EQ(body.Get("name").Get<std::string>(), "Body");
-        const std::string file = body.Get("file").Get<std::string>();
-        EXPECT_EQ(file.substr(file.size() - std::min<std::size_t>(file.size(), 17)), "geometry/body.wrl");
+        EXPECT_EQ(body.Get("file").Get<std::string>(), "geometry/body.wrl");  // as the document names it
         EXPECT_EQ(body.Get("userValues").Get("Paint").Get<std::string>(), "RAL 5010 \"gentian blue\"");
     }
 }

@@ -198,15 +198,24 @@ async function engineCase(browser) {
         const c = document.getElementById('canvas');
         return {width: c.width, height: c.height};
     });
-    const png = path.join(workDir, 'engine-render.png');
-    run(['render', '--size', `${canvas.width}x${canvas.height}`, '--png', png, file]);
-    const rendered = 'data:image/png;base64,' + fs.readFileSync(png).toString('base64');
-    const result = await compare(page, picture, rendered, 48);
+    const rendered = (view) => {
+        const png = path.join(workDir, `engine-${view}.png`);
+        run(['render', '--size', `${canvas.width}x${canvas.height}`, '--view', view, '--png', png, file]);
+        return 'data:image/png;base64,' + fs.readFileSync(png).toString('base64');
+    };
+    const result = await compare(page, picture, rendered('iso'), 48);
     console.log('page against render: ' + JSON.stringify(result));
     check(result.sizesMatch, 'the pictures have one size');
     check(result.foreground > 0.05, 'the page shows the engine');
     check(result.sameMask > 0.97, 'the engine covers the same pixels as in render\'s picture');
     check(result.alike > 0.9, 'most pixels are alike');
+    // Each view's button looks from the side that `render` does.
+    for (const view of ['front', 'back', 'left', 'right', 'top', 'bottom']) {
+        await page.click(`#views button[data-view="${view}"]`);
+        const side = await compare(page, await snapshot(page), rendered(view), 48);
+        check(side.sameMask > 0.97, `the ${view} view covers the same pixels as render's ` +
+                                    `(${(side.sameMask * 100).toFixed(1)}%, ${(side.alike * 100).toFixed(1)}% alike)`);
+    }
 }
 
 async function largeCase(browser) {

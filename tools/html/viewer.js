@@ -119,9 +119,9 @@ function setView(name) {
     const halfX = Math.atan(Math.tan(halfY) * camera.aspect);
     const distance = sphere.radius / Math.sin(Math.min(halfX, halfY));
     const eye = view.eye.clone().normalize();
-    // The controls keep Y up; a view along Y is nudged the least bit towards its picture's up
-    // side, so that the picture's up comes out as in `render`.
-    if (Math.abs(eye.y) > 0.999) eye.addScaledVector(view.up, -1e-4).normalize();
+    // The controls keep Y up, so a view along Y is nudged the least bit off it, to the side that
+    // turns the picture's up as in `render`: away from it looking down, towards it looking up.
+    if (Math.abs(eye.y) > 0.999) eye.addScaledVector(view.up, eye.y > 0 ? -1e-4 : 1e-4).normalize();
     camera.position.copy(sphere.center).addScaledVector(eye, distance);
     controls.target.copy(sphere.center);
     controls.update();
@@ -299,9 +299,10 @@ function showDetails(id) {
     }
 }
 
+/// A matrix element to a ten-thousandth (of a millimetre, for the translation), no "-0".
 function formatNumber(value) {
-    if (Number.isInteger(value)) return String(value);
-    return String(Number(value.toPrecision(6)));
+    const rounded = Number(value.toFixed(4));
+    return String(rounded === 0 ? 0 : rounded);
 }
 
 /// Selects the entry (null: none): its part glows, its row opens and shows, its details appear.
