@@ -6,7 +6,6 @@
 #include "visualization/PLMXMLProductStructure.h"
 #include "xml/cad/CADBase.h"
 
-#include <limits>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
@@ -14,8 +13,6 @@
 namespace PlmxmlHost {
 
 namespace {
-
-constexpr unsigned int none = std::numeric_limits<unsigned int>::max();
 
 /// The geometry file an entry shows: the path of the file reference that its geometry holder
 /// holds; "" without.
@@ -77,12 +74,7 @@ NodeExtras entryExtras(ListedStructure& structure, const std::string& documentPa
 
 std::string pageEntriesJson(ListedStructure& structure, const osg::NodePtr& root) {
     const unsigned int count = structure.getEntryCount();
-    std::vector<unsigned int> parents(count, none);
-    for (unsigned int id = 0; id < count; ++id)
-        for (unsigned int i = 0, n = structure.getChildCount(id); i < n; ++i) {
-            const unsigned int child = structure.getChildId(id, i);
-            if (child < count) parents[child] = id;
-        }
+    const std::vector<unsigned int> parents = structure.getParentIds();
     const auto firstEntry = firstEntryByNode(structure);
     // Every node's world matrix, inactive ones included, as the page holds them all.
     std::unordered_map<const osg::Node*, osg::Matrix> world;
@@ -102,7 +94,7 @@ std::string pageEntriesJson(ListedStructure& structure, const osg::NodePtr& root
         json.key("id");
         json.value(id);
         json.key("parent");
-        if (parents[id] == none)
+        if (parents[id] == ListedStructure::noParent)
             json.null();
         else
             json.value(parents[id]);

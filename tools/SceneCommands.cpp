@@ -39,17 +39,11 @@ int failed(const std::string& error) {
     return 1;
 }
 
-/// The text after the last '/', the whole text without one.
-std::string fileName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 /// The page of the imported scene: the glTF with the nodes the import left inactive, and the entries.
 bool writePage(const std::string& file, ListedStructure& structure, const osg::NodePtr& root,
                const NodeExtras& extras, const std::string& path, GltfCounts& counts, std::string& error) {
     HtmlPageParts parts;
-    parts.title = fileName(file);
+    parts.title = Kelo::Visualization::PLMXMLProductStructure::fileNamePart(file);
     if (!gltfBinaryWithInactive(root, extras, parts.glb, counts, error)) return false;
     parts.entriesJson = pageEntriesJson(structure, root);
     return writeHtmlPage(parts, viewerDirectory(), path, error);

@@ -1,10 +1,11 @@
 // Opens pages of `plmxml-host export --html` in Chromium (headless, software GL) through
 // playwright-core and checks what a person sees and does there. Exits 77 (the test is skipped)
 // without Chromium, playwright-core or the data a case needs, 1 when a check fails.
-//   node html-page.js CASE RUNNER VIEWER_DIR WORK_DIR [FILE]
+//   node html-page.js CASE RUNNER VIEWER_DIR WORK_DIR [FILE [FILE]]
 //   car     the page of FILE (the bundled car): loads without a console error, shows the scene,
 //           its tree holds every entry, hiding an entry or starting it inactive changes the
-//           picture, a click on a part selects its row, the search finds names
+//           picture, a click on a part selects its row, the search finds names; the page of the
+//           second FILE (a scene without geometry) says that there is nothing to draw
 //   engine  the page of FILE (the JT engine) against `render`'s picture of the same view; prints
 //           its size and how long it takes to be ready
 //   large   a page of a generated assembly of about 10,000 parts (FILE: the generator) opens
@@ -13,7 +14,7 @@ const childProcess = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
-const [kind, runner, viewerDir, workDir, file] = process.argv.slice(2);
+const [kind, runner, viewerDir, workDir, file, secondFile] = process.argv.slice(2);
 const skipped = 77;
 let failures = 0;
 
@@ -180,6 +181,14 @@ async function carCase(browser) {
     await other.click('#views button[data-view="iso"]');  // framed again, the body included
     const showing = await compare(other, first, await snapshot(other), 2);
     check(showing.alike > 0.999, 'showing it draws it as in the page where it is active');
+
+    const emptyTarget = path.join(workDir, 'empty.html');
+    run(['export', '--html', emptyTarget, secondFile]);
+    const empty = await browser.newPage({viewport: {width: 800, height: 600}});
+    const emptyOpened = await open(browser, empty, emptyTarget);
+    check(emptyOpened.errors.length === 0, 'a page without geometry loads with no console error');
+    const said = await empty.$eval('#status', (element) => (element.hidden ? '' : element.textContent));
+    check(said.startsWith('Nothing to draw'), `it says there is nothing to draw ('${said}')`);
 }
 
 async function engineCase(browser) {

@@ -31,7 +31,13 @@ for (const entry of entries)
 
 const canvas = document.getElementById('canvas');
 const status = document.getElementById('status');
-const renderer = new THREE.WebGLRenderer({canvas, antialias: true});
+let renderer;
+try {
+    renderer = new THREE.WebGLRenderer({canvas, antialias: true});
+} catch (error) {
+    status.textContent = 'This browser cannot draw the 3D view (WebGL is off or missing).';
+    throw error;
+}
 renderer.outputColorSpace = THREE.LinearSRGBColorSpace;
 renderer.setPixelRatio(window.devicePixelRatio);
 const scene = new THREE.Scene();
@@ -433,7 +439,10 @@ function start(gltf) {
     }
     resize();
     setView('iso');
-    status.hidden = true;
+    if (shownBox().isEmpty())
+        status.textContent = 'Nothing to draw: the imported scene shows no geometry';
+    else
+        status.hidden = true;
     draw();
     window.plmxmlViewer.ready = true;
     window.plmxmlViewer.readyMilliseconds = performance.now();
