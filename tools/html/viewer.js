@@ -431,7 +431,9 @@ function start(gltf) {
     for (const entry of entries) {
         const object = entry.node === null ? null : objectOfEntry.get(entry.node);
         if (object && entry.node !== entry.id) objectOfEntry.set(entry.id, object);
-        if (object && !entry.active) object.visible = false;
+        // The host switches off only an inactive entry's own geometry: a leaf entry's object
+        // holds nothing else, while the entries below an inactive one stay shown.
+        if (object && !entry.active && childrenOf[entry.id].length === 0) object.visible = false;
     }
     if (entries.length) {
         treeElement.append(makeRow(0));
