@@ -29,7 +29,7 @@ function check(condition, what) {
 }
 
 function findChromium() {
-    if (process.env.PLMXML_CHROMIUM) return process.env.PLMXML_CHROMIUM;
+    if (process.env.PLMXML_CHROMIUM) return fs.existsSync(process.env.PLMXML_CHROMIUM) ? process.env.PLMXML_CHROMIUM : null;
     for (const folder of (process.env.PATH || '').split(path.delimiter))
         for (const name of ['chromium', 'chromium-browser', 'google-chrome'])
             if (folder && fs.existsSync(path.join(folder, name))) return path.join(folder, name);
