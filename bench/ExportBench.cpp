@@ -5,6 +5,7 @@
 //   plmxml-export-bench [--repeat N] [--out DIR] FILE...
 
 #include "platform/osg/Node.h"
+#include "tools/EntryExport.h"
 #include "tools/EntryListing.h"
 #include "tools/view/GltfExport.h"
 
@@ -72,9 +73,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "plmxml-export-bench: cannot import %s\n", a.path.c_str());
             return 1;
         }
-        for (unsigned id = 0; id < a.structure->getEntryCount(); ++id)
-            for (const auto& value : a.structure->getUserValues(id))
-                a.extras[a.structure->getNode(id).get()].push_back(value);
+        a.extras = PlmxmlHost::entryExtras(*a.structure, a.path);
     }
 
     for (int round = 0; round < repeat; ++round)

@@ -6,24 +6,13 @@
 #include "tools/JsonWriter.h"
 #include "xml/cad/CADUserData.h"
 
-#include <limits>
 #include <vector>
 
 namespace PlmxmlHost {
 
 namespace {
 
-constexpr unsigned int noParent = std::numeric_limits<unsigned int>::max();
-
-std::vector<unsigned int> parentIds(ListedStructure& structure) {
-    std::vector<unsigned int> parents(structure.getEntryCount(), noParent);
-    for (unsigned int id = 0; id < structure.getEntryCount(); ++id)
-        for (unsigned int i = 0, n = structure.getChildCount(id); i < n; ++i) {
-            const unsigned int child = structure.getChildId(id, i);
-            if (child < parents.size()) parents[child] = id;
-        }
-    return parents;
-}
+constexpr unsigned int noParent = ListedStructure::noParent;
 
 void writeList(JsonWriter& json, const char* key, const std::vector<float>& values) {
     json.key(key);
@@ -34,7 +23,7 @@ void writeList(JsonWriter& json, const char* key, const std::vector<float>& valu
 }
 
 void printJson(std::ostream& out, ListedStructure& structure) {
-    const std::vector<unsigned int> parents = parentIds(structure);
+    const std::vector<unsigned int> parents = structure.getParentIds();
     JsonWriter json(out);
     json.beginArray();
     for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
@@ -76,7 +65,7 @@ void printList(std::ostream& out, const char* label, const std::vector<float>& v
 }
 
 void printText(std::ostream& out, ListedStructure& structure) {
-    const std::vector<unsigned int> parents = parentIds(structure);
+    const std::vector<unsigned int> parents = structure.getParentIds();
     for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
         out << id << "  " << JsonWriter::quote(structure.getName(id)) << "  "
             << Kelo::Visualization::loadStateName(structure.getLoadState(id)) << "  parent ";
@@ -99,6 +88,16 @@ void printText(std::ostream& out, ListedStructure& structure) {
 }
 
 }  // namespace
+
+std::vector<unsigned int> ListedStructure::getParentIds() {
+    std::vector<unsigned int> parents(getEntryCount(), noParent);
+    for (unsigned int id = 0; id < getEntryCount(); ++id)
+        for (unsigned int i = 0, n = getChildCount(id); i < n; ++i) {
+            const unsigned int child = getChildId(id, i);
+            if (child < parents.size()) parents[child] = id;
+        }
+    return parents;
+}
 
 std::vector<std::pair<std::string, std::string>> ListedStructure::getUserValues(unsigned int id) const {
     checkId(id);

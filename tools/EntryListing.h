@@ -22,6 +22,20 @@ public:
         checkId(id);
         return entries[id]->getNode();
     }
+    /// The node that receives the entry's loaded geometry; null for none.
+    const osg::NodePtr& getGeometryHolder(unsigned int id) const {
+        checkId(id);
+        return entries[id]->getGeometryHolder();
+    }
+    /// The document element the entry stands for; null for none.
+    const Kelo::XML::CAD::CADBase* getElement(unsigned int id) const {
+        checkId(id);
+        return entries[id]->getElement();
+    }
+    /// Stands for "no parent" among the parent ids.
+    static constexpr unsigned int noParent = ~0u;
+    /// The parent of every entry by id; noParent for the root.
+    std::vector<unsigned int> getParentIds();
     /// The user values of the entry's element as (title, value) pairs in document order; none
     /// without an element or user data.
     std::vector<std::pair<std::string, std::string>> getUserValues(unsigned int id) const;

@@ -12,6 +12,7 @@ std::string usageText() {
            "                           [--threads N] FILE\n"
            "       plmxml-host render [--size WxH] [--view SIDE] [IMPORT OPTIONS] --png OUT.png FILE\n"
            "       plmxml-host export [IMPORT OPTIONS] --gltf OUT.glb|OUT.gltf FILE\n"
+           "       plmxml-host export [IMPORT OPTIONS] --html OUT.html FILE\n"
            "\n"
            "  import    asks the plug-in to import each FILE (one import request per file), then prints\n"
            "            the imported scene; exit status 0 when every file was imported, 1 otherwise\n"
@@ -20,7 +21,8 @@ std::string usageText() {
            "  render    imports FILE as the host does and draws the scene to a PNG picture; exit status 1\n"
            "            when the file does not import or the scene shows nothing\n"
            "  export    imports FILE as the host does and writes the scene as glTF 2.0: binary for\n"
-           "            \".glb\", JSON with a \".bin\" beside it for \".gltf\"\n"
+           "            \".glb\", JSON with a \".bin\" beside it for \".gltf\"; or as one HTML page that shows\n"
+           "            it with its structure in a browser (three.js from scripts/install-viewer)\n"
            "\n"
            "options:\n"
            "  --json                  the scene (or the entries) as one JSON document\n"
@@ -34,6 +36,7 @@ std::string usageText() {
            "  --size WxH              render: the picture's size in pixels (default 1024x768)\n"
            "  --view SIDE             render: iso, front, back, left, right, top or bottom (default iso)\n"
            "  --gltf OUT              export: the file to write, ending in .glb or .gltf\n"
+           "  --html OUT              export: the page to write, ending in .html or .htm\n"
            "  --plugin PATH           the plug-in library to load (default: the one installed or built with the "
            "runner)\n"
            "  --help                  this text\n";
@@ -93,7 +96,7 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
                 options.command = RunnerOptions::Command::Help;
                 return options;
             } else if (argument == "--plugin" || argument == "--mb-options" || argument == "--png" ||
-                       argument == "--gltf" || argument == "--size" || argument == "--view" ||
+                       argument == "--gltf" || argument == "--html" || argument == "--size" || argument == "--view" ||
                        argument == "--threads") {
                 if (i + 1 >= arguments.size()) {
                     error = argument + " needs a value";
@@ -108,6 +111,8 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
                     options.pngPath = value;
                 } else if (argument == "--gltf") {
                     options.gltfPath = value;
+                } else if (argument == "--html") {
+                    options.htmlPath = value;
                 } else if (argument == "--threads") {
                     if (!parseThreads(value, options.threads)) {
                         error = "--threads takes a count from 1 to " + std::to_string(mostThreads) + ", not '" + value +
@@ -200,10 +205,14 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
     case RunnerOptions::Command::Export:
         if (options.files.size() != 1)
             error = "export needs exactly one FILE";
-        else if (options.gltfPath.empty())
-            error = "export needs --gltf OUT.glb or --gltf OUT.gltf";
-        else if (!endsWithNoCase(options.gltfPath, ".glb") && !endsWithNoCase(options.gltfPath, ".gltf"))
+        else if (options.gltfPath.empty() && options.htmlPath.empty())
+            error = "export needs --gltf OUT.glb, --gltf OUT.gltf or --html OUT.html";
+        else if (!options.gltfPath.empty() && !endsWithNoCase(options.gltfPath, ".glb") &&
+                 !endsWithNoCase(options.gltfPath, ".gltf"))
             error = "--gltf takes a name ending in .glb or .gltf, not '" + options.gltfPath + "'";
+        else if (!options.htmlPath.empty() && !endsWithNoCase(options.htmlPath, ".html") &&
+                 !endsWithNoCase(options.htmlPath, ".htm"))
+            error = "--html takes a name ending in .html or .htm, not '" + options.htmlPath + "'";
         break;
     case RunnerOptions::Command::Help:
         break;
@@ -214,7 +223,8 @@ std::optional<RunnerOptions> parseArguments(const std::vector<std::string>& argu
         error = std::string(draws ? "render" : "export") + " prints one summary line; it has no --json or --summary";
     if (error.empty() && !draws && (pictureOptions || !options.pngPath.empty()))
         error = "--png, --size and --view belong to render";
-    if (error.empty() && !exports && !options.gltfPath.empty()) error = "--gltf belongs to export";
+    if (error.empty() && !exports && (!options.gltfPath.empty() || !options.htmlPath.empty()))
+        error = "--gltf and --html belong to export";
     if (!error.empty()) return std::nullopt;
     return options;
 }

@@ -22,6 +22,7 @@ struct RunnerOptions {
     std::vector<std::string> files;
     std::string pngPath;   ///< render: the picture to write
     std::string gltfPath;  ///< export: the glTF file to write (".glb" or ".gltf")
+    std::string htmlPath;  ///< export: the HTML page to write (".html" or ".htm")
     int width = 1024;      ///< render: the picture's size in pixels
     int height = 768;
     ViewSide view = ViewSide::Iso;

@@ -1,9 +1,11 @@
 #include "tools/SceneCommands.h"
 
 #include "tools/view/DrawList.h"
+#include "tools/EntryExport.h"
 #include "tools/EntryListing.h"
 #include "tools/view/GltfExport.h"
 #include "tools/HostSession.h"
+#include "tools/view/HtmlPage.h"
 #include "tools/view/Picture.h"
 
 #include <iostream>
@@ -37,18 +39,14 @@ int failed(const std::string& error) {
     return 1;
 }
 
-/// The user values of every entry, on the node it stands for.
-NodeExtras userValuesByNode(ListedStructure& structure) {
-    NodeExtras extras;
-    for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
-        const osg::NodePtr& node = structure.getNode(id);
-        if (!node) continue;
-        auto values = structure.getUserValues(id);
-        if (values.empty()) continue;
-        auto& onNode = extras[node.get()];
-        onNode.insert(onNode.end(), values.begin(), values.end());
-    }
-    return extras;
+/// The page of the imported scene: the glTF with the nodes the import left inactive, and the entries.
+bool writePage(const std::string& file, ListedStructure& structure, const osg::NodePtr& root,
+               const NodeExtras& extras, const std::string& path, GltfCounts& counts, std::string& error) {
+    HtmlPageParts parts;
+    parts.title = Kelo::Visualization::PLMXMLProductStructure::fileNamePart(file);
+    if (!gltfBinaryWithInactive(root, extras, parts.glb, counts, error)) return false;
+    parts.entriesJson = pageEntriesJson(structure, root);
+    return writeHtmlPage(parts, viewerDirectory(), path, error);
 }
 
 }  // namespace
@@ -84,13 +82,23 @@ int runExport(const RunnerOptions& options, std::ostream& out) {
     const std::string& file = options.files.front();
     const osg::NodePtr root = buildLikeImport(structure, file);
     if (!root) return 1;
+    const NodeExtras extras = entryExtras(structure, file);
     GltfCounts counts;
     std::string error;
-    if (!writeGltf(root, userValuesByNode(structure), options.gltfPath, counts, error)) return failed(error);
+    if (!options.gltfPath.empty() && !writeGltf(root, extras, options.gltfPath, counts, error)) return failed(error);
+    if (!options.htmlPath.empty()) {
+        GltfCounts pageCounts;
+        if (!writePage(file, structure, root, extras, options.htmlPath, pageCounts, error)) return failed(error);
+        // The page's scene holds what the import switched off as well; a glTF written beside it
+        // counts what it shows.
+        if (options.gltfPath.empty()) counts = pageCounts;
+    }
     out << "exported " << file << ": " << counts.nodes << " nodes, " << counts.meshes << " meshes, " << counts.materials
         << " materials, " << counts.triangles << " triangles";
     if (counts.lines > 0) out << ", " << counts.lines << " lines";
-    out << " -> " << options.gltfPath << '\n';
+    out << " -> ";
+    if (!options.gltfPath.empty()) out << options.gltfPath << (options.htmlPath.empty() ? "" : ", ");
+    out << options.htmlPath << '\n';
     return 0;
 }
 

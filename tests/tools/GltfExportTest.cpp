@@ -7,6 +7,7 @@
 
 #include "platform/osg/Geometry.h"
 #include "platform/osg/Transform.h"
+#include "tools/EntryExport.h"
 #include "tools/EntryListing.h"
 #include "tools/view/GltfExport.h"
 
@@ -131,14 +132,11 @@ std::vector<std::uint32_t> indexValues(const tinygltf::Model& model, int index) 
     return values;
 }
 
-/// Imports `file` as the runner does, exports it with the entries' user values and reads it back.
+/// Imports `file` as the runner does, exports it with the entries' extras and reads it back.
 void exportAndRead(const std::string& file, const std::string& name, Exported& out) {
     out.root = buildLikeImport(out.structure, file);
     ASSERT_TRUE(out.root);
-    NodeExtras extras;
-    for (unsigned id = 0; id < out.structure.getEntryCount(); ++id)
-        for (const auto& value : out.structure.getUserValues(id))
-            extras[out.structure.getNode(id).get()].push_back(value);
+    const NodeExtras extras = entryExtras(out.structure, file);
     const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/" + name;
     std::string error;
     ASSERT_TRUE(writeGltf(out.root, extras, path, out.counts, error)) << error;
@@ -194,24 +192,38 @@ TEST(GltfExport, TheSceneReadsBackNodeForNode) {
         EXPECT_EQ(meshesByArrays.size(), 4u);
         for (const auto& [arrays, meshes] : meshesByArrays) EXPECT_EQ(meshes.size(), 1u);
 
-        // The entries' user values on the nodes they stand for, by title.
-        // The instance and the part share a name; the part's entry holds the values.
-        std::map<std::string, const tinygltf::Node*> byName;
+        // On the node each entry stands for: its id, its part's name, the file its geometry comes
+        // from and its user values by title. The instance and the part share a name; the part's
+        // node is the entry's.
+        std::map<std::string, const tinygltf::Value*> byName;
+        std::set<int> entries;
         std::size_t withValues = 0;
-        for (const tinygltf::Node& node : model.nodes)
-            if (node.extras.IsObject()) {
-                byName.emplace(node.name, &node);
-                ++withValues;
-            }
+        for (const tinygltf::Node& node : model.nodes) {
+            if (!node.extras.IsObject()) continue;
+            ASSERT_TRUE(node.extras.Get("entry").IsInt()) << node.name;
+            entries.insert(node.extras.Get("entry").Get<int>());
+            byName.emplace(node.name, &node.extras);
+            withValues += node.extras.Has("userValues");
+        }
+        EXPECT_EQ(entries.size(), exported.structure.getEntryCount());
         EXPECT_EQ(withValues, 6u);  // Car, Body and the four wheels
-        ASSERT_TRUE(byName.count("Car"));
-        const tinygltf::Value& car = byName["Car"]->extras;
-        ASSERT_TRUE(car.IsObject());
-        EXPECT_EQ(car.Get("Model").Get<std::string>(), "Demo");
-        EXPECT_EQ(car.Get("Doors").Get<std::string>(), "4");
-        EXPECT_EQ(car.Get("Convertible").Get<std::string>(), "false");
-        ASSERT_TRUE(byName.count("Body"));
-        EXPECT_EQ(byName["Body"]->extras.Get("Paint").Get<std::string>(), "RAL 5010 \"gentian blue\"");
+        ASSERT_TRUE(byName.count("car.plmxml") && byName.count("Car") && byName.count("Body"));
+        const tinygltf::Value& root = *byName["car.plmxml"];
+        EXPECT_EQ(root.Get("entry").Get<int>(), 0);
+        EXPECT_EQ(root.Get("file").Get<std::string>(), "car.plmxml");
+        const tinygltf::Value& car = *byName["Car"];
+        EXPECT_EQ(car.Get("entry").Get<int>(), 1);
+        EXPECT_EQ(car.Get("name").Get<std::string>(), "Car");
+        EXPECT_FALSE(car.Has("file"));  // an assembly shows no file of its own
+        const tinygltf::Value& values = car.Get("userValues");
+        EXPECT_EQ(values.Get("Model").Get<std::string>(), "Demo");
+        EXPECT_EQ(values.Get("Doors").Get<std::string>(), "4");
+        EXPECT_EQ(values.Get("Convertible").Get<std::string>(), "false");
+        const tinygltf::Value& body = *byName["Body"];
+        EXPECT_EQ(body.Get("entry").Get<int>(), 2);
+        EXPECT_EQ(body.Get("name").Get<std::string>(), "Body");
+        EXPECT_EQ(body.Get("file").Get<std::string>(), "geometry/body.wrl");  // as the document names it
+        EXPECT_EQ(body.Get("userValues").Get("Paint").Get<std::string>(), "RAL 5010 \"gentian blue\"");
     }
 }
 
@@ -273,7 +285,8 @@ TEST(GltfExport, TextsInAnotherEncodingBecomeUtf8) {
     for (const tinygltf::Node& node : exported.model.nodes) {
         named = named || node.name == "T" + replacement + "il";
         if (node.extras.IsObject())
-            valued = node.extras.Get("Ma" + replacement).Get<std::string>() == "12 " + replacement + "m";
+            valued = valued || node.extras.Get("userValues").Get("Ma" + replacement).Get<std::string>() ==
+                                   "12 " + replacement + "m";
     }
     EXPECT_TRUE(named);
     EXPECT_TRUE(valued);

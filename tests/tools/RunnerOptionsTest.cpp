@@ -106,6 +106,11 @@ TEST(RunnerOptions, ReadsPictureAndGltfOptions) {
     EXPECT_EQ(options->gltfPath, "OUT.GLB");
     EXPECT_TRUE(options->uberMaterials);
 
+    options = parseArguments(words("export --html Share.HTML --gltf o.glb a.plmxml"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->htmlPath, "Share.HTML");
+    EXPECT_EQ(options->gltfPath, "o.glb");
+
     const char* const refused[] = {
         "render a.plmxml",                          // no picture named
         "render --png o.png",                       // no file
@@ -122,6 +127,8 @@ TEST(RunnerOptions, ReadsPictureAndGltfOptions) {
         "export --gltf o.obj a.plmxml",              // neither .glb nor .gltf
         "export --gltf o.glb --view top a.plmxml",   // render's option
         "export --gltf o.glb --summary a.plmxml",
+        "export --html o.pdf a.plmxml",              // neither .html nor .htm
+        "render --png o.png --html o.html a.plmxml",  // export's option
         "import --png o.png a.plmxml",
     };
     for (const char* line : refused) {

@@ -166,12 +166,21 @@ public:
             placed = std::all_of(values, values + 16, [](float v) { return std::isfinite(v); });
             if (placed && !(matrix == osg::Matrix())) out.matrix.assign(values, values + 16);
         }
+        tinygltf::Value::Object members;
         const auto found = extras.find(&node);
-        if (found != extras.end() && !found->second.empty()) {
-            tinygltf::Value::Object values;
-            for (const auto& [title, value] : found->second) values[utf8(title)] = tinygltf::Value(utf8(value));
-            out.extras = tinygltf::Value(std::move(values));
+        if (found != extras.end()) {
+            const EntryExtras& entry = found->second;
+            members["entry"] = tinygltf::Value(int(entry.entry));
+            if (!entry.name.empty()) members["name"] = tinygltf::Value(utf8(entry.name));
+            if (!entry.file.empty()) members["file"] = tinygltf::Value(utf8(entry.file));
+            if (!entry.userValues.empty()) {
+                tinygltf::Value::Object values;
+                for (const auto& [title, value] : entry.userValues) values[utf8(title)] = tinygltf::Value(utf8(value));
+                members["userValues"] = tinygltf::Value(std::move(values));
+            }
         }
+        if (!node.getActive()) members["active"] = tinygltf::Value(false);
+        if (!members.empty()) out.extras = tinygltf::Value(std::move(members));
         model.nodes.push_back(std::move(out));
         ++counts.nodes;
         return int(model.nodes.size() - 1);
@@ -335,11 +344,8 @@ private:
     }
 };
 
-}  // namespace
-
-bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::string& path, GltfCounts& counts,
-               std::string& error) {
-    GltfBuilder builder;
+/// Fills `builder` with the nodes shown below `root` (with `withInactive`, every node).
+void buildScene(GltfBuilder& builder, const osg::NodePtr& root, const NodeExtras& extras, bool withInactive) {
     // Millimetres with Z up to metres with Y up: x stays, y := z, z := -y, all scaled by 1/1000.
     tinygltf::Node units;
     units.matrix = {0.001, 0, 0, 0, 0, 0, -0.001, 0, 0, 0.001, 0, 0, 0, 0, 0, 1};
@@ -372,18 +378,49 @@ bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::st
         [&](const osg::Node&) {
             open.pop_back();
             placed.pop_back();
-        });
+        },
+        withInactive);
     builder.finish();
+}
 
+/// What `write` answers; false with `error` set to `failure` and the reason when the serialisation
+/// refused something (then the files are dropped unwritten).
+template <class Write>
+bool serialised(const std::string& failure, std::string& error, Write&& write) {
     try {
-        const bool written = endsWith(path, ".glb") ? writeBinary(builder.model, path, error)
-                                                    : writeJsonWithData(builder.model, path, error);
-        if (!written) return false;
+        return write();
     } catch (const std::exception& e) {
-        // The serialisation refused something; the files are dropped unwritten.
-        error = "cannot write '" + path + "': " + e.what();
+        error = failure + e.what();
         return false;
     }
+}
+
+}  // namespace
+
+bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::string& path, GltfCounts& counts,
+               std::string& error) {
+    GltfBuilder builder;
+    buildScene(builder, root, extras, false);
+    const bool written = serialised("cannot write '" + path + "': ", error, [&] {
+        return endsWith(path, ".glb") ? writeBinary(builder.model, path, error)
+                                      : writeJsonWithData(builder.model, path, error);
+    });
+    if (!written) return false;
+    counts = builder.counts;
+    return true;
+}
+
+bool gltfBinaryWithInactive(const osg::NodePtr& root, const NodeExtras& extras, std::string& bytes,
+                            GltfCounts& counts, std::string& error) {
+    GltfBuilder builder;
+    buildScene(builder, root, extras, true);
+    std::ostringstream out;
+    const bool written = serialised("cannot make the scene's glTF: ", error, [&] {
+        tinygltf::TinyGLTF().WriteGltfSceneToStream(&builder.model, out, false, true);
+        return true;
+    });
+    if (!written) return false;
+    bytes = std::move(out).str();
     counts = builder.counts;
     return true;
 }

@@ -9,9 +9,19 @@
 
 namespace PlmxmlHost {
 
-/// Values a node carries into the file as its "extras": (title, value) pairs, a later title
-/// replacing an earlier equal one.
-using NodeExtras = std::unordered_map<const osg::Node*, std::vector<std::pair<std::string, std::string>>>;
+/// What the node an entry of the product structure stands for carries into the file as its
+/// "extras": the entry's id, the part's or revision's name, the file its geometry comes from and
+/// its user values.
+struct EntryExtras {
+    unsigned int entry = 0;
+    std::string name;  ///< "" for none: then it is left out
+    std::string file;  ///< "" for none: then it is left out
+    /// (title, value) pairs, a later title replacing an earlier equal one
+    std::vector<std::pair<std::string, std::string>> userValues;
+};
+
+/// The extras of the nodes that entries stand for.
+using NodeExtras = std::unordered_map<const osg::Node*, EntryExtras>;
 
 /// What an export wrote.
 struct GltfCounts {
@@ -33,5 +43,12 @@ struct GltfCounts {
 /// written.
 bool writeGltf(const osg::NodePtr& root, const NodeExtras& extras, const std::string& path, GltfCounts& counts,
                std::string& error);
+
+/// The same scene as one binary glTF file in memory, for a page that embeds it, with the nodes
+/// that are not active as well (and everything below them), each marked `"active": false` in its
+/// extras, so that a viewer can show them on request. False with `error` set when the
+/// serialisation refused the model.
+bool gltfBinaryWithInactive(const osg::NodePtr& root, const NodeExtras& extras, std::string& bytes,
+                            GltfCounts& counts, std::string& error);
 
 }  // namespace PlmxmlHost

@@ -33,10 +33,11 @@ bool isDrawable(const osg::Geometry& geometry);
 /// Walks the nodes the host shows below `root`, depth first and without recursion: an inactive
 /// node is left out with everything below it. `enter(node, state, depth)` before a node's
 /// children, with the state in force at the node (its own transform and material group
-/// applied); `leave(node)` after them. Nothing happens for a null or inactive root.
+/// applied); `leave(node)` after them. Nothing happens for a null or inactive root. With
+/// `withInactive` the nodes that are not active are walked too, as if they were.
 template <class Enter, class Leave>
-void walkShownNodes(const osg::NodePtr& root, Enter&& enter, Leave&& leave) {
-    if (!root || !root->getActive()) return;
+void walkShownNodes(const osg::NodePtr& root, Enter&& enter, Leave&& leave, bool withInactive = false) {
+    if (!root || !(withInactive || root->getActive())) return;
     struct Frame {
         osg::Node* node;
         ShownState state;
@@ -63,7 +64,7 @@ void walkShownNodes(const osg::NodePtr& root, Enter&& enter, Leave&& leave) {
             continue;
         }
         osg::Node* child = top.node->getChild(top.next++).get();
-        if (!child || !child->getActive()) continue;
+        if (!child || !(withInactive || child->getActive())) continue;
         ShownState state = stateAt(*child, top.state);
         const std::size_t depth = stack.size();
         stack.push_back({child, std::move(state), 0});
