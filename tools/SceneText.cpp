@@ -89,13 +89,28 @@ void describeCore(std::ostream& out, const osg::NodeCore* core) {
 }  // namespace
 
 void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
+    auto count = [&stats](const osg::MaterialPtr& material) {
+        if (!material) return;
+        const std::size_t before = stats.materials.size();
+        stats.materials.number(material.get());
+        if (stats.materials.size() == before) return;
+        std::vector<float> value;
+        if (const auto* simple = as<osg::SimpleMaterial>(material.get())) {
+            for (const osg::Color3f* colour :
+                 {&simple->getAmbient(), &simple->getDiffuse(), &simple->getSpecular(), &simple->getEmission()})
+                value.insert(value.end(), colour->getValues(), colour->getValues() + 3);
+            value.push_back(simple->getShininess());
+            value.push_back(simple->getTransparency());
+        }
+        stats.materialValues.emplace(&material->getType(), std::move(value));
+    };
     forEachNode(root, [&](const osg::NodePtr& node, std::size_t) {
         ++stats.nodes;
         const osg::NodeCore* core = node->getCore().get();
         if (const auto* group = as<osg::MaterialGroup>(core)) {
-            if (group->getMaterial()) stats.materials.number(group->getMaterial().get());
+            count(group->getMaterial());
         } else if (const auto* geometry = as<osg::Geometry>(core)) {
-            if (geometry->getMaterial()) stats.materials.number(geometry->getMaterial().get());
+            count(geometry->getMaterial());
         } else if (as<osg::ExtReference>(core) && node->getNChildren() > 0) {
             ++stats.geometryReferences;
         }

@@ -5,12 +5,18 @@
 #include "platform/host/znScenegraph.h"
 #include "tools/EntryListing.h"
 #include "tools/HostSession.h"
+#include "tools/FileInfo.h"
+#include "tools/FileLog.h"
 #include "tools/ImportReport.h"
+#include "tools/InputFiles.h"
+#include "tools/InputRun.h"
 #include "tools/PluginLibrary.h"
 #include "tools/RunnerOptions.h"
+#include "tools/ProgressLine.h"
 #include "tools/SceneCommands.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QString>
 #include <QtGlobal>
@@ -20,7 +26,9 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <streambuf>
+#include <vector>
 
 using namespace PlmxmlHost;
 
@@ -65,8 +73,8 @@ void withoutRuntimeDirectoryWarnings(QtMsgType type, const QMessageLogContext& c
     if (qtMessages) qtMessages(type, context, message);
 }
 
-int usageError(const std::string& error) {
-    std::cerr << "plmxml-host: " << error << '\n' << usageText();
+int usageError(const std::vector<std::string>& arguments, const std::string& error) {
+    std::cerr << usageErrorLine(arguments, error);
     return 2;
 }
 
@@ -87,7 +95,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
 /// The host's records since `mark`: the log lines, the notifications and the geometry files
 /// read, refused and missing (the last only when referenced files are read at all).
 void takeRecords(const HostRecordMark& mark, const RunnerOptions& options, ImportReport& report) {
-    report.log = mark.logLines();
+    if (report.log.empty()) report.log = mark.logLines();
     report.notifications = mark.notifications();
     report.geometryFilesRead = mark.geometryFilesRead();
     report.geometryFilesFailed = mark.geometryFilesFailed();
@@ -107,18 +115,51 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
     report.version = plugin.version();
     const auto start = std::chrono::steady_clock::now();
     bool allImported = true;
-    for (const std::string& file : options.files) {
+    // The lines logged before the first file (loading the plug-in) have been written already.
+    report.log = mark.logLines();
+    ProgressLine progress(options.files.size());
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const std::string& file = options.files[i];
+        progress.show(i, file);
         const std::size_t logBefore = znLog::lines().size();
-        osg::NodePtr root = requestImport(file);
+        const InputDocument input(file);
+        FileLogCapture capture;
+        osg::NodePtr root = requestImport(input.path());
+        input.restore(root);
+        progress.clear();
+        FileLog log = capture.finish(input, bool(root), options.output == RunnerOptions::Output::Summary);
         if (!root)
             std::cerr << "plmxml-host: cannot import '" << file << "': " << whyNotImported(file, logBefore) << '\n';
         allImported = allImported && root;
+        report.warnings += log.warnings;
+        report.log.insert(report.log.end(), log.lines.begin(), log.lines.end());
         report.imports.push_back({file, root});
     }
+    progress.clear();
     report.milliseconds = millisecondsSince(start);
     takeRecords(mark, options, report);
     printReport(out, report, options.output);
+    const std::string faults = strictFaults(report.geometryFilesMissing, report.geometryFilesFailed, report.warnings);
+    if (options.strict && !faults.empty()) {
+        out.flush();
+        std::cerr << "plmxml-host: " << faults << " (--strict)\n";
+        return 1;
+    }
     return allImported ? 0 : 1;
+}
+
+/// The runner's version and the plug-in's, as getPluginVersion answers it.
+int runVersion(const RunnerOptions& options, std::ostream& out) {
+    out << "plmxml-host " << PLMXML_RUNNER_VERSION << '\n';
+    PluginLibrary plugin;
+    const std::string path = options.pluginPath.empty() ? PluginLibrary::defaultPath() : options.pluginPath;
+    if (!plugin.open(path)) {
+        out.flush();
+        std::cerr << "plmxml-host: " << plugin.error() << '\n';
+        return 1;
+    }
+    out << "plug-in " << plugin.version() << " (" << path << ")\n";
+    return 0;
 }
 
 int runDialog(const RunnerOptions& options, std::ostream& out) {
@@ -173,6 +214,10 @@ int runCommand(const RunnerOptions& options, std::ostream& out) {
         return runRender(options, out);
     case RunnerOptions::Command::Export:
         return runExport(options, out);
+    case RunnerOptions::Command::Info:
+        return runInfo(options, out);
+    case RunnerOptions::Command::Version:
+        return runVersion(options, out);
     case RunnerOptions::Command::Help:
         break;
     }
@@ -183,10 +228,11 @@ int runCommand(const RunnerOptions& options, std::ostream& out) {
 
 int main(int argc, char** argv) {
     std::string error;
-    const std::optional<RunnerOptions> options = parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
-    if (!options) return usageError(error);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::optional<RunnerOptions> options = parseArguments(arguments, error);
+    if (!options) return usageError(arguments, error);
     if (options->command == RunnerOptions::Command::Help) {
-        std::cout << usageText();
+        std::cout << usageText(options->helpTopic);
         return 0;
     }
 
@@ -194,10 +240,16 @@ int main(int argc, char** argv) {
     if (options->command != RunnerOptions::Command::Dialog && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qtMessages = qInstallMessageHandler(withoutRuntimeDirectoryWarnings);
-    // Qt reads no arguments of ours: a file name such as "-style" stays a file name.
+    // Qt reads no arguments of ours: a file name such as "-style" stays a file name. Only the
+    // commands that show or draw make an application: its start is most of a small run's time.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    QApplication application(qtArgc, qtArgv);
+    std::optional<QApplication> widgets;
+    std::optional<QGuiApplication> gui;
+    if (options->command == RunnerOptions::Command::Dialog)
+        widgets.emplace(qtArgc, qtArgv);
+    else if (options->command == RunnerOptions::Command::Render)
+        gui.emplace(qtArgc, qtArgv);
 
     BlockOutput block;
     std::ostream out(&block);
