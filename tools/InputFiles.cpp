@@ -156,7 +156,9 @@ InputDocument::InputDocument(const std::string& path) : input(path) {
     if (kind != InputKind::Jt && kind != InputKind::Vrml) return;
     struct stat status {};
     if (::stat(input.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-    std::string target = input;
+    const std::size_t slash = input.find_last_of('/');
+    inputFolder = slash == std::string::npos ? std::string() : input.substr(0, slash + 1);
+    std::string target = inputFolder.empty() ? std::string(".") : inputFolder;
     if (target.front() != '/') {
         char* cwd = ::getcwd(nullptr, 0);
         if (!cwd) return;
@@ -167,15 +169,16 @@ InputDocument::InputDocument(const std::string& path) : input(path) {
     std::string pattern = std::string(temporary && *temporary ? temporary : "/tmp") + "/plmxml-host-XXXXXX";
     if (!::mkdtemp(&pattern[0])) return;
     folder = pattern;
-    const std::string name = fileNameOf(input);
-    link = folder + "/" + name;
+    // A link to the file's folder, not to the file: what the file names beside itself (the JT
+    // files of an assembly's partitions) is found there as well.
+    link = folder + "/f";
     if (::symlink(target.c_str(), link.c_str()) != 0) {
         link.clear();
         return;
     }
-    const std::string dot = name.substr(0, name.find_last_of('.'));
-    const std::string partName = xmlEscaped(dot.empty() ? name : dot);
-    const std::string candidate = link + ".plmxml";
+    const std::string name = fileNameOf(input);
+    const std::string stem = name.substr(0, name.find_last_of('.'));
+    const std::string candidate = folder + "/" + name + ".plmxml";
     std::ofstream out(candidate, std::ios::binary);
     out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<PLMXML>\n"
@@ -183,10 +186,10 @@ InputDocument::InputDocument(const std::string& path) : input(path) {
            "    <InstanceGraph id=\"g\" rootRefs=\"#i\">\n"
            "      <Instance id=\"i\" partRef=\"#p\"/>\n"
            "      <Part id=\"p\" name=\""
-        << partName
+        << xmlEscaped(stem.empty() ? name : stem)
         << "\">\n"
            "        <Representation id=\"r\" format=\""
-        << (kind == InputKind::Jt ? "JT" : "WRL") << "\" location=\"" << xmlEscaped(name)
+        << (kind == InputKind::Jt ? "JT" : "WRL") << "\" location=\"f/" << xmlEscaped(name)
         << "\"/>\n"
            "      </Part>\n"
            "    </InstanceGraph>\n"
@@ -208,9 +211,10 @@ void InputDocument::restore(const osg::NodePtr& root) const {
     znNodeUtils::setFileInfo(root, input, nullptr);
     osg::visitSubtree(root, [this](osg::Node& node) {
         const osg::ExtReferencePtr reference = osg::ExtReferencePtr::dcast(node.getCore());
-        if (!reference || reference->getFilePath() != link) return;
+        if (!reference) return;
+        const std::string path = restore(reference->getFilePath());
         osg::beginEditCP(reference);
-        reference->setFilePath(input);
+        reference->setFilePath(path);
         osg::endEditCP(reference);
     });
 }
@@ -219,7 +223,7 @@ std::string InputDocument::restore(const std::string& line) const {
     if (document.empty()) return line;
     std::string restored = line;
     replaceAll(restored, document, input);
-    replaceAll(restored, link, input);
+    replaceAll(restored, link + "/", inputFolder);
     return restored;
 }
 

@@ -34,9 +34,10 @@ std::vector<std::string> outputPathsFor(const std::vector<std::string>& inputs, 
 
 /// The PLM XML document to import for one input. A PLM XML file is its own document. A geometry
 /// file alone is imported as the one representation of one part: a document naming it is written
-/// into a private temporary folder beside a link to the file, so the import reads the file as one
-/// of the document's own folder; the scene and the log lines are then given the file's own path
-/// and name. The folder is removed with the object.
+/// into a private temporary folder beside a link to the file's folder, so the import reads the
+/// file (and what it names beside itself) as files of the document's own folder; the scene and
+/// the log lines are then given the file's own paths and name. The folder is removed with the
+/// object.
 class InputDocument {
 public:
     explicit InputDocument(const std::string& input);
@@ -50,13 +51,14 @@ public:
     /// For a geometry file alone: names the root after the file, gives it the input as file info
     /// and gives the file's references the input's path.
     void restore(const osg::NodePtr& root) const;
-    /// The log line with the temporary paths written as the input.
+    /// The text (a log line, a path) with the temporary paths written as the input's.
     std::string restore(const std::string& line) const;
 
 private:
     std::string input;
     std::string folder;    ///< the temporary folder; "" without one
-    std::string link;      ///< the link to the geometry file in it
+    std::string inputFolder;  ///< the input's folder as given, with its '/'; "" for none
+    std::string link;         ///< the link to that folder in the temporary one
     std::string document;  ///< the document naming the link
 };
 

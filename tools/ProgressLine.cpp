@@ -19,7 +19,11 @@ void ProgressLine::show(std::size_t done, const std::string& file) {
     // One line of the terminal's width at most, so that the next one overwrites it whole.
     winsize size{};
     const std::size_t width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 ? size.ws_col - 1 : 79;
-    if (line.size() > width) line = line.substr(0, width);
+    if (line.size() > width) {
+        std::size_t cut = width;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+        line.resize(cut);
+    }
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
     visible = true;

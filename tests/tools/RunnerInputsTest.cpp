@@ -98,6 +98,16 @@ TEST(RunnerInputs, AGeometryFileAloneImportsAsTheOneRepresentationOfOnePart) {
     EXPECT_TRUE(contains(missing.err, "plmxml-host: cannot import 'geometry/nothing.jt': no such file\n")) << missing.err;
 }
 
+TEST(RunnerInputs, AJtAssemblyAloneFindsThePartFilesItNamesBesideIt) {
+    const std::string engine = std::string(PLMXML_JT_DATA_DIR) + "/engine";
+    if (!exists(engine + "/2_Cylinder_Engine.jt")) GTEST_SKIP() << "no JT engine in " << engine;
+    // The assembly's partitions name 29 part files in a folder beside it.
+    const RunnerResult result = runHost(engine, "info --strict 2_Cylinder_Engine.jt");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(contains(result.out, "\ntriangles: 110342 placed, 65317 distinct\n")) << result.out;
+    EXPECT_TRUE(contains(result.out, "\nwarnings: 0\n")) << result.out;
+}
+
 TEST(RunnerInputs, StrictFailsOnLostGeometryAndWarnings) {
     ::mkdir(scratch.c_str(), 0755);
     struct Case {
