@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -176,4 +177,21 @@ TEST(RunnerInputs, RenderAndExportGoOnAfterAFailedFileAndReportEach) {
     EXPECT_EQ(folder.status, 1) << folder.err;
     EXPECT_TRUE(contains(folder.out, "\nrendered 2 of 3 files\n")) << folder.out;
     EXPECT_TRUE(exists(pictures + "/tetra.png") && exists(pictures + "/triangle.png")) << folder.out;
+}
+
+TEST(RunnerInputs, OnATerminalAProgressLineShowsTheFileBeingRead) {
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to lend a terminal";
+    ::mkdir(scratch.c_str(), 0755);
+    const std::string typescript = scratch + "/typescript";
+    std::string plugin;
+#ifdef PLMXML_PLUGIN
+    plugin = std::string(" --plugin ") + PLMXML_PLUGIN;
+#endif
+    const std::string command = "cd '" + dataDir + "' && script -qec '" + PLMXML_HOST_RUNNER + plugin + " export -o " +
+                                scratch + "/tty shared.plmxml override.plmxml' '" + typescript + "' </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string screen = readFile(typescript);
+    // Each line is taken away again before the file's own line is written.
+    EXPECT_TRUE(contains(screen, "\r\033[K[0/2] reading shared.plmxml\r\033[Kexported shared.plmxml: ")) << screen;
+    EXPECT_TRUE(contains(screen, "\r\033[K[1/2] reading override.plmxml\r\033[Kexported override.plmxml: ")) << screen;
 }
