@@ -92,10 +92,9 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// The host's records since `mark`: the log lines, the notifications and the geometry files
-/// read, refused and missing (the last only when referenced files are read at all).
+/// The host's records since `mark`: the notifications and the geometry files read, refused and
+/// missing (the last only when referenced files are read at all).
 void takeRecords(const HostRecordMark& mark, const RunnerOptions& options, ImportReport& report) {
-    if (report.log.empty()) report.log = mark.logLines();
     report.notifications = mark.notifications();
     report.geometryFilesRead = mark.geometryFilesRead();
     report.geometryFilesFailed = mark.geometryFilesFailed();
@@ -182,6 +181,9 @@ int runDialog(const RunnerOptions& options, std::ostream& out) {
         return 1;
     }
     report.milliseconds = millisecondsSince(start);
+    report.log = mark.logLines();
+    // The dialog does not say which file a line belongs to: every line but a note counts.
+    for (const std::string& line : report.log) report.warnings += isLogNote(line) ? 0 : 1;
     // With nothing selected the command hangs what it imported under the scene root.
     for (osg::UInt32 i = before; sceneRoot && i < sceneRoot->getNChildren(); ++i) {
         osg::NodePtr root = sceneRoot->getChild(i);
