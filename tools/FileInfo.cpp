@@ -144,6 +144,11 @@ std::string triple(const float* v) {
            JsonWriter::formatNumber(v[2]) + ")";
 }
 
+/// "1 part", "2 parts".
+std::string counted(std::size_t count, const char* one, const char* many = nullptr) {
+    return std::to_string(count) + ' ' + (count == 1 ? one : many ? many : std::string(one) + 's');
+}
+
 void printCounts(std::ostream& out, const char* label, const std::map<std::string, std::size_t>& counts) {
     if (counts.empty()) return;
     out << "  " << label << ':';
@@ -164,10 +169,10 @@ void printText(std::ostream& out, const FileFacts& f) {
     else
         out << "; the structure follows its " << f.source << '\n';
     if (f.source != "geometry file")
-        out << "document: " << f.instances << " instances, " << f.parts << " parts, " << f.occurrences
-            << " occurrences, " << f.representations << " representations\n";
-    out << "scene: " << f.nodes << " nodes, " << f.entries << " entries, " << f.geometryPlacements
-        << " geometry placements\n";
+        out << "document: " << counted(f.instances, "instance") << ", " << counted(f.parts, "part") << ", "
+            << counted(f.occurrences, "occurrence") << ", " << counted(f.representations, "representation") << '\n';
+    out << "scene: " << counted(f.nodes, "node") << ", " << counted(f.entries, "entry", "entries") << ", "
+        << counted(f.geometryPlacements, "geometry placement") << '\n';
     out << "geometry files: " << f.geometryFiles << " distinct";
     if (f.referencedFilesRead)
         out << ", " << f.geometryFilesRead << " read, " << f.missingFiles.size() << " missing, "
@@ -187,7 +192,7 @@ void printText(std::ostream& out, const FileFacts& f) {
         out << "bounding box (mm): none, no geometry shown\n";
     }
     out << "triangles: " << f.trianglesPlaced << " placed, " << f.trianglesDistinct << " distinct\n";
-    out << "materials: " << f.materialObjects << " objects, " << f.materialValues << " distinct\n";
+    out << "materials: " << counted(f.materialObjects, "object") << ", " << f.materialValues << " distinct\n";
     out << "warnings: " << f.warnings << '\n';
 }
 

@@ -77,7 +77,7 @@ void printSummary(std::ostream& out, const ImportReport& report) {
     }
     out << '\n'
         << "copies made: " << copies << '\n'
-        << "materials: " << stats.materials.size() << " objects, " << stats.materialValues.size() << " distinct\n"
+        << "materials: " << stats.materials.size() << (stats.materials.size() == 1 ? " object, " : " objects, ") << stats.materialValues.size() << " distinct\n"
         << "notifications: " << report.notifications << '\n'
         << "warnings: " << report.warnings << '\n';
 }

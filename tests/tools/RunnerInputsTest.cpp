@@ -31,7 +31,7 @@ TEST(RunnerInputs, InfoSaysWhatTheFileIsAndHolds) {
     ASSERT_EQ(car.status, 0) << car.err;
     for (const char* line : {
              "== car/car.plmxml\nfile: PLM XML, schema version 6; the structure follows its instance graph\n",
-             "\ndocument: 10 instances, 6 parts, 1 occurrences, 4 representations\n",
+             "\ndocument: 10 instances, 6 parts, 1 occurrence, 4 representations\n",
              "\ngeometry files: 4 distinct, 4 read, 0 missing, 0 refused\n  by format: WRL 4\n",
              "\nbounding box (mm): min (-2000, -850, -50), max (2000, 850, 1400), size (4000, 1700, 1450)\n",
              // the wheel is placed four times, the seat twice: copies share their triangles
