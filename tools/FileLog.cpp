@@ -12,15 +12,15 @@ bool isLogNote(const std::string& line) {
            line.find("' is read from outside the document's folder: ") != std::string::npos;
 }
 
-FileLogCapture::FileLogCapture() : start(znLog::lines().size()) {
+FileLogCapture::FileLogCapture(const InputDocument& document) : input(document), start(znLog::lines().size()) {
     znHost::setLogEcho(false);
 }
 
 FileLogCapture::~FileLogCapture() {
-    znHost::setLogEcho(true);
+    finish(false, false);
 }
 
-FileLog FileLogCapture::finish(const InputDocument& input, bool imported, bool quiet) {
+FileLog FileLogCapture::finish(bool imported, bool quiet) {
     FileLog log;
     if (finished) return log;
     finished = true;

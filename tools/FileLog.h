@@ -22,19 +22,21 @@ bool isLogNote(const std::string& line);
 
 /// Holds the host log's echo on standard error back while one file is read, so that its lines
 /// can be written with the file's own paths, after its progress line is gone and, for a run that
-/// prints its summary only, without the notes.
+/// prints its summary only, without the notes. A capture left unfinished (an error thrown
+/// through the import) writes every line when it goes.
 class FileLogCapture {
 public:
-    FileLogCapture();
+    explicit FileLogCapture(const InputDocument& input);
     ~FileLogCapture();
     FileLogCapture(const FileLogCapture&) = delete;
     FileLogCapture& operator=(const FileLogCapture&) = delete;
 
     /// The lines logged since the capture began, with the input's own paths; writes them to
     /// standard error (`quiet`: without the notes) and counts the warnings when `imported`.
-    FileLog finish(const InputDocument& input, bool imported, bool quiet);
+    FileLog finish(bool imported, bool quiet);
 
 private:
+    const InputDocument& input;
     std::size_t start;
     bool finished = false;
 };

@@ -40,7 +40,7 @@ int forEachBuiltInput(const RunnerOptions& options, const std::vector<std::strin
             const std::size_t logStart = znLog::lines().size();
             const InputDocument document(built.file);
             BuiltStructure structure;
-            FileLogCapture capture;
+            FileLogCapture capture(document);
             built.root = buildLikeImport(structure, document.path());
             document.restore(built.root);
             built.geometryFilesRead = mark.geometryFilesRead();
@@ -48,7 +48,7 @@ int forEachBuiltInput(const RunnerOptions& options, const std::vector<std::strin
             if (built.root && options.importReferencedFiles)
                 built.geometryFilesMissing = missingGeometryFiles(built.root);
             progress.clear();
-            built.log = capture.finish(document, bool(built.root), options.output == RunnerOptions::Output::Summary);
+            built.log = capture.finish(bool(built.root), options.output == RunnerOptions::Output::Summary);
             if (!built.root) {
                 built.whyNot = whyNotImported(built.file, logStart);
                 std::cerr << "plmxml-host: cannot import '" << built.file << "': " << built.whyNot << '\n';

@@ -122,11 +122,11 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
         progress.show(i, file);
         const std::size_t logBefore = znLog::lines().size();
         const InputDocument input(file);
-        FileLogCapture capture;
+        FileLogCapture capture(input);
         osg::NodePtr root = requestImport(input.path());
         input.restore(root);
         progress.clear();
-        FileLog log = capture.finish(input, bool(root), options.output == RunnerOptions::Output::Summary);
+        FileLog log = capture.finish(bool(root), options.output == RunnerOptions::Output::Summary);
         if (!root)
             std::cerr << "plmxml-host: cannot import '" << file << "': " << whyNotImported(file, logBefore) << '\n';
         allImported = allImported && root;
