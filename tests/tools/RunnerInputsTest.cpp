@@ -94,6 +94,14 @@ TEST(RunnerInputs, AGeometryFileAloneImportsAsTheOneRepresentationOfOnePart) {
     EXPECT_FALSE(contains(refused.err, "plmxml-host-")) << refused.err;
     EXPECT_TRUE(contains(refused.out, "\ngeometry files read: 0 (1 could not be read)\n")) << refused.out;
 
+    // A name with the characters that XML escapes.
+    ::mkdir(scratch.c_str(), 0755);
+    writeFile(scratch + "/R&D <\"1\">.wrl", readFile(dataDir + "/geometry/tetra.wrl"));
+    const RunnerResult odd = runHost(scratch, "import 'R&D <\"1\">.wrl'");
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_TRUE(contains(odd.out, "\n    R&D <\"1\">  Transform3D\n")) << odd.out;
+    EXPECT_TRUE(contains(odd.out, "ExtReference \"R&D <\\\"1\\\">.wrl\"\n")) << odd.out;
+
     const RunnerResult missing = runHost(dataDir, "import --summary geometry/nothing.jt");
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(contains(missing.err, "plmxml-host: cannot import 'geometry/nothing.jt': no such file\n")) << missing.err;
