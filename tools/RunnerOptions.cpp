@@ -24,8 +24,12 @@ const char* const strictText =
     "  --strict                exit status 1 also when a geometry file is missing or refused, or the\n"
     "                          import logged a warning\n";
 
+const char* const summaryText =
+    "  --json                  the whole run as one JSON document (tools/README.md gives its form)\n"
+    "  --summary               the closing summary alone, and of the host log its warnings and errors\n";
+
 const char* const inputsText =
-    "FILE is a PLM XML file (.plmxml, .xml) or a geometry file alone (.jt, .wrl, .vrml), which is\n"
+    "\nFILE is a PLM XML file (.plmxml, .xml) or a geometry file alone (.jt, .wrl, .vrml), which is\n"
     "taken as the one representation of one part.\n";
 
 struct CommandName {
@@ -96,20 +100,21 @@ std::string usageText(Command topic) {
                            "imported scene as a tree with a closing summary (--summary: the summary alone, and of\n"
                            "the host log its warnings and errors; --json: the whole run as one JSON document).\n"
                            "Exit status 0 when every file was imported, 1 when one was not, 2 for a usage error.\n") +
-               inputsText + "\noptions:\n" + strictText + importOptionsText;
+               inputsText + "\noptions:\n" + summaryText + strictText + importOptionsText;
     case Command::Dialog:
         return std::string("usage: plmxml-host dialog [--json | --summary] [IMPORT OPTIONS]\n"
                            "\n"
                            "Runs the plug-in's interactive import (the real file dialog; needs a display), then\n"
                            "prints the scene as import does.\n"
                            "\noptions:\n") +
-               importOptionsText;
+               summaryText + importOptionsText;
     case Command::Entries:
         return std::string("usage: plmxml-host entries [--json] [IMPORT OPTIONS] FILE\n"
                            "\n"
                            "Builds the product structure of FILE as an import does and lists its entries in id\n"
                            "order: names, load states, child ids, transforms, user data.\n"
-                           "\noptions:\n") +
+                           "\noptions:\n"
+                           "  --json                  the entries as one JSON array\n") +
                importOptionsText;
     case Command::Info:
         return std::string("usage: plmxml-host info [--json] [--strict] [IMPORT OPTIONS] FILE|FOLDER...\n"
@@ -121,7 +126,10 @@ std::string usageText(Command topic) {
                            "millimetres, the triangles placed and distinct, and the materials. With\n"
                            "--no-referenced-files no geometry is read: the structure's part only. A FOLDER stands\n"
                            "for the files directly in it. Exit status 1 when a file does not import.\n") +
-               inputsText + "\noptions:\n" + strictText + importOptionsText;
+               inputsText +
+               "\noptions:\n"
+               "  --json                  every file's facts in one JSON document\n" +
+               strictText + importOptionsText;
     case Command::Render:
         return std::string(
                    "usage: plmxml-host render [--size WxH] [--view SIDE] [--strict] [IMPORT OPTIONS]\n"
