@@ -143,6 +143,11 @@ TEST(RunnerInputs, StrictFailsOnLostGeometryAndWarnings) {
     EXPECT_TRUE(contains(strict.out, "\nwarnings: 2\n")) << strict.out;
     EXPECT_TRUE(contains(strict.err, "plmxml-host: 1 geometry file missing, 1 geometry file refused, 2 warnings (--strict)\n"))
         << strict.err;
+    // The lines of a file that does not import are its errors, not warnings.
+    const RunnerResult failed = runHost(dataDir, "import --summary --strict missing.plmxml shared.plmxml");
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(contains(failed.out, "\nwarnings: 0\n")) << failed.out;
+    EXPECT_FALSE(contains(failed.err, "(--strict)")) << failed.err;
 }
 
 TEST(RunnerInputs, SummaryLeavesTheNotesOutOfTheLog) {
