@@ -4,15 +4,15 @@
 #include "platform/host/znNodeUtils.h"
 #include "platform/host/znScenegraph.h"
 #include "tools/EntryListing.h"
-#include "tools/HostSession.h"
 #include "tools/FileInfo.h"
 #include "tools/FileLog.h"
+#include "tools/HostSession.h"
 #include "tools/ImportReport.h"
 #include "tools/InputFiles.h"
 #include "tools/InputRun.h"
 #include "tools/PluginLibrary.h"
-#include "tools/RunnerOptions.h"
 #include "tools/ProgressLine.h"
+#include "tools/RunnerOptions.h"
 #include "tools/SceneCommands.h"
 
 #include <QApplication>
