@@ -43,6 +43,10 @@ void printJson(std::ostream& out, const ImportReport& report) {
         json.key("geometryFilesMissing");
         json.value(std::uint64_t(report.geometryFilesMissing));
     }
+    if (report.warnings) {
+        json.key("warnings");
+        json.value(std::uint64_t(report.warnings));
+    }
     json.endObject();
 }
 
@@ -73,8 +77,9 @@ void printSummary(std::ostream& out, const ImportReport& report) {
     }
     out << '\n'
         << "copies made: " << copies << '\n'
-        << "materials: " << stats.materials.size() << '\n'
-        << "notifications: " << report.notifications << '\n';
+        << "materials: " << stats.materials.size() << (stats.materials.size() == 1 ? " object, " : " objects, ") << stats.materialValues.size() << " distinct\n"
+        << "notifications: " << report.notifications << '\n'
+        << "warnings: " << report.warnings << '\n';
 }
 
 void printTree(std::ostream& out, const ImportReport& report) {

@@ -22,6 +22,7 @@ struct ImportReport {
     std::size_t geometryFilesRead = 0;
     std::size_t geometryFilesFailed = 0;   ///< loads the host loader refused, one per file and import
     std::size_t geometryFilesMissing = 0;  ///< named files that do not exist, counted per import
+    std::size_t warnings = 0;              ///< host log lines of the imports that gave a scene, notes aside
     double milliseconds = 0;
 };
 

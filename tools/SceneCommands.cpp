@@ -1,5 +1,7 @@
 #include "tools/SceneCommands.h"
 
+#include "tools/InputFiles.h"
+#include "tools/InputRun.h"
 #include "tools/view/DrawList.h"
 #include "tools/EntryExport.h"
 #include "tools/EntryListing.h"
@@ -7,6 +9,8 @@
 #include "tools/HostSession.h"
 #include "tools/view/HtmlPage.h"
 #include "tools/view/Picture.h"
+
+#include <sys/stat.h>
 
 #include <iostream>
 
@@ -34,9 +38,9 @@ const char* sideName(ViewSide side) {
     return "iso";
 }
 
-int failed(const std::string& error) {
+bool failed(const std::string& error) {
     std::cerr << "plmxml-host: " << error << '\n';
-    return 1;
+    return false;
 }
 
 /// The page of the imported scene: the glTF with the nodes the import left inactive, and the entries.
@@ -49,57 +53,86 @@ bool writePage(const std::string& file, ListedStructure& structure, const osg::N
     return writeHtmlPage(parts, viewerDirectory(), path, error);
 }
 
+/// The output of each input: the one named, or one per input in the output folder, made when
+/// it is not there.
+std::vector<std::string> outputsFor(const RunnerOptions& options, const std::vector<std::string>& inputs,
+                                    const std::string& single, const std::string& extension) {
+    if (options.outputDir.empty()) return std::vector<std::string>(inputs.size(), single);
+    ::mkdir(options.outputDir.c_str(), 0777);  // a folder that is not there yet; writing says why it cannot be
+    return outputPathsFor(inputs, options.outputDir, extension);
+}
+
+/// After several inputs, one line of how many of them gave their output.
+void closingLine(std::ostream& out, const char* done, std::size_t good, std::size_t total) {
+    if (total > 1) out << done << ' ' << good << " of " << total << " files\n";
+}
+
 }  // namespace
 
 int runRender(const RunnerOptions& options, std::ostream& out) {
-    applyHostOptions(options);
-    ListedStructure structure;
-    const std::string& file = options.files.front();
-    const osg::NodePtr root = buildLikeImport(structure, file);
-    if (!root) return 1;
-    const DrawList list = collectDrawList(root);
-    std::string error;
-    if (list.items.empty()) {
-        const QImage picture = textPicture(options.width, options.height,
-                                           QStringLiteral("Nothing to draw: the imported scene shows no geometry"));
-        if (!writePng(picture, options.pngPath, error)) return failed(error);
-        out << "rendered " << file << ": nothing to draw (no shown geometry) -> " << options.pngPath << '\n';
-        return 1;
-    }
-    const QImage picture = drawPicture(list, options.view, options.width, options.height, error);
-    if (picture.isNull()) return failed(error);
-    if (!writePng(picture, options.pngPath, error)) return failed(error);
-    out << "rendered " << file << ": " << list.items.size() << " geometries, " << list.triangles << " triangles, ";
-    if (list.lines > 0) out << list.lines << " lines, ";
-    out << sideName(options.view) << " view, " << options.width << 'x' << options.height << " -> " << options.pngPath
-        << '\n';
-    return 0;
+    const std::vector<std::string> inputs = expandInputs(options.files);
+    const std::vector<std::string> outputs = outputsFor(options, inputs, options.pngPath, ".png");
+    std::size_t drawn = 0;
+    const int status = forEachBuiltInput(options, inputs, out, [&](BuiltInput& input, ListedStructure&, std::size_t i) {
+        if (!input.root) return false;
+        const std::string& pngPath = outputs[i];
+        const DrawList list = collectDrawList(input.root);
+        std::string error;
+        if (list.items.empty()) {
+            const QImage picture = textPicture(options.width, options.height,
+                                               QStringLiteral("Nothing to draw: the imported scene shows no geometry"));
+            if (!writePng(picture, pngPath, error)) return failed(error);
+            out << "rendered " << input.file << ": nothing to draw (no shown geometry) -> " << pngPath << '\n';
+            return false;
+        }
+        const QImage picture = drawPicture(list, options.view, options.width, options.height, error);
+        if (picture.isNull()) return failed(error);
+        if (!writePng(picture, pngPath, error)) return failed(error);
+        out << "rendered " << input.file << ": " << list.items.size() << " geometries, " << list.triangles
+            << " triangles, ";
+        if (list.lines > 0) out << list.lines << " lines, ";
+        out << sideName(options.view) << " view, " << options.width << 'x' << options.height << " -> " << pngPath
+            << '\n';
+        ++drawn;
+        return true;
+    });
+    closingLine(out, "rendered", drawn, inputs.size());
+    return status;
 }
 
 int runExport(const RunnerOptions& options, std::ostream& out) {
-    applyHostOptions(options);
-    ListedStructure structure;
-    const std::string& file = options.files.front();
-    const osg::NodePtr root = buildLikeImport(structure, file);
-    if (!root) return 1;
-    const NodeExtras extras = entryExtras(structure, file);
-    GltfCounts counts;
-    std::string error;
-    if (!options.gltfPath.empty() && !writeGltf(root, extras, options.gltfPath, counts, error)) return failed(error);
-    if (!options.htmlPath.empty()) {
-        GltfCounts pageCounts;
-        if (!writePage(file, structure, root, extras, options.htmlPath, pageCounts, error)) return failed(error);
-        // The page's scene holds what the import switched off as well; a glTF written beside it
-        // counts what it shows.
-        if (options.gltfPath.empty()) counts = pageCounts;
-    }
-    out << "exported " << file << ": " << counts.nodes << " nodes, " << counts.meshes << " meshes, " << counts.materials
-        << " materials, " << counts.triangles << " triangles";
-    if (counts.lines > 0) out << ", " << counts.lines << " lines";
-    out << " -> ";
-    if (!options.gltfPath.empty()) out << options.gltfPath << (options.htmlPath.empty() ? "" : ", ");
-    out << options.htmlPath << '\n';
-    return 0;
+    const std::vector<std::string> inputs = expandInputs(options.files);
+    // One file names its outputs (a glTF, a page or both); a folder takes one of a format per input.
+    const bool many = !options.outputDir.empty();
+    const std::string format = options.outputFormat.empty() ? "glb" : options.outputFormat;
+    const std::vector<std::string> outputs = outputsFor(options, inputs, options.gltfPath, "." + format);
+    std::size_t written = 0;
+    const int status =
+        forEachBuiltInput(options, inputs, out, [&](BuiltInput& input, ListedStructure& structure, std::size_t i) {
+            if (!input.root) return false;
+            const std::string gltfPath = many ? (format == "html" ? std::string() : outputs[i]) : options.gltfPath;
+            const std::string htmlPath = many ? (format == "html" ? outputs[i] : std::string()) : options.htmlPath;
+            const NodeExtras extras = entryExtras(structure, input.file);
+            GltfCounts counts;
+            std::string error;
+            if (!gltfPath.empty() && !writeGltf(input.root, extras, gltfPath, counts, error)) return failed(error);
+            if (!htmlPath.empty()) {
+                GltfCounts pageCounts;
+                if (!writePage(input.file, structure, input.root, extras, htmlPath, pageCounts, error))
+                    return failed(error);
+                // The page's scene holds what the import switched off as well; a glTF written
+                // beside it counts what it shows.
+                if (gltfPath.empty()) counts = pageCounts;
+            }
+            out << "exported " << input.file << ": " << counts.nodes << " nodes, " << counts.meshes << " meshes, "
+                << counts.materials << " distinct materials, " << counts.triangles << " triangles";
+            if (counts.lines > 0) out << ", " << counts.lines << " lines";
+            out << " -> " << gltfPath << (gltfPath.empty() || htmlPath.empty() ? "" : ", ") << htmlPath << '\n';
+            ++written;
+            return true;
+        });
+    closingLine(out, "exported", written, inputs.size());
+    return status;
 }
 
 }  // namespace PlmxmlHost

@@ -91,6 +91,21 @@ void describeCore(std::ostream& out, const osg::NodeCore* core) {
 }  // namespace
 
 void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
+    auto count = [&stats](const osg::MaterialPtr& material) {
+        if (!material) return;
+        const std::size_t before = stats.materials.size();
+        stats.materials.number(material.get());
+        if (stats.materials.size() == before) return;
+        std::vector<float> value;
+        if (const auto* simple = as<osg::SimpleMaterial>(material.get())) {
+            for (const osg::Color3f* colour :
+                 {&simple->getAmbient(), &simple->getDiffuse(), &simple->getSpecular(), &simple->getEmission()})
+                value.insert(value.end(), colour->getValues(), colour->getValues() + 3);
+            value.push_back(simple->getShininess());
+            value.push_back(simple->getTransparency());
+        }
+        stats.materialValues.emplace(&material->getType(), std::move(value));
+    };
     enum class Kind { Other, MaterialGroup, Geometry, Reference };
     // A scene holds a handful of core types: each is classified once, not at every node (the
     // derivation walk per node was most of a large import's summary).
@@ -112,12 +127,10 @@ void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
         if (!core) return;
         switch (kindOf(core)) {
         case Kind::MaterialGroup:
-            if (const auto& material = static_cast<const osg::MaterialGroup*>(core)->getMaterial())
-                stats.materials.number(material.get());
+            count(static_cast<const osg::MaterialGroup*>(core)->getMaterial());
             break;
         case Kind::Geometry:
-            if (const auto& material = static_cast<const osg::Geometry*>(core)->getMaterial())
-                stats.materials.number(material.get());
+            count(static_cast<const osg::Geometry*>(core)->getMaterial());
             break;
         case Kind::Reference:
             if (node.getNChildren() > 0) ++stats.geometryReferences;

@@ -3,6 +3,9 @@
 #include "tools/ObjectNumbering.h"
 
 #include <cstddef>
+#include <set>
+#include <utility>
+#include <vector>
 #include <ostream>
 
 namespace PlmxmlHost {
@@ -12,8 +15,11 @@ struct SceneStats {
     std::size_t nodes = 0;
     /// Nodes with an ExtReference core and something below them: one per geometry file read or copied.
     std::size_t geometryReferences = 0;
-    /// Distinct material objects of material groups and geometry.
+    /// Distinct material objects of material groups and geometry: every placement of a file holds
+    /// copies of its own.
     ObjectNumbering materials;
+    /// Their distinct values: kind, colours, shininess and transparency, names aside.
+    std::set<std::pair<const void*, std::vector<float>>> materialValues;
 };
 
 /// Adds the nodes and materials of the subtree below `root` to `stats`; linear, without recursion.

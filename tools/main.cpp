@@ -4,14 +4,18 @@
 #include "platform/host/znNodeUtils.h"
 #include "platform/host/znScenegraph.h"
 #include "tools/EntryListing.h"
+#include "tools/FileInfo.h"
+#include "tools/FileLog.h"
 #include "tools/HostSession.h"
 #include "tools/ImportReport.h"
+#include "tools/InputFiles.h"
+#include "tools/InputRun.h"
 #include "tools/PluginLibrary.h"
+#include "tools/ProgressLine.h"
 #include "tools/RunnerOptions.h"
 #include "tools/SceneCommands.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QString>
@@ -22,8 +26,9 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <streambuf>
+#include <vector>
 
 using namespace PlmxmlHost;
 
@@ -68,8 +73,8 @@ void withoutRuntimeDirectoryWarnings(QtMsgType type, const QMessageLogContext& c
     if (qtMessages) qtMessages(type, context, message);
 }
 
-int usageError(const std::string& error) {
-    std::cerr << "plmxml-host: " << error << '\n' << usageText();
+int usageError(const std::vector<std::string>& arguments, const std::string& error) {
+    std::cerr << usageErrorLine(arguments, error);
     return 2;
 }
 
@@ -87,10 +92,9 @@ double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// The host's records since `mark`: the log lines, the notifications and the geometry files
-/// read, refused and missing (the last only when referenced files are read at all).
+/// The host's records since `mark`: the notifications and the geometry files read, refused and
+/// missing (the last only when referenced files are read at all).
 void takeRecords(const HostRecordMark& mark, const RunnerOptions& options, ImportReport& report) {
-    report.log = mark.logLines();
     report.notifications = mark.notifications();
     report.geometryFilesRead = mark.geometryFilesRead();
     report.geometryFilesFailed = mark.geometryFilesFailed();
@@ -110,18 +114,51 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
     report.version = plugin.version();
     const auto start = std::chrono::steady_clock::now();
     bool allImported = true;
-    for (const std::string& file : options.files) {
+    // The lines logged before the first file (loading the plug-in) have been written already.
+    report.log = mark.logLines();
+    ProgressLine progress(options.files.size());
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const std::string& file = options.files[i];
+        progress.show(i, file);
         const std::size_t logBefore = znLog::lines().size();
-        osg::NodePtr root = requestImport(file);
+        const InputDocument input(file);
+        FileLogCapture capture(input);
+        osg::NodePtr root = requestImport(input.path());
+        input.restore(root);
+        progress.clear();
+        FileLog log = capture.finish(bool(root), options.output == RunnerOptions::Output::Summary);
         if (!root)
             std::cerr << "plmxml-host: cannot import '" << file << "': " << whyNotImported(file, logBefore) << '\n';
         allImported = allImported && root;
+        report.warnings += log.warnings;
+        report.log.insert(report.log.end(), log.lines.begin(), log.lines.end());
         report.imports.push_back({file, root});
     }
+    progress.clear();
     report.milliseconds = millisecondsSince(start);
     takeRecords(mark, options, report);
     printReport(out, report, options.output);
+    const std::string faults = strictFaults(report.geometryFilesMissing, report.geometryFilesFailed, report.warnings);
+    if (options.strict && !faults.empty()) {
+        out.flush();
+        std::cerr << "plmxml-host: " << faults << " (--strict)\n";
+        return 1;
+    }
     return allImported ? 0 : 1;
+}
+
+/// The runner's version and the plug-in's, as getPluginVersion answers it.
+int runVersion(const RunnerOptions& options, std::ostream& out) {
+    out << "plmxml-host " << PLMXML_RUNNER_VERSION << '\n';
+    PluginLibrary plugin;
+    const std::string path = options.pluginPath.empty() ? PluginLibrary::defaultPath() : options.pluginPath;
+    if (!plugin.open(path)) {
+        out.flush();
+        std::cerr << "plmxml-host: " << plugin.error() << '\n';
+        return 1;
+    }
+    out << "plug-in " << plugin.version() << " (" << path << ")\n";
+    return 0;
 }
 
 int runDialog(const RunnerOptions& options, std::ostream& out) {
@@ -144,6 +181,9 @@ int runDialog(const RunnerOptions& options, std::ostream& out) {
         return 1;
     }
     report.milliseconds = millisecondsSince(start);
+    report.log = mark.logLines();
+    // The dialog does not say which file a line belongs to: every line but a note counts.
+    for (const std::string& line : report.log) report.warnings += isLogNote(line) ? 0 : 1;
     // With nothing selected the command hangs what it imported under the scene root.
     for (osg::UInt32 i = before; sceneRoot && i < sceneRoot->getNChildren(); ++i) {
         osg::NodePtr root = sceneRoot->getChild(i);
@@ -176,35 +216,25 @@ int runCommand(const RunnerOptions& options, std::ostream& out) {
         return runRender(options, out);
     case RunnerOptions::Command::Export:
         return runExport(options, out);
+    case RunnerOptions::Command::Info:
+        return runInfo(options, out);
+    case RunnerOptions::Command::Version:
+        return runVersion(options, out);
     case RunnerOptions::Command::Help:
         break;
     }
     return 0;
 }
 
-/// The least of Qt a command needs: widgets for the dialog, a platform for pictures (their texts
-/// are drawn with fonts), nothing but the event loop's core for the rest, which saves loading
-/// the platform plug-in, fonts and their libraries on every import.
-std::unique_ptr<QCoreApplication> applicationFor(RunnerOptions::Command command, int& argc, char** argv) {
-    switch (command) {
-    case RunnerOptions::Command::Dialog:
-        return std::make_unique<QApplication>(argc, argv);
-    case RunnerOptions::Command::Render:
-    case RunnerOptions::Command::Export:
-        return std::make_unique<QGuiApplication>(argc, argv);
-    default:
-        return std::make_unique<QCoreApplication>(argc, argv);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
-    const std::optional<RunnerOptions> options = parseArguments(std::vector<std::string>(argv + 1, argv + argc), error);
-    if (!options) return usageError(error);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::optional<RunnerOptions> options = parseArguments(arguments, error);
+    if (!options) return usageError(arguments, error);
     if (options->command == RunnerOptions::Command::Help) {
-        std::cout << usageText();
+        std::cout << usageText(options->helpTopic);
         return 0;
     }
 
@@ -212,10 +242,16 @@ int main(int argc, char** argv) {
     if (options->command != RunnerOptions::Command::Dialog && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qtMessages = qInstallMessageHandler(withoutRuntimeDirectoryWarnings);
-    // Qt reads no arguments of ours: a file name such as "-style" stays a file name.
+    // Qt reads no arguments of ours: a file name such as "-style" stays a file name. Only the
+    // commands that show or draw make an application: its start is most of a small run's time.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
-    const std::unique_ptr<QCoreApplication> application = applicationFor(options->command, qtArgc, qtArgv);
+    std::optional<QApplication> widgets;
+    std::optional<QGuiApplication> gui;
+    if (options->command == RunnerOptions::Command::Dialog)
+        widgets.emplace(qtArgc, qtArgv);
+    else if (options->command == RunnerOptions::Command::Render)
+        gui.emplace(qtArgc, qtArgv);
 
     BlockOutput block;
     std::ostream out(&block);

@@ -321,7 +321,7 @@ TEST(GltfExport, TheValidatorFindsNoErrorOrWarning) {
             ASSERT_EQ(result.status, 0) << c.file << "\n" << result.err;
             if (c.name == "valid-car") {
                 EXPECT_EQ(result.out,
-                          "exported car.plmxml: 55 nodes, 4 meshes, 4 materials, 128 triangles -> " + path + "\n");
+                          "exported car.plmxml: 55 nodes, 4 meshes, 4 distinct materials, 128 triangles -> " + path + "\n");
             }
             files += " '" + path + "'";
         }

@@ -166,10 +166,9 @@ TEST(HostRunner, FilesThatNoModuleTakesAreSaidWhatTheyAre) {
 
 TEST(HostRunner, FileThatNoModuleTakesIsReportedByTheRunner) {
     // The import request is answered for PLM XML files only; the host log stays empty.
-    const RunnerResult result = runHost(dataDir, "import --json geometry/tetra.wrl");
+    const RunnerResult result = runHost(dataDir, "import --json shared.json");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(withoutSuppressions(result.err),
-              "plmxml-host: cannot import 'geometry/tetra.wrl': not named .plmxml or .xml\n");
+    EXPECT_EQ(withoutSuppressions(result.err), "plmxml-host: cannot import 'shared.json': not named .plmxml or .xml\n");
     EXPECT_NE(result.out.find("\"root\": null"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"log\": [],\n  \"notifications\": 0\n}"), std::string::npos) << result.out;
 }
@@ -234,18 +233,54 @@ TEST(HostRunner, TreeShowsOneLinePerNodeWithSharedCoresMarked) {
     EXPECT_NE(out.find("\ncopies made: 2\n"), std::string::npos) << out;
 }
 
-TEST(HostRunner, UsageErrorsExitTwoWithTheUsageText) {
-    const char* const cases[] = {"", "import", "import --bogus shared.plmxml", "frobnicate", "entries a b"};
-    for (const char* arguments : cases) {
-        SCOPED_TRACE(arguments);
-        const RunnerResult result = runHost(dataDir, arguments);
+TEST(HostRunner, UsageErrorsExitTwoWithOneLineNamingTheHelp) {
+    struct Case {
+        const char* arguments;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"", "plmxml-host: no command given (see 'plmxml-host --help')\n"},
+        {"frobnicate", "plmxml-host: unknown command 'frobnicate' (see 'plmxml-host --help')\n"},
+        {"import", "plmxml-host: import needs at least one FILE (see 'plmxml-host import --help')\n"},
+        {"import --bogus shared.plmxml", "plmxml-host: unknown option '--bogus' (see 'plmxml-host import --help')\n"},
+        {"--threads 2 entries a b", "plmxml-host: entries needs exactly one FILE (see 'plmxml-host entries --help')\n"},
+        {"render --size 2x2 a.plmxml",
+         "plmxml-host: render needs either --png OUT.png or -o DIR (see 'plmxml-host render --help')\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const RunnerResult result = runHost(dataDir, c.arguments);
         EXPECT_EQ(result.status, 2);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_NE(result.err.find("usage: plmxml-host"), std::string::npos) << result.err;
+        EXPECT_EQ(withoutSuppressions(result.err), c.err);
     }
-    const RunnerResult help = runHost(dataDir, "--help");
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: plmxml-host", 0), 0u);
+}
+
+TEST(HostRunner, HelpIsTheOverviewOrTheCommandsOwn) {
+    const RunnerResult overview = runHost(dataDir, "--help");
+    EXPECT_EQ(overview.status, 0);
+    EXPECT_EQ(overview.out.rfind("usage: plmxml-host [--plugin PATH] COMMAND", 0), 0u) << overview.out;
+    for (const char* command : {"import", "info", "render", "export", "entries", "dialog"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(overview.out.find(std::string("\n  ") + command + " "), std::string::npos);
+        // before or after the command, and as the help command's word
+        for (const std::string& arguments : {std::string(command) + " --help", "--help " + std::string(command),
+                                             "help " + std::string(command)}) {
+            const RunnerResult help = runHost(dataDir, arguments);
+            EXPECT_EQ(help.status, 0);
+            EXPECT_EQ(help.out.rfind(std::string("usage: plmxml-host ") + command + " ", 0), 0u) << help.out;
+        }
+    }
+}
+
+TEST(HostRunner, VersionNamesTheRunnerAndThePlugIn) {
+    const RunnerResult result = runHost(dataDir, "--version");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out.rfind("plmxml-host 11.1\nplug-in 11.1 (", 0), 0u) << result.out;
+    const RunnerResult missing = runHost(dataDir, "--plugin no-such-plugin.so --version");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "plmxml-host 11.1\n");
+    EXPECT_NE(missing.err.find("cannot load plug-in 'no-such-plugin.so'"), std::string::npos) << missing.err;
 }
 
 TEST(HostRunner, PluginThatCannotBeLoadedIsReported) {

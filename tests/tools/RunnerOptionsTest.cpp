@@ -111,6 +111,11 @@ TEST(RunnerOptions, ReadsPictureAndGltfOptions) {
     EXPECT_EQ(options->htmlPath, "Share.HTML");
     EXPECT_EQ(options->gltfPath, "o.glb");
 
+    options = parseArguments(words("export -o pages --format html a.plmxml b.jt"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->outputDir, "pages");
+    EXPECT_EQ(options->outputFormat, "html");
+
     const char* const refused[] = {
         "render a.plmxml",                          // no picture named
         "render --png o.png",                       // no file
@@ -135,5 +140,90 @@ TEST(RunnerOptions, ReadsPictureAndGltfOptions) {
         SCOPED_TRACE(line);
         EXPECT_FALSE(parseArguments(words(line), error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(RunnerOptions, ReadsInfoOutputFoldersStrictAndVersion) {
+    std::string error;
+    auto options = parseArguments(words("info --json --strict --no-referenced-files a.plmxml parts/"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->command, RunnerOptions::Command::Info);
+    EXPECT_EQ(options->output, RunnerOptions::Output::Json);
+    EXPECT_TRUE(options->strict);
+    EXPECT_EQ(options->files, (std::vector<std::string>{"a.plmxml", "parts/"}));
+
+    options = parseArguments(words("export --strict --threads 2 -o out a.plmxml b.jt c.wrl"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->outputDir, "out");
+    EXPECT_EQ(options->files.size(), 3u);
+    EXPECT_EQ(options->threads, 2u);
+
+    options = parseArguments(words("render --output pictures --view top exports"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->outputDir, "pictures");
+
+    options = parseArguments(words("--plugin x.so --version"), error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->command, RunnerOptions::Command::Version);
+
+    // The help of the command named before or after --help, else the overview.
+    struct HelpCase {
+        const char* line;
+        RunnerOptions::Command topic;
+    };
+    const HelpCase helps[] = {{"--help", RunnerOptions::Command::Help},
+                              {"render --help", RunnerOptions::Command::Render},
+                              {"--help info", RunnerOptions::Command::Info},
+                              {"--threads 2 -h export", RunnerOptions::Command::Export},
+                              {"help import", RunnerOptions::Command::Import}};
+    for (const HelpCase& c : helps) {
+        SCOPED_TRACE(c.line);
+        options = parseArguments(words(c.line), error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_EQ(options->command, RunnerOptions::Command::Help);
+        EXPECT_EQ(options->helpTopic, c.topic);
+    }
+
+    const char* const refused[] = {
+        "info",                                    // no file
+        "info --summary a.plmxml",                 // info prints no scene
+        "entries --strict a.plmxml",               // --strict belongs to the commands that import
+        "dialog --strict",
+        "import -o out a.plmxml",                  // -o belongs to render and export
+        "render -o out --png o.png a.plmxml",      // one or the other
+        "export -o out --gltf o.glb a.plmxml",
+        "export --gltf o.glb a.plmxml b.plmxml",   // several files need a folder
+        "export -o out --html o.html a.plmxml",
+        "export --format html --gltf o.glb a.plmxml",  // a format only for a folder's outputs
+        "export -o out --format png a.plmxml",
+        "render -o out --format html a.plmxml",
+        "render a.plmxml -o",
+        "--version a.plmxml",
+        "render --png --help",                     // a picture named --help, and no file
+        "import --bogus --help",                   // an unknown option before --help
+    };
+    for (const char* line : refused) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(parseArguments(words(line), error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(RunnerOptions, UsageErrorLinePointsAtTheCommandsHelp) {
+    struct Case {
+        const char* line;
+        const char* help;
+    };
+    const Case cases[] = {
+        {"", "plmxml-host --help"},
+        {"frobnicate a", "plmxml-host --help"},
+        {"--plugin import export", "plmxml-host export --help"},  // "import" is the plug-in's path
+        {"--json render a", "plmxml-host render --help"},
+        {"info -- export", "plmxml-host info --help"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(PlmxmlHost::usageErrorLine(words(c.line), "oops"),
+                  std::string("plmxml-host: oops (see '") + c.help + "')\n");
     }
 }
