@@ -95,12 +95,12 @@ void PLMXMLSceneBuilder::enterPlacement(const Placement& placement) {
     osg::NodePtr current = parent;
 
     if (placement.transform != PlacementTransform::None) {
+        const osg::TransformPtr core = placement.transform == PlacementTransform::Shared
+                                           ? sharedTransformCore(*placement.transformRef, placement.transformElement)
+                                           : makeTransformCore(*placement.matrix);
         osg::NodePtr transformNode = osg::Node::create();
         osg::beginEditCP(transformNode);
-        if (placement.transform == PlacementTransform::Shared)
-            transformNode->setCore(sharedTransformCore(*placement.transformRef, placement.transformElement));
-        else
-            transformNode->setCore(makeTransformCore(*placement.matrix));
+        transformNode->setCore(core);
         if (placement.transformName) names.setName(transformNode, *placement.transformName);
         osg::endEditCP(transformNode);
         addChild(parent, transformNode);
