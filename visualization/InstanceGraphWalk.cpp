@@ -4,6 +4,7 @@
 
 #include "xml/cad/CADDocument.h"
 #include "xml/cad/CADInstance.h"
+#include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
@@ -41,7 +42,9 @@ void PlacementWalk::walkInstances(const std::vector<CADInstance*>& roots) {
             InstanceStep& step = instancePath.back();
             const std::vector<std::string>& instanceRefs = step.part->getInstanceRefs();
             if (step.nextInstance < instanceRefs.size()) {
-                CADInstance* next = document.findInstance(instanceRefs[step.nextInstance++]);
+                const std::string& reference = instanceRefs[step.nextInstance++];
+                CADInstance* next = resolve<CADInstance>(reference, "instance", "it is left out",
+                                                         [&] { return document.findInstance(reference); });
                 if (next) enterInstance(next, step.name);  // `step` may move when the path grows
                 continue;
             }
@@ -63,7 +66,9 @@ bool PlacementWalk::enterInstance(CADInstance* instance, const std::string& encl
         CADOccurrenceIndex::extendPathKey(instancePath.empty() ? CADOccurrenceIndex::emptyPathKey
                                                                : instancePath.back().key,
                                           id);
-    CADPart* part = document.findPart(instance->getPartRef());
+    const std::string& partRef = instance->getPartRef();
+    CADPart* part = resolve<CADPart>(partRef, "part", "its instance places nothing",
+                                     [&] { return document.findPart(partRef); });
     // The part-level name: the part's own; else, below the top level, the name (or id) of the
     // instance that places it; else the part's id.
     std::string name;
@@ -89,7 +94,7 @@ bool PlacementWalk::enterInstance(CADInstance* instance, const std::string& encl
     if (transformRef) {
         placement.transform = PlacementTransform::Shared;
         placement.transformRef = transformRef;
-        placement.transformElement = document.findTransform(*transformRef);
+        placement.transformElement = resolveTransform(*transformRef);
         if (!instance->getName().empty()) {
             placement.transformName = &instance->getName();
         } else if (const CADPart* namedPart = document.findPartById(instance->getPartRef())) {
@@ -101,7 +106,9 @@ bool PlacementWalk::enterInstance(CADInstance* instance, const std::string& encl
         placement.materialRef = &occurrence->getMaterialRef();
     else if (!instance->getMaterialRef().empty())
         placement.materialRef = &instance->getMaterialRef();
-    if (placement.materialRef) placement.material = document.findMaterial(*placement.materialRef);
+    if (const std::string* materialRef = placement.materialRef)
+        placement.material = resolve<const CADMaterial>(*materialRef, "material", "its defaults are used",
+                                                        [&] { return document.findMaterial(*materialRef); });
     placement.entryElement = part;
     placement.label = &step.name;
     sink.enterPlacement(placement);

@@ -1,5 +1,6 @@
 #include "visualization/PLMXMLSceneBuilder.h"
 
+#include "platform/host/znLog.h"
 #include "platform/host/znMaterials.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/osg/MaterialGroup.h"
@@ -41,17 +42,10 @@ osg::TransformPtr makeTransformCore(const CADTransform* transform) {
     return makeTransformCore(matrix);
 }
 
-/// Formats whose files the host's geometry loader reads (compared exactly, letter case included).
+/// Formats whose files the host's geometry loader reads (compared exactly, letter case included);
+/// "VRML" is the name data sets give "WRL".
 bool isLoadableFormat(const std::string& format) {
-    return format == "WRL" || format == "OSB" || format == "JT";
-}
-
-/// Whether the element names a file to load: a representation of a loadable format with a
-/// location; a data-set file always (the walk places only its rendering files).
-bool isLoadable(const CADBase* element) {
-    if (const auto* representation = dynamic_cast<const CADRepresentation*>(element))
-        return !representation->getLocation().empty() && isLoadableFormat(representation->getFormat());
-    return dynamic_cast<const CADExternalFile*>(element) != nullptr;
+    return format == "WRL" || format == "OSB" || format == "JT" || format == "VRML";
 }
 
 /// A colour list of exactly red, green and blue; any other list gives the channel's default.
@@ -183,6 +177,19 @@ void PLMXMLSceneBuilder::placeGeometry(const GeometryPlacement& geometry) {
         return;
     }
     }
+}
+
+bool PLMXMLSceneBuilder::isLoadable(const CADBase* element) {
+    // The walk places only the rendering files of data sets.
+    const auto* representation = dynamic_cast<const CADRepresentation*>(element);
+    if (!representation) return dynamic_cast<const CADExternalFile*>(element) != nullptr;
+    if (representation->getLocation().empty()) return false;
+    if (isLoadableFormat(representation->getFormat())) return true;
+    if (unreadFormatsReported.insert(representation).second)
+        znLog::error("Representation '%s' in '%s' is of the format '%s', which no loader reads; it is not loaded.",
+                     representation->getId().c_str(), structure.filePath.c_str(),
+                     representation->getFormat().c_str());
+    return false;
 }
 
 osg::NodePtr PLMXMLSceneBuilder::copyCurrentMaterialNode() const {

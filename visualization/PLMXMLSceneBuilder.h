@@ -6,6 +6,7 @@
 #include "visualization/Placement.h"
 #include "visualization/TransformCoreCache.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace Kelo {
@@ -54,6 +55,9 @@ private:
     /// Fills a SimpleMaterial from a Material element (nothing for none); a colour list of other
     /// than three numbers gives the channel's default.
     static void fillMaterial(const XML::CAD::CADMaterial* material, const osg::SimpleMaterialPtr& simpleMaterial);
+    /// Whether the element names a file to load: a data-set file, or a representation with a
+    /// location in a format a loader reads; one in another format is named in a host log line once.
+    bool isLoadable(const XML::CAD::CADBase* element);
     /// A copy of the current material node to hold an entry's geometry; null without one.
     osg::NodePtr copyCurrentMaterialNode() const;
 
@@ -68,6 +72,8 @@ private:
     NameTable names;
     /// Transform core per transform reference text ("#" included).
     TransformCoreCache transformCache;
+    /// The representations named so far for a format no loader reads.
+    std::unordered_set<const XML::CAD::CADBase*> unreadFormatsReported;
 };
 
 }  // namespace Visualization

@@ -12,6 +12,7 @@
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductDef.h"
 #include "xml/cad/CADProductView.h"
+#include "xml/cad/CADReference.h"
 #include "xml/cad/CADRepresentation.h"
 #include "xml/cad/CADRevision.h"
 #include "xml/cad/CADRootElement.h"
@@ -43,6 +44,21 @@ bool millimetresAreFinite(const float* metres) {
     for (int i = 0; i < 3; ++i)
         if (!std::isfinite(metres[i] * unitFactor)) return false;
     return true;
+}
+
+/// The count of numbers a transform of this kind takes.
+std::size_t numbersOf(CADTransform::TransformType type) {
+    switch (type) {
+    case CADTransform::Rotate:
+    case CADTransform::General3:
+        return 9;
+    case CADTransform::Translate:
+        return 3;
+    case CADTransform::Scale:
+        return 1;
+    default:
+        return 16;
+    }
 }
 
 /// True when an instance graph of the product definition has a root reference with a word in it.
@@ -94,7 +110,9 @@ void PlacementWalk::run() {
         std::vector<CADInstance*> roots;
         roots.reserve(graph->getRootRefs().size());
         for (const std::string& reference : graph->getRootRefs())
-            if (CADInstance* instance = document.findInstance(reference)) roots.push_back(instance);
+            if (CADInstance* instance = resolve<CADInstance>(reference, "instance", "it is left out",
+                                                             [&] { return document.findInstance(reference); }))
+                roots.push_back(instance);
         walkInstances(roots);
     }
 }
@@ -137,7 +155,8 @@ bool PlacementWalk::placeRepresentations(CADPart& part, const std::string& partN
     bool placed = false;
     for (const std::string& reference : part.getRepresentationRefs()) {
         if (placementsReported) break;
-        CADRepresentation* representation = document.findRepresentation(reference);
+        CADRepresentation* representation = resolve<CADRepresentation>(
+            reference, "representation", "it is left out", [&] { return document.findRepresentation(reference); });
         if (!representation) continue;
         placed = true;
         context = partName;
@@ -171,7 +190,9 @@ void PlacementWalk::placeRepresentation(CADRepresentation* representation, CADPa
             expansions.pop_back();
             continue;
         }
-        CADRepresentation* member = document.findRepresentation(members[top.next++]);
+        const std::string& reference = members[top.next++];
+        CADRepresentation* member = resolve<CADRepresentation>(
+            reference, "representation", "it is left out", [&] { return document.findRepresentation(reference); });
         if (!member) continue;
         if (member->getCompoundRefs().empty()) {
             placeLeaf(member, part);
@@ -189,7 +210,7 @@ void PlacementWalk::placeLeaf(CADRepresentation* representation, CADPart& part) 
     const std::string& transformRef = representation->getTransformRef();
     if (!transformRef.empty()) {
         geometry.transformRef = &transformRef;
-        geometry.transformElement = document.findTransform(transformRef);
+        geometry.transformElement = resolveTransform(transformRef);
     }
 
     switch (part.getType()) {
@@ -262,6 +283,29 @@ void PlacementWalk::placeDataSetGeometry(const CADRevision* revision, const std:
             sink.placeGeometry(geometry);
         }
     }
+}
+
+void PlacementWalk::reportDangling(const std::string& reference, const char* kind, const char* instead) {
+    // A reference into another file names nothing here by design.
+    const std::size_t hash = reference.find('#');
+    if (hash != std::string::npos && hash > 0) return;
+    const std::string_view id = referenceIdPart(reference);
+    if (id.empty()) return;
+    std::string key(kind);
+    key.append(1, '\0').append(id);
+    if (!danglingReported.insert(std::move(key)).second) return;
+    znLog::error("The %s '%.*s' named in '%s' is not in the document; %s.", kind, static_cast<int>(id.size()),
+                 id.data(), settings.filePath.c_str(), instead);
+}
+
+const CADTransform* PlacementWalk::resolveTransform(const std::string& reference) {
+    const CADTransform* transform = resolve<const CADTransform>(reference, "transform", "the identity is used",
+                                                                [&] { return document.findTransform(reference); });
+    if (transform && transform->getValues().size() != numbersOf(transform->getType()) &&
+        malformedReported.insert(transform).second)
+        znLog::error("Transform '%s' in '%s' is not %zu numbers; the identity is used.", transform->getId().c_str(),
+                     settings.filePath.c_str(), numbersOf(transform->getType()));
+    return transform;
 }
 
 bool PlacementWalk::mayPlace(const char* title, const char* kind, const std::string& id, std::size_t depth) {

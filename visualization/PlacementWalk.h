@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace Kelo {
@@ -21,6 +22,7 @@ class CADProductDef;
 class CADProductView;
 class CADRepresentation;
 class CADRevision;
+class CADTransform;
 }  // namespace CAD
 }  // namespace XML
 
@@ -128,6 +130,20 @@ private:
     /// data set; resolved once per revision, each data set's members once per walk.
     const FileLists& renderingFilesOf(const XML::CAD::CADRevision* revision);
 
+    /// The element a reference names, looked up by `find`; a reference that names nothing in this
+    /// document (one into another file aside) is named in one host log line, with what is done
+    /// instead (`instead`), once per kind and id.
+    template <class Element, class Find>
+    Element* resolve(const std::string& reference, const char* kind, const char* instead, Find&& find) {
+        Element* element = find();
+        if (!element) reportDangling(reference, kind, instead);
+        return element;
+    }
+    void reportDangling(const std::string& reference, const char* kind, const char* instead);
+    /// The transform element a reference names, reported like every reference; one whose numbers
+    /// do not fit its kind is named in one host log line too (the identity is used for it).
+    const XML::CAD::CADTransform* resolveTransform(const std::string& reference);
+
     /// Whether the instance or occurrence `id` (its kind written both ways, as in "Occurrence" and
     /// "occurrence") may be placed at nesting depth `depth`; counts the placement.
     bool mayPlace(const char* title, const char* kind, const std::string& id, std::size_t depth);
@@ -155,6 +171,10 @@ private:
     /// Whether the placement entered last has handed its entry to a representation: a solid
     /// part's entry stands for its first one.
     bool entryTaken = false;
+
+    /// The dangling references (kind and id part) and the malformed transforms named so far.
+    std::unordered_set<std::string> danglingReported;
+    std::unordered_set<const XML::CAD::CADTransform*> malformedReported;
 
     unsigned int placements = 0;
     bool depthReported = false;

@@ -4,6 +4,7 @@
 
 #include "xml/cad/CADDocument.h"
 #include "xml/cad/CADInstance.h"
+#include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductView.h"
@@ -183,7 +184,12 @@ void PlacementWalk::enterOccurrence(const ViewOccurrences& occurrences, CADOccur
     const std::vector<std::string>& instanceRefs = occurrence->getInstanceRefs();
     for (auto reference = instanceRefs.rbegin(); !instance && reference != instanceRefs.rend(); ++reference)
         instance = document.findInstance(*reference);
-    CADPart* part = instance ? document.findPart(instance->getPartRef()) : nullptr;
+    CADPart* part = nullptr;
+    if (instance) {
+        const std::string& partRef = instance->getPartRef();
+        part = resolve<CADPart>(partRef, "part", "its occurrence shows nothing of its own",
+                                [&] { return document.findPart(partRef); });
+    }
 
     occurrencePath.push_back(OccurrenceStep{occurrence, occurrenceLabel(*occurrence, instance, part), above,
                                             occurrences.childrenOf(occurrence), 0});
@@ -196,11 +202,13 @@ void PlacementWalk::enterOccurrence(const ViewOccurrences& occurrences, CADOccur
     if (instance && instance->hasTransformRef()) {
         placement.transform = PlacementTransform::Shared;
         placement.transformRef = &instance->getTransformRef();
-        placement.transformElement = document.findTransform(instance->getTransformRef());
+        placement.transformElement = resolveTransform(instance->getTransformRef());
         osg::Matrix matrix;
         fillMatrix(placement.transformElement, matrix);
         step.absolute.mult(matrix);
-    } else if (const CADTransform* transform = document.findTransform(occurrence->getTransformRef())) {
+    } else if (const CADTransform* transform = occurrence->getTransformRef().empty()
+                                                   ? nullptr
+                                                   : resolveTransform(occurrence->getTransformRef())) {
         osg::Matrix written;
         fillMatrix(transform, written);
         // Below a parent that flattens space the occurrence cannot be placed relative to it:
@@ -219,7 +227,9 @@ void PlacementWalk::enterOccurrence(const ViewOccurrences& occurrences, CADOccur
         placement.materialRef = &occurrence->getMaterialRef();
     else if (instance && !instance->getMaterialRef().empty())
         placement.materialRef = &instance->getMaterialRef();
-    if (placement.materialRef) placement.material = document.findMaterial(*placement.materialRef);
+    if (const std::string* materialRef = placement.materialRef)
+        placement.material = resolve<const CADMaterial>(*materialRef, "material", "its defaults are used",
+                                                        [&] { return document.findMaterial(*materialRef); });
 
     // The occurrence's entry: its part's representations below it, or the rendering files of
     // what it shows when it has none and shows no further occurrences.
