@@ -1,12 +1,9 @@
 #pragma once
-#include "platform/osg/Matrix.h"
-#include "platform/osg/Material.h"
 #include "platform/osg/MaterialPool.h"
 #include "platform/osg/Node.h"
-#include "platform/osg/Transform.h"
 #include "platform/paths/LocationPolicy.h"
 #include "visualization/CADProductStructure.h"
-#include "visualization/TransformCoreCache.h"
+#include "visualization/PlacementWalk.h"
 #include "xml/cad/CADDocument.h"
 
 class znFastGeometryLoader;
@@ -19,38 +16,19 @@ class znFastGeometryLoader;
 #include <vector>
 
 namespace Kelo {
-namespace XML {
-namespace CAD {
-class CADInstanceGraph;
-class CADInstance;
-class CADOccurrence;
-class CADPart;
-class CADRepresentation;
-class CADTransform;
-class CADMaterial;
-class CADProductDef;
-class CADProductView;
-class CADRevision;
-class CADExternalFile;
-}  // namespace CAD
-}  // namespace XML
-
 namespace Visualization {
 
-struct PLMXMLWalk;
+class PLMXMLSceneBuilder;
 
-/// Builds the scene of one PLM XML file: the root named after the file, a node per instance
-/// graph, transform, material, part and representation nodes for the instance walk, one entry per
-/// part and per assembly representation, and afterwards the geometry of each entry that names a
-/// loadable file ("WRL", "OSB", "JT"), each file read once per import and copied for further uses.
-/// A document whose instance graphs name no roots is built from its product view's occurrences in
-/// the same shape (else from the instances that no part places), with the rendering files of the
-/// revisions' data sets as geometry where a part has no representations.
+/// Builds the scene of one PLM XML file: a walk over the document decides what is placed where
+/// (PlacementWalk) and the scene builder makes the nodes and entries from it (PLMXMLSceneBuilder);
+/// afterwards the geometry of each entry that names a loadable file ("WRL", "OSB", "JT") is
+/// loaded, each file read once per import and copied for further uses.
 class PLMXMLProductStructure : public CADProductStructure {
 public:
     /// Instances nested deeper than this below the top of an instance graph are left out of the
     /// scene; the first one left out is named in a host log line.
-    static constexpr unsigned int maxNestingDepth = 1000;
+    static constexpr unsigned int maxNestingDepth = PlacementWalk::maxNestingDepth;
 
     PLMXMLProductStructure();
     ~PLMXMLProductStructure() override;
@@ -69,9 +47,6 @@ public:
 
     /// The text after the last '\' or '/', extension kept; the whole text without a separator.
     static std::string fileNamePart(const std::string& path);
-    /// Applies a transform element to `matrix` (translations in millimetres: metres times 1000);
-    /// a null transform, an unknown kind or a wrong count of values leaves the matrix as it came.
-    static void fillMatrix(const XML::CAD::CADTransform* transform, osg::Matrix& matrix);
 
 protected:
     /// What one import places past this many is left out of the scene, and the first thing left
@@ -93,58 +68,7 @@ protected:
     std::uint64_t loadedGeometryLimit = maxLoadedGeometryBytes;
 
 private:
-    /// Appended to the naming context to name a representation node.
-    static constexpr char geometrySuffix[] = "-geom";
-    /// The walk of build(), which makes the root and everything below it.
-    osg::NodePtr buildScene();
-    void addInstanceGraph(const osg::NodePtr& parent, XML::CAD::CADInstanceGraph* graph, StructureEntry* entry);
-    /// Walks a top-level instance and everything below it, depth first, without recursion.
-    void addInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
-    /// Places one instance: its transform node (an occurrence on the instance's path overrides
-    /// transform and material), its material node, then its part. An instance already on the
-    /// current path, nested past maxNestingDepth or placed past placedInstanceLimit is skipped.
-    void enterInstance(const osg::NodePtr& parent, XML::CAD::CADInstance* instance, StructureEntry* entry);
-    /// Leaves the instance entered last: off the path, the enclosing material in force again.
-    void leaveInstance(const osg::NodePtr& enclosingMaterialNode);
-    /// True when the instance is on the current path.
-    bool isOnPath(const XML::CAD::CADInstance* instance) const;
-    /// Whether the instance or occurrence `id` (its kind written both ways, as in "Occurrence" and
-    /// "occurrence") may be placed at nesting depth `depth`: one nested past maxNestingDepth, or
-    /// placed past placedInstanceLimit, is left out, each limit reported once per walk. Counts the
-    /// placement.
-    bool mayPlace(const char* title, const char* kind, const std::string& id, std::size_t depth);
-    /// Counts one placement of the `kind` `id` and answers true while the import's placements stay
-    /// within placedInstanceLimit; the first one past it is named in one host log line, and every
-    /// one after it is refused too.
-    bool withinPlacementBound(const char* kind, const std::string& id);
-    /// The first occurrence naming the current instance path (the last step is the instance's
-    /// own): the active view's before the instance's product definition's; null when none does.
-    XML::CAD::CADOccurrence* findMatchingOccurrence(const XML::CAD::CADInstance& instance) const;
-    /// The Transform core in transformCache shared by every instance whose transform reference is
-    /// this text, made at the text's first use.
-    const osg::TransformPtr& sharedTransformCore(const std::string& reference);
-    /// Adds a material node (never a parent) beside the part node and makes it the current one.
-    void addMaterialNode(const osg::NodePtr& parent, XML::CAD::CADInstance* instance,
-                         XML::CAD::CADOccurrence* occurrence);
-    static void fillMaterial(const XML::CAD::CADMaterial* material, const osg::SimpleMaterialPtr& simpleMaterial);
-    /// Makes the part's entry and node and places its representations; its instances are left
-    /// to the walk (a PartVisit on openParts).
-    void addPart(const osg::NodePtr& parent, XML::CAD::CADPart* part, StructureEntry* entry);
-    /// Expands compound representations without recursion (one already being expanded on the
-    /// way down is skipped) and places every plain member, each expansion and each member
-    /// counted against the bound on placements.
-    void addRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
-                           StructureEntry* partEntry, XML::CAD::CADPart* part);
-    /// Makes the representation's transform node, then hands it to the step for the part's type.
-    void placeRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
-                             StructureEntry* partEntry, XML::CAD::CADPart* part);
-    void addRepresentationEntry(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
-                                StructureEntry* partEntry, const XML::CAD::CADPart* part);
-    /// The part entry stands for the first representation of a solid part; further ones get no leaf step.
-    void addSolidRepresentation(const osg::NodePtr& parent, XML::CAD::CADRepresentation* representation,
-                                StructureEntry* partEntry, const XML::CAD::CADPart* part);
-    /// A copy of the current material node to hold an entry's geometry; null without one.
-    osg::NodePtr copyCurrentMaterialNode() const;
+    friend class PLMXMLSceneBuilder;
 
     /// The ExtReference node for a geometry file, with the loaded subtree below it when the file
     /// was read; a copy sharing materials when the file was loaded before; null for no location
@@ -179,17 +103,6 @@ private:
 
     XML::CAD::CADDocument document;
     XML::CAD::CADLoadError loadError{XML::CAD::CADLoadError::Kind::OutOfMemory};
-    /// What the walk keeps while build() runs; null at any other time.
-    PLMXMLWalk* walk = nullptr;
-    /// Transform core per transform reference text ("#" included), shared by every instance node
-    /// that names the same text.
-    TransformCoreCache transformCache;
-    /// The ids of the instances from the top-level instance down to the one being walked.
-    std::vector<std::string> instancePath;
-    /// Naming context for part and representation nodes.
-    std::string currentName;
-    /// Material node of the nearest enclosing instance with a material; null when none.
-    osg::NodePtr currentMaterialNode;
 
     /// The scene's material pool node, looked up once at the first geometry load of the import.
     osg::MaterialPoolPtr materialPool;
@@ -209,40 +122,6 @@ private:
     /// host reads with more than one thread), and the text it resolves their paths in.
     bool readsAhead = false;
     std::string announcedPath;
-
-    // A document that names no instance graph roots: its structure comes from a product view,
-    // else from the instances that no part places; parts without representations of their own
-    // show the rendering files of their revisions' data sets.
-
-    /// Builds below the root from the product view, else from the unplaced instances of each
-    /// instance graph, else from the instances and parts below the document's root element.
-    void buildWithoutNamedRoots(const osg::NodePtr& root, XML::CAD::CADProductDef* productDef);
-    /// Walks one instance graph node whose top-level instances are `roots`, as the instance walk does.
-    void addInstanceGraphRoots(const osg::NodePtr& parent, const std::vector<XML::CAD::CADInstance*>& roots,
-                               StructureEntry* entry);
-
-    struct ViewOccurrences;
-    /// Walks the occurrence tree of `view` below a new node like an instance graph's, each root
-    /// occurrence and everything below it; false (and nothing added) when no root occurrence is found.
-    bool addProductView(const osg::NodePtr& parent, const XML::CAD::CADProductView& view, StructureEntry*& entry,
-                        XML::CAD::CADBase* rootElement);
-    /// Places one occurrence as an instance is placed: transform node, material node, then its
-    /// part node and entry with representations, its child occurrences left to the walk. An
-    /// occurrence already on the current path, nested too deep or placed past the bound is skipped.
-    void enterOccurrence(const ViewOccurrences& occurrences, const osg::NodePtr& parent,
-                         XML::CAD::CADOccurrence* occurrence, StructureEntry* entry, const osg::Matrix& above);
-    bool isOccurrenceOnPath(const XML::CAD::CADOccurrence* occurrence) const;
-    /// The name users know an occurrence by: its revision's, its part's, its instance's, else its id.
-    std::string occurrenceLabel(const XML::CAD::CADOccurrence& occurrence, const XML::CAD::CADInstance* instance,
-                                const XML::CAD::CADPart* part) const;
-    /// The loadable member files of the revision's rendering data sets, in order, as one list per
-    /// data set; resolved once per revision, each data set's members once per walk.
-    const std::vector<const std::vector<XML::CAD::CADExternalFile*>*>& renderingFilesOf(
-        const XML::CAD::CADRevision* revision);
-    /// Gives each rendering file of the revision a representation node (named after the naming
-    /// context) and an entry below the part entry.
-    void addDataSetGeometry(const osg::NodePtr& parent, const XML::CAD::CADRevision* revision,
-                            StructureEntry* partEntry);
 
     /// The decoded location of the data-set file being loaded.
     std::string dataSetLocation;

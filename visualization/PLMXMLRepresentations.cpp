@@ -1,5 +1,4 @@
 #include "visualization/PLMXMLProductStructure.h"
-#include "visualization/PLMXMLWalk.h"
 
 #include "platform/host/ExtReference.h"
 #include "platform/host/znFastGeometryLoader.h"
@@ -15,9 +14,7 @@
 #include "platform/paths/LocationPolicy.h"
 #include "visualization/DataSetLocation.h"
 #include "visualization/NodeEditing.h"
-#include "xml/cad/CADCompoundRef.h"
 #include "xml/cad/CADDataSet.h"
-#include "xml/cad/CADPart.h"
 #include "xml/cad/CADRepresentation.h"
 
 #include <climits>
@@ -33,15 +30,6 @@ namespace {
 
 const char* const unitsKey = "importunits=";
 const char* const millimetres = "importunits=Millimeter";
-
-/// Formats whose files the host's geometry loader reads (compared exactly, letter case included).
-bool isLoadableFormat(const std::string& format) {
-    return format == "WRL" || format == "OSB" || format == "JT";
-}
-
-bool isLoadable(const CADRepresentation* representation) {
-    return !representation->getLocation().empty() && isLoadableFormat(representation->getFormat());
-}
 
 /// Neither rooted at a separator nor carrying a drive letter.
 bool isRelativePath(const std::string& path) {
@@ -111,60 +99,6 @@ GeometrySize sizeOf(const osg::NodePtr& root) {
 }
 
 }  // namespace
-
-osg::NodePtr PLMXMLProductStructure::copyCurrentMaterialNode() const {
-    // Material nodes have no children: the copy is one node with a MaterialGroup core of its own.
-    return currentMaterialNode ? osg::deepCloneTree(currentMaterialNode, std::vector<std::string>()) : osg::NodePtr();
-}
-
-void PLMXMLProductStructure::addRepresentationEntry(const osg::NodePtr& parent, CADRepresentation* representation,
-                                                    StructureEntry* partEntry, const CADPart* part) {
-    osg::NodePtr node = osg::Node::create();
-    const unsigned int id = static_cast<unsigned int>(entries.size());
-    StructureEntry* entry = appendEntry(representation);
-    entry->setNode(node);
-    partEntry->addChildId(id);
-
-    if (isLoadable(representation)) {
-        markForLoading(entry);
-        entry->setGeometryHolder(copyCurrentMaterialNode());
-    }
-
-    osg::beginEditCP(node);
-    node->setCore(osg::Transform::create());
-    if (dynamic_cast<CADCompoundRef*>(representation)) {
-        if (representation->getName().empty()) {
-            const std::size_t contextLength = currentName.size();
-            currentName += geometrySuffix;  // the naming context itself stays as it was
-            walk->nameTable.setName(node, currentName);
-            currentName.resize(contextLength);
-        } else {
-            walk->nameTable.setName(node, representation->getName());
-        }
-    } else {
-        // The part entry still stands for the part: only solid parts hand it to a representation.
-        currentName = part->getName().empty() ? part->getId() : part->getName();
-        currentName += geometrySuffix;
-        walk->nameTable.setName(node, currentName);
-    }
-    osg::endEditCP(node);
-    addChild(parent, node);
-}
-
-void PLMXMLProductStructure::addSolidRepresentation(const osg::NodePtr& parent, CADRepresentation* representation,
-                                                    StructureEntry* partEntry, const CADPart* part) {
-    // The entry of a solid part stands for its first representation; later ones keep only the
-    // transform node the walk gave them.
-    if (partEntry->getElement() != part) return;
-
-    partEntry->setGeometryHolder(copyCurrentMaterialNode());
-    partEntry->setElement(representation);
-    if (isLoadable(representation)) markForLoading(partEntry);
-
-    osg::beginEditCP(parent);
-    walk->nameTable.setName(parent, currentName);
-    osg::endEditCP(parent);
-}
 
 void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
     if (!entry) return;

@@ -254,76 +254,81 @@ TEST_F(GeometryLoader, RefusesGarbageAndBrokenCompression) {
     EXPECT_NE(znLog::lines().back().find("truncated"), std::string::npos) << znLog::lines().back();
 }
 
-TEST_F(GeometryLoader, RefusesDeepNestingButReadsModerateNesting) {
-    auto nested = [&](int levels, const char* name) {
-        std::string text = "#VRML V2.0 utf8\n";
-        for (int i = 0; i < levels; ++i) text += "Group { children [\n";
-        text += "Shape { geometry Box { } }\n";
-        for (int i = 0; i < levels; ++i) text += "] }\n";
-        const std::string path = scratchFile(name);
-        std::ofstream(path) << text;
-        return path;
-    };
-    osg::NodePtr moderate = load(nested(100, "nested100.wrl"));
-    ASSERT_TRUE(moderate);
-    Found found;
-    collect(moderate, found);
-    EXPECT_EQ(found.triangles, 12u);
+/// `levels` groups nested in one another around a box.
+std::string nestedGroups(int levels) {
+    std::string text = "#VRML V2.0 utf8\n";
+    for (int i = 0; i < levels; ++i) text += "Group { children [\n";
+    text += "Shape { geometry Box { } }\n";
+    for (int i = 0; i < levels; ++i) text += "] }\n";
+    return text;
+}
 
-    EXPECT_FALSE(load(nested(100000, "nested100000.wrl")));
-    EXPECT_NE(znLog::lines().back().find("nested too deeply"), std::string::npos);
+/// Prototypes P0 ... P<last>, each placing the one before twice (P0 is a box), then `use`.
+std::string doublingPrototypes(int last, const std::string& use) {
+    std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Shape { geometry Box { } } }\n";
+    for (int i = 1; i <= last; ++i) {
+        const std::string before = "P" + std::to_string(i - 1);
+        text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before + " { } ] } }\n";
+    }
+    return text + use;
+}
 
-    // Prototypes that nest one another reach the same depth through expansion.
+/// Prototypes P0 ... P199, each placing the one before inside a group, then P199 used.
+std::string nestedPrototypes() {
     std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Group { children [ Shape { geometry Box { } } ] } }\n";
     for (int i = 1; i < 200; ++i)
         text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ P" + std::to_string(i - 1) + " { } ] } }\n";
-    text += "P199 { }\n";
-    const std::string chain = scratchFile("chain.wrl");
-    std::ofstream(chain) << text;
-    EXPECT_FALSE(load(chain));
-    EXPECT_NE(znLog::lines().back().find("nested too deeply"), std::string::npos) << znLog::lines().back();
+    return text + "P199 { }\n";
 }
 
-TEST_F(GeometryLoader, RefusesPrototypesThatExpandWithoutBound) {
-    // Each prototype uses the one before twice: 2^40 boxes once expanded.
-    std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Shape { geometry Box { } } }\n";
+/// Groups G0 ... G40, each using the one before twice: 2^40 shapes to traverse from 40 lines.
+std::string doublingSharedGroups() {
+    std::string text = "#VRML V2.0 utf8\nDEF G0 Group { children [ Shape { geometry Box { } } ] }\n";
     for (int i = 1; i <= 40; ++i) {
-        const std::string before = "P" + std::to_string(i - 1);
-        text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before +
-                " { } ] } }\n";
+        const std::string before = "G" + std::to_string(i - 1);
+        text += "DEF G" + std::to_string(i) + " Group { children [ USE " + before + " USE " + before + " ] }\n";
     }
-    text += "P40 { }\n";
-    const std::string path = scratchFile("doubling.wrl");
-    std::ofstream(path) << text;
-    EXPECT_FALSE(load(path));
-    EXPECT_NE(znLog::lines().back().find("too many nodes"), std::string::npos) << znLog::lines().back();
+    return text;
 }
 
-TEST_F(GeometryLoader, RefusesPrototypeDefinitionsThatExpandWithoutBoundEvenUnused) {
-    // About 1 KB defining P0 ... P20, each placing the one before twice, and using none of them:
-    // the parser would build every body as it reads it, 2^21 boxes in all.
-    const auto doubling = [](int last, const std::string& use) {
-        std::string text = "#VRML V2.0 utf8\nPROTO P0 [ ] { Shape { geometry Box { } } }\n";
-        for (int i = 1; i <= last; ++i) {
-            const std::string before = "P" + std::to_string(i - 1);
-            text += "PROTO P" + std::to_string(i) + " [ ] { Group { children [ " + before + " { } " + before +
-                    " { } ] } }\n";
-        }
-        return text + use;
+TEST_F(GeometryLoader, ReadsModerateFilesAndRefusesThoseThatGrowWithoutBound) {
+    struct Case {
+        const char* file;
+        std::string text;
+        unsigned triangles;  ///< what a file read holds
+        const char* why;     ///< for a refused file, a part of the log line
     };
-    const std::string unused = scratchFile("doubling_unused.wrl");
-    std::ofstream(unused) << doubling(20, "Shape { geometry Box { } }\n");
-    EXPECT_FALSE(load(unused));
-    EXPECT_NE(znLog::lines().back().find("too many nodes"), std::string::npos) << znLog::lines().back();
-
-    // A few levels of the same, one of them used, is an ordinary file.
-    const std::string few = scratchFile("doubling_few.wrl");
-    std::ofstream(few) << doubling(6, "P3 { }\n");
-    osg::NodePtr root = load(few);
-    ASSERT_TRUE(root);
-    Found found;
-    collect(root, found);
-    EXPECT_EQ(found.triangles, 8u * 12u);
+    const Case cases[] = {
+        // nesting: moderate depth is read, deep nesting refused, also when reached by expansion
+        {"nested100.wrl", nestedGroups(100), 12, nullptr},
+        {"nested100000.wrl", nestedGroups(100000), 0, "nested too deeply"},
+        {"chain.wrl", nestedPrototypes(), 0, "nested too deeply"},
+        // prototypes that double: 2^40 boxes once expanded; about 1 KB defining 2^21 boxes and
+        // using none of them (the parser would build every body as it reads it); a few levels of
+        // the same, one of them used, is an ordinary file
+        {"doubling.wrl", doublingPrototypes(40, "P40 { }\n"), 0, "too many nodes"},
+        {"doubling_unused.wrl", doublingPrototypes(20, "Shape { geometry Box { } }\n"), 0, "too many nodes"},
+        {"doubling_few.wrl", doublingPrototypes(6, "P3 { }\n"), 8 * 12, nullptr},
+        // shared nodes that double
+        {"sharing.wrl", doublingSharedGroups(), 0, "too many"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = scratchFile(c.file);
+        std::ofstream(path) << c.text;
+        const std::size_t linesBefore = znLog::lines().size();
+        const osg::NodePtr root = load(path);
+        if (c.why) {
+            EXPECT_FALSE(root);
+            ASSERT_GT(znLog::lines().size(), linesBefore);
+            EXPECT_NE(znLog::lines().back().find(c.why), std::string::npos) << znLog::lines().back();
+            continue;
+        }
+        ASSERT_TRUE(root);
+        Found found;
+        collect(root, found);
+        EXPECT_EQ(found.triangles, c.triangles);
+    }
 }
 
 TEST_F(GeometryLoader, RefusesAPrototypeThatAnEarlierFileLeftBehind) {
@@ -351,19 +356,6 @@ TEST_F(GeometryLoader, RefusesAPrototypeThatAnEarlierFileLeftBehind) {
     Found found;
     collect(root, found);
     EXPECT_EQ(found.triangles, 12u);
-}
-
-TEST_F(GeometryLoader, RefusesSharedNodesThatMultiplyWithoutBound) {
-    // Each group uses the one before twice: 2^40 shapes to traverse, from a file of 40 lines.
-    std::string text = "#VRML V2.0 utf8\nDEF G0 Group { children [ Shape { geometry Box { } } ] }\n";
-    for (int i = 1; i <= 40; ++i) {
-        const std::string before = "G" + std::to_string(i - 1);
-        text += "DEF G" + std::to_string(i) + " Group { children [ USE " + before + " USE " + before + " ] }\n";
-    }
-    const std::string path = scratchFile("sharing.wrl");
-    std::ofstream(path) << text;
-    EXPECT_FALSE(load(path));
-    EXPECT_NE(znLog::lines().back().find("too many"), std::string::npos) << znLog::lines().back();
 }
 
 TEST_F(GeometryLoader, EveryTruncationOfAGoodFileLoadsOrFailsCleanly) {

@@ -132,6 +132,19 @@ std::vector<std::uint32_t> indexValues(const tinygltf::Model& model, int index) 
     return values;
 }
 
+/// The values a float accessor holds, component by component.
+std::vector<float> floatValues(const tinygltf::Model& model, int index) {
+    const tinygltf::Accessor& accessor = model.accessors.at(std::size_t(index));
+    const tinygltf::BufferView& view = model.bufferViews.at(std::size_t(accessor.bufferView));
+    const std::vector<unsigned char>& data = model.buffers.at(std::size_t(view.buffer)).data;
+    std::vector<float> values(accessor.count * std::size_t(tinygltf::GetNumComponentsInType(accessor.type)));
+    const std::size_t offset = view.byteOffset + accessor.byteOffset;
+    if (accessor.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT || offset + values.size() * sizeof(float) > data.size())
+        return {};
+    std::memcpy(values.data(), data.data() + offset, values.size() * sizeof(float));
+    return values;
+}
+
 /// Imports `file` as the runner does, exports it with the entries' extras and reads it back.
 void exportAndRead(const std::string& file, const std::string& name, Exported& out) {
     out.root = buildLikeImport(out.structure, file);
@@ -384,6 +397,37 @@ TEST(GltfExport, LineSegmentsAreAPrimitiveOfTheirOwnBesideTheTriangles) {
     if (validatorDir().empty()) GTEST_SKIP() << "no glTF validator; scripts/install-gltf-validator installs it";
     std::string output;
     EXPECT_EQ(validate(files, output), 0) << output;
+}
+
+TEST(GltfExport, NormalsAreWrittenOfUnitLengthOrNotAtAll) {
+    // Normals as a loader may leave them: scaled, and one of them without a direction.
+    const std::vector<osg::Pnt3f> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const osg::GeometryPtr scaled = makeGeometry(corners, {0, 1, 2}, {});
+    const osg::GeometryPtr zero = makeGeometry(corners, {0, 1, 2}, {});
+    osg::beginEditCP(scaled);
+    scaled->setNormals({osg::Vec3f(0, 0, 2), osg::Vec3f(3, 4, 0), osg::Vec3f(0, -0.25f, 0)});
+    osg::endEditCP(scaled);
+    osg::beginEditCP(zero);
+    zero->setNormals({osg::Vec3f(0, 0, 1), osg::Vec3f(0, 0, 0), osg::Vec3f(0, 0, 1)});
+    osg::endEditCP(zero);
+    const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/normals.gltf";
+    GltfCounts counts;
+    std::string error;
+    ASSERT_TRUE(writeGltf(sceneOf({scaled, zero}), NodeExtras(), path, counts, error)) << error;
+    tinygltf::Model model;
+    readBack(path, model);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(model.meshes.size(), 2u);
+    const tinygltf::Primitive& withNormals = model.meshes[0].primitives.at(0);
+    ASSERT_EQ(withNormals.attributes.count("NORMAL"), 1u);
+    const std::vector<float> normals = floatValues(model, withNormals.attributes.at("NORMAL"));
+    const std::vector<float> expected = {0, 0, 1, 0.6f, 0.8f, 0, 0, -1, 0};
+    ASSERT_EQ(normals.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(normals[i], expected[i], 1e-6f) << i;
+    EXPECT_EQ(model.meshes[1].primitives.at(0).attributes.count("NORMAL"), 0u);
+    if (validatorDir().empty()) GTEST_SKIP() << "no glTF validator; scripts/install-gltf-validator installs it";
+    std::string output;
+    EXPECT_EQ(validate(" '" + path + "'", output), 0) << output;
 }
 
 TEST(GltfExport, ATransformThatIsNotFiniteLeavesWhatItPlacesOut) {

@@ -5,6 +5,7 @@
 // sanitizer build checks that nothing leaks or goes twice.
 #include "tests/FailingAllocator.h"
 
+#include "platform/host/HostRecords.h"
 #include "platform/host/znMaterials.h"
 #include "platform/host/znOpenSGUtils.h"
 #include "platform/osg/MaterialPool.h"
@@ -27,6 +28,12 @@ const std::string fixture = std::string(PLMXML_TEST_DATA) + "/walk_overrides.plm
 /// Builds and loads every entry with allocation `at` failing (0: none); answers whether it
 /// went through, and the entry count it reached.
 bool buildAndLoad(long at, unsigned int& entryCount) {
+    // Each run starts from the same host: the lines the fixture logs, and the log's growth, the
+    // same every time. The host's scene has a material pool, which every loaded entry's geometry
+    // is added to.
+    znHost::resetRecords();
+    znHost::setLogEcho(false);
+    if (!znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), true, true, 0)) ADD_FAILURE() << "no material pool";
     PLMXMLProductStructure structure;
     structure.setImportReferencedFiles(false);
     if (!structure.load(fixture)) ADD_FAILURE() << "cannot load " << fixture;
@@ -53,8 +60,6 @@ bool buildAndLoad(long at, unsigned int& entryCount) {
 }
 
 TEST(BuildAllocationFailure, EachFailingAllocationPassesTheErrorOnAndLeavesEveryEntryWhole) {
-    // The host's scene has a material pool, which every loaded entry's geometry is added to.
-    ASSERT_TRUE(znMaterials::findMaterialPool(znOpenSGUtils::getRoot(), true, true, 0));
     unsigned int fullCount = 0;
     ASSERT_TRUE(buildAndLoad(0, fullCount));  // what the process sets up at a first use is made here
     ASSERT_TRUE(buildAndLoad(0, fullCount));

@@ -145,31 +145,35 @@ TEST(EntryTree, NameOfTheNode) {
 }
 
 TEST(EntryFlags, MarkedActiveAndSpareAnswerWhatWasSet) {
-    HandBuiltStructure structure;
-    structure.addEntry(HandBuiltStructure::noParent);
-    structure.addEntry(0);
-
-    EXPECT_FALSE(structure.isMarked(1));
-    EXPECT_TRUE(structure.isActive(1));
-    EXPECT_FALSE(structure.getSpareFlag(1));
-
-    structure.setMarked(1, true);
-    structure.setActive(1, false);
-    structure.setSpareFlag(1, true);
-    EXPECT_TRUE(structure.isMarked(1));
-    EXPECT_FALSE(structure.isActive(1));
-    EXPECT_TRUE(structure.getSpareFlag(1));
-    // Flags are per entry.
-    EXPECT_FALSE(structure.isMarked(0));
-    EXPECT_TRUE(structure.isActive(0));
-    EXPECT_FALSE(structure.getSpareFlag(0));
-
-    structure.setMarked(1, false);
-    structure.setActive(1, true);
-    structure.setSpareFlag(1, false);
-    EXPECT_FALSE(structure.isMarked(1));
-    EXPECT_TRUE(structure.isActive(1));
-    EXPECT_FALSE(structure.getSpareFlag(1));
+    struct Flag {
+        const char* name;
+        bool initial;
+        void (CADProductStructure::*set)(unsigned int, bool);
+        bool (CADProductStructure::*get)(unsigned int);
+    };
+    const Flag flags[] = {
+        {"marked", false, &CADProductStructure::setMarked, &CADProductStructure::isMarked},
+        {"active", true, &CADProductStructure::setActive, &CADProductStructure::isActive},
+        {"spare", false, &CADProductStructure::setSpareFlag, &CADProductStructure::getSpareFlag},
+    };
+    for (const Flag& flag : flags) {
+        SCOPED_TRACE(flag.name);
+        HandBuiltStructure structure;
+        structure.addEntry(HandBuiltStructure::noParent);
+        structure.addEntry(0);
+        EXPECT_EQ((structure.*flag.get)(1), flag.initial);
+        (structure.*flag.set)(1, !flag.initial);
+        EXPECT_EQ((structure.*flag.get)(1), !flag.initial);
+        EXPECT_EQ((structure.*flag.get)(0), flag.initial);  // flags are per entry
+        // The other flags of the entry stay as they were.
+        for (const Flag& other : flags) {
+            if (&other != &flag) {
+                EXPECT_EQ((structure.*other.get)(1), other.initial) << other.name;
+            }
+        }
+        (structure.*flag.set)(1, flag.initial);
+        EXPECT_EQ((structure.*flag.get)(1), flag.initial);
+    }
 }
 
 TEST(LoadRequests, RemapEveryState) {

@@ -95,12 +95,15 @@ TEST_F(Loading, ReadsEachFileOnceAndCopiesItForLaterUses) {
     EXPECT_EQ(at(graph, {5, 0, 0})->getNChildren(), 0u);
     EXPECT_EQ(filePathOf(at(graph, {6, 1, 0})), broken);
     EXPECT_EQ(at(graph, {6, 1, 0})->getNChildren(), 0u);
-    // One line per file that did not load: the loader says why it refused one, the import names
-    // the one that does not exist.
-    ASSERT_EQ(znLog::lines().size(), 2u);
-    EXPECT_EQ(znLog::lines()[0], "Geometry file '" + dataPath("geometry/missing.wrl") + "' named in '" +
+    // The build names the representation whose format no loader reads; then one line per file
+    // that did not load: the loader says why it refused one, the import names the one that does
+    // not exist.
+    ASSERT_EQ(znLog::lines().size(), 3u);
+    EXPECT_EQ(znLog::lines()[0], "Representation 'r_lower' in '" + dataPath("loading.plmxml") +
+                                     "' is of the format 'wrl', which no loader reads; it is not loaded.");
+    EXPECT_EQ(znLog::lines()[1], "Geometry file '" + dataPath("geometry/missing.wrl") + "' named in '" +
                                      dataPath("loading.plmxml") + "' is not loaded: No such file or directory");
-    EXPECT_NE(znLog::lines()[1].find(broken), std::string::npos) << znLog::lines()[1];
+    EXPECT_NE(znLog::lines()[2].find(broken), std::string::npos) << znLog::lines()[2];
 
     const EntryLoadState expected[] = {Loaded,         Loaded,         GeometryLoaded, Loaded,        GeometryLoaded,
                                        GeometryLoaded, Loaded,         Loaded,         Loaded,        GeometryLoaded,

@@ -307,70 +307,84 @@ TEST_F(Walk, SameInstanceBesideItselfIsWalkedEachTime) {
     EXPECT_EQ(structure.getEntryCount(), 4u);
 }
 
-TEST_F(Walk, CompoundRepresentationContainingItselfIsExpandedOnce) {
-    // The inner CompoundRep is registered first under "c", then the outer one replaces it, so
-    // the outer one's member "c" is the outer one itself.
-    const std::string path = writeDocument(R"(
-        <InstanceGraph rootRefs="#i">
-          <Instance id="i" partRef="#p"/>
-          <Part id="p" name="P" representationRefs="#r"/>
-        </InstanceGraph>
-        <Representation id="r">
-          <CompoundRep id="leaf" name="Leaf" format="WRL" location="a.wrl"/>
-          <CompoundRep id="c"><CompoundRep id="c"/></CompoundRep>
-        </Representation>)");
-    Structure structure;
-    const osg::NodePtr part = at(import(structure, path, false), {0, 0});
-    ASSERT_TRUE(part);
-    ASSERT_EQ(part->getNChildren(), 1u);
-    EXPECT_EQ(nameOf(at(part, {0})), "Leaf");
-    EXPECT_EQ(structure.getEntryCount(), 3u);
+/// The nodes below `node` down to the file references, one a line, indented by depth: the name,
+/// and the translation when it moves.
+std::string outlineBelow(const osg::NodePtr& node, int depth = 0) {
+    std::string text;
+    for (unsigned int i = 0; i < node->getNChildren(); ++i) {
+        const osg::NodePtr child = node->getChild(i);
+        if (hasCore<osg::ExtReference>(child)) continue;
+        text += std::string(2 * depth, ' ') + nameOf(child);
+        const osg::Vec3f moved = translationOf(child);
+        if (moved != osg::Vec3f(0.f, 0.f, 0.f)) {
+            std::ostringstream at;
+            at << " at " << moved[0] << " " << moved[1] << " " << moved[2];
+            text += at.str();
+        }
+        text += "\n" + outlineBelow(child, depth + 1);
+    }
+    return text;
 }
 
-TEST_F(Walk, CompoundMembersAreNamedByTheirOwnNameOrTheNamingContext) {
-    const std::string path = writeDocument(R"(
-        <InstanceGraph rootRefs="#i">
-          <Instance id="i" partRef="#p"/>
-          <Part id="p" name="P" representationRefs="#r #plain"/>
-          <Transform id="t" type="translate">1 0 0</Transform>
-        </InstanceGraph>
-        <Representation id="r" format="WRL" location="ignored.wrl" transformRef="#t">
-          <CompoundRep id="named" name="Named" format="JT" location="a.jt"/>
-          <CompoundRep id="unnamed" format="JT" location="b.jt" transformRef="#t"/>
-        </Representation>
-        <Representation id="plain" name="OwnNameUnused" format="WRL" location="c.wrl"/>)");
-    Structure structure;
-    const osg::NodePtr part = at(import(structure, path, false), {0, 0});
-    ASSERT_TRUE(part);
-    // The container's own transform and file are not used; a member's transform is.
-    ASSERT_EQ(part->getNChildren(), 3u);
-    EXPECT_EQ(nameOf(at(part, {0})), "Named");
-    EXPECT_EQ(nameOf(at(part, {1})), "<none>");
-    EXPECT_EQ(translationOf(at(part, {1})), osg::Vec3f(1000.f, 0.f, 0.f));
-    EXPECT_EQ(nameOf(at(part, {1, 0})), "P-geom");
-    EXPECT_EQ(nameOf(at(part, {2})), "P-geom");
-    EXPECT_EQ(childIds(structure, 1), (std::vector<unsigned int>{2, 3, 4}));
-    EXPECT_EQ(structure.entry(3)->getElement()->getId(), "unnamed");
-}
-
-TEST_F(Walk, DeepCompoundChainIsExpandedWhole) {
-    // Each Representation c<k> holds a CompoundRep c<k+1>, which the Representation of that id
-    // written later replaces in the registry: a chain of compounds as long as the file.
-    const unsigned int depth = 3 * PLMXMLProductStructure::maxNestingDepth;
+/// A chain of compounds as long as the file: each Representation c<k> holds a CompoundRep
+/// c<k+1>, which the Representation of that id written later replaces in the registry; the
+/// CompoundRep c<depth> inside "last" comes after the one inside c<depth-1>, so it is the one found.
+std::string compoundChain(unsigned int depth) {
     std::ostringstream text;
-    text << R"(<InstanceGraph rootRefs="#i"><Instance id="i" partRef="#p"/>)"
-         << R"(<Part id="p" name="P" representationRefs="#c0"/></InstanceGraph>)";
     for (unsigned int k = 0; k < depth; ++k)
         text << "<Representation id=\"c" << k << "\"><CompoundRep id=\"c" << k + 1 << "\"/></Representation>";
     text << "<Representation id=\"last\"><CompoundRep id=\"c" << depth
          << "\" name=\"Leaf\" format=\"WRL\" location=\"a.wrl\"/></Representation>";
-    // The CompoundRep c<depth> inside "last" comes after the one inside c<depth-1>: it is the one found.
-    Structure structure;
-    const osg::NodePtr part = at(import(structure, writeDocument(text.str()), false), {0, 0});
-    ASSERT_TRUE(part);
-    ASSERT_EQ(part->getNChildren(), 1u);
-    EXPECT_EQ(nameOf(at(part, {0})), "Leaf");
-    EXPECT_TRUE(znLog::lines().empty());
+    return text.str();
+}
+
+TEST_F(Walk, CompoundRepresentationsPlaceTheirMembersInOrder) {
+    const unsigned int chainDepth = 3 * PLMXMLProductStructure::maxNestingDepth;
+    struct Case {
+        const char* what;
+        std::string representationRefs;
+        std::string representations;
+        const char* outline;  // the nodes below the part node
+        std::string entries;  // the element ids of the part entry's children
+    };
+    const Case cases[] = {
+        // The container's own transform and file are not used; a member's transform is. A member
+        // is named by its own name, else by the naming context; a plain representation by its part.
+        {"named by their own name or the context", "#r #plain",
+         R"(<Representation id="r" format="WRL" location="ignored.wrl" transformRef="#t">
+              <CompoundRep id="named" name="Named" format="JT" location="a.jt"/>
+              <CompoundRep id="unnamed" format="JT" location="b.jt" transformRef="#t"/>
+            </Representation>
+            <Representation id="plain" name="OwnNameUnused" format="WRL" location="c.wrl"/>)",
+         "Named\n<none> at 1000 0 0\n  P-geom\nP-geom\n", "named unnamed plain"},
+        // The inner CompoundRep is registered first under "c", then the outer one replaces it, so
+        // the outer one's member "c" is the outer one itself: it is expanded once.
+        {"containing itself", "#r",
+         R"(<Representation id="r">
+              <CompoundRep id="leaf" name="Leaf" format="WRL" location="a.wrl"/>
+              <CompoundRep id="c"><CompoundRep id="c"/></CompoundRep>
+            </Representation>)",
+         "Leaf\n", "leaf"},
+        {"a chain past the nesting bound is expanded whole", "#c0", compoundChain(chainDepth), "Leaf\n",
+         "c" + std::to_string(chainDepth)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        znHost::resetRecords();
+        const std::string path = writeDocument(
+            R"(<InstanceGraph rootRefs="#i"><Instance id="i" partRef="#p"/><Part id="p" name="P" representationRefs=")" +
+            c.representationRefs + R"("/><Transform id="t" type="translate">1 0 0</Transform></InstanceGraph>)" +
+            c.representations);
+        Structure structure;
+        const osg::NodePtr part = at(import(structure, path, false), {0, 0});
+        ASSERT_TRUE(part);
+        EXPECT_EQ(outlineBelow(part), c.outline);
+        std::string entries;
+        for (unsigned int child : childIds(structure, 1))
+            entries += (entries.empty() ? "" : " ") + structure.entry(child)->getElement()->getId();
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_TRUE(znLog::lines().empty());
+    }
 }
 
 /// A chain of `depth` instances, each part placing the next instance.

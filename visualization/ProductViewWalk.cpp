@@ -1,12 +1,10 @@
-// The occurrence walk: a product view's occurrence tree built as the instance walk builds an
+// The occurrence walk: a product view's occurrence tree placed as the instance walk places an
 // instance graph, for documents whose instance graphs name no roots.
-#include "visualization/PLMXMLProductStructure.h"
-#include "visualization/PLMXMLWalk.h"
+#include "visualization/PlacementWalk.h"
 
-#include "platform/host/znLog.h"
-#include "platform/osg/Transform.h"
-#include "visualization/NodeEditing.h"
+#include "xml/cad/CADDocument.h"
 #include "xml/cad/CADInstance.h"
+#include "xml/cad/CADMaterial.h"
 #include "xml/cad/CADOccurrence.h"
 #include "xml/cad/CADPart.h"
 #include "xml/cad/CADProductView.h"
@@ -17,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 namespace Kelo {
 namespace Visualization {
@@ -25,7 +24,7 @@ using namespace XML::CAD;
 
 /// The occurrences of one view (its Occurrence children and theirs, in document order), found
 /// by id among themselves only, and grouped by the occurrence their parent reference names.
-struct PLMXMLProductStructure::ViewOccurrences {
+struct PlacementWalk::ViewOccurrences {
     std::vector<CADOccurrence*> all;
     std::unordered_map<std::string_view, CADOccurrence*> byId;
     std::unordered_map<const CADOccurrence*, std::vector<CADOccurrence*>> byParent;
@@ -123,56 +122,39 @@ const std::string& nonEmptyName(const CADBase* element) {
 
 }  // namespace
 
-bool PLMXMLProductStructure::addProductView(const osg::NodePtr& parent, const CADProductView& view,
-                                            StructureEntry*& entry, CADBase* rootElement) {
+bool PlacementWalk::walkProductView(const CADProductView& view, CADBase* rootElement, bool rootEntryMade) {
     const ViewOccurrences occurrences(view);
     const std::vector<CADOccurrence*> roots = occurrences.rootsOf(view);
     if (roots.empty()) return false;
-    if (!entry) {
-        entry = appendEntry(rootElement);
-        entry->setNode(parent);
-    }
+    if (!rootEntryMade) sink.rootEntry(rootElement);
 
-    osg::NodePtr viewNode = makeNode(osg::Transform::create());
-    addChild(parent, viewNode);
+    sink.enterGroup();
     const osg::Matrix identity;
-    const osg::NodePtr materialOnEntry = currentMaterialNode;
-    try {
-        for (CADOccurrence* root : roots) {
-            currentName.clear();
-            enterOccurrence(occurrences, viewNode, root, entry, identity);
-            while (!walk->occurrencePath.empty()) {
-                OccurrenceVisit& visit = walk->occurrencePath.back();
-                if (visit.nextChild < visit.children.size()) {
-                    currentName = visit.label;
-                    CADOccurrence* child = visit.children[visit.nextChild++];
-                    const osg::NodePtr partNode = visit.partNode;  // `visit` may move when the path grows
-                    const osg::Matrix above = visit.absolute;
-                    enterOccurrence(occurrences, partNode, child, visit.partEntry, above);
-                    continue;
-                }
-                // Everything below the part exists: only now does the part node join its parent.
-                addChild(visit.parent, visit.partNode);
-                currentMaterialNode = visit.enclosingMaterialNode;
-                walk->occurrencePath.pop_back();
+    for (CADOccurrence* root : roots) {
+        enterOccurrence(occurrences, root, identity);
+        while (!occurrencePath.empty()) {
+            OccurrenceStep& step = occurrencePath.back();
+            if (step.nextChild < step.children.size()) {
+                CADOccurrence* child = step.children[step.nextChild++];
+                const osg::Matrix above = step.absolute;  // `step` may move when the path grows
+                enterOccurrence(occurrences, child, above);
+                continue;
             }
+            occurrencePath.pop_back();
+            sink.leavePlacement();
         }
-    } catch (...) {
-        walk->occurrencePath.clear();
-        currentMaterialNode = materialOnEntry;
-        throw;
     }
+    sink.leaveGroup();
     return true;
 }
 
-bool PLMXMLProductStructure::isOccurrenceOnPath(const CADOccurrence* occurrence) const {
-    const auto& path = walk->occurrencePath;
-    return std::any_of(path.begin(), path.end(),
-                       [occurrence](const OccurrenceVisit& visit) { return visit.occurrence == occurrence; });
+bool PlacementWalk::isOccurrenceOnPath(const CADOccurrence* occurrence) const {
+    return std::any_of(occurrencePath.begin(), occurrencePath.end(),
+                       [occurrence](const OccurrenceStep& step) { return step.occurrence == occurrence; });
 }
 
-std::string PLMXMLProductStructure::occurrenceLabel(const CADOccurrence& occurrence, const CADInstance* instance,
-                                                    const CADPart* part) const {
+std::string PlacementWalk::occurrenceLabel(const CADOccurrence& occurrence, const CADInstance* instance,
+                                           const CADPart* part) const {
     const std::string& instancedRef = occurrence.getInstancedRef();
     if (!instancedRef.empty()) {
         if (const CADRevision* revision = document.findRevision(instancedRef)) {
@@ -190,97 +172,77 @@ std::string PLMXMLProductStructure::occurrenceLabel(const CADOccurrence& occurre
     return occurrence.getId();
 }
 
-void PLMXMLProductStructure::enterOccurrence(const ViewOccurrences& occurrences, const osg::NodePtr& parent,
-                                             CADOccurrence* occurrence, StructureEntry* entry,
-                                             const osg::Matrix& above) {
+void PlacementWalk::enterOccurrence(const ViewOccurrences& occurrences, CADOccurrence* occurrence,
+                                    const osg::Matrix& above) {
     const std::string& id = occurrence->getId();
     // An occurrence that contains itself, directly or further down, is left out there.
     if (isOccurrenceOnPath(occurrence)) return;
-    if (!mayPlace("Occurrence", "occurrence", id, walk->occurrencePath.size())) return;
+    if (!mayPlace("Occurrence", "occurrence", id, occurrencePath.size())) return;
 
     // The instance that places it: the last of its instance references (the end of a path).
     CADInstance* instance = nullptr;
     const std::vector<std::string>& instanceRefs = occurrence->getInstanceRefs();
     for (auto reference = instanceRefs.rbegin(); !instance && reference != instanceRefs.rend(); ++reference)
         instance = document.findInstance(*reference);
-    CADPart* part = instance ? document.findPart(instance->getPartRef()) : nullptr;
-    std::string label = occurrenceLabel(*occurrence, instance, part);
+    CADPart* part = nullptr;
+    if (instance) {
+        const std::string& partRef = instance->getPartRef();
+        part = resolve<CADPart>(partRef, "part", "its occurrence shows nothing of its own",
+                                [&] { return document.findPart(partRef); });
+    }
+
+    occurrencePath.push_back(OccurrenceStep{occurrence, occurrenceLabel(*occurrence, instance, part), above,
+                                            occurrences.childrenOf(occurrence), 0});
+    OccurrenceStep& step = occurrencePath.back();
 
     // The instance's transform is the local one; else the occurrence's own, which is written as
     // where the occurrence lies in the view, made local to the parent occurrence.
-    osg::Matrix absolute = above;
-    osg::TransformPtr core;
+    Placement placement;
+    osg::Matrix local;
     if (instance && instance->hasTransformRef()) {
-        core = sharedTransformCore(instance->getTransformRef());
-        absolute.mult(core->getMatrix());
-    } else if (const CADTransform* transform = document.findTransform(occurrence->getTransformRef())) {
+        placement.transform = PlacementTransform::Shared;
+        placement.transformRef = &instance->getTransformRef();
+        placement.transformElement = resolveTransform(instance->getTransformRef());
+        osg::Matrix matrix;
+        fillMatrix(placement.transformElement, matrix);
+        step.absolute.mult(matrix);
+    } else if (const CADTransform* transform = occurrence->getTransformRef().empty()
+                                                   ? nullptr
+                                                   : resolveTransform(occurrence->getTransformRef())) {
         osg::Matrix written;
         fillMatrix(transform, written);
-        osg::Matrix local;
         // Below a parent that flattens space the occurrence cannot be placed relative to it:
         // its matrix is then taken as written.
         if (invert(above, local))
             local.mult(written);
         else
             local = written;
-        core = osg::Transform::create();
-        osg::beginEditCP(core);
-        core->setMatrix(local);
-        osg::endEditCP(core);
-        absolute = written;
+        placement.transform = PlacementTransform::Own;
+        placement.matrix = &local;
+        step.absolute = written;
     }
+    if (placement.transform != PlacementTransform::None) placement.transformName = &step.label;
 
-    osg::NodePtr current = parent;
-    if (core) {
-        osg::NodePtr transformNode = osg::Node::create();
-        osg::beginEditCP(transformNode);
-        transformNode->setCore(core);
-        walk->nameTable.setName(transformNode, label);
-        osg::endEditCP(transformNode);
-        addChild(parent, transformNode);
-        current = std::move(transformNode);
-    }
-
-    const osg::NodePtr enclosingMaterialNode = currentMaterialNode;
-    if (!occurrence->getMaterialRef().empty() || (instance && !instance->getMaterialRef().empty()))
-        addMaterialNode(current, instance, occurrence);
+    if (!occurrence->getMaterialRef().empty())
+        placement.materialRef = &occurrence->getMaterialRef();
+    else if (instance && !instance->getMaterialRef().empty())
+        placement.materialRef = &instance->getMaterialRef();
+    if (const std::string* materialRef = placement.materialRef)
+        placement.material = resolve<const CADMaterial>(*materialRef, "material", "its defaults are used",
+                                                        [&] { return document.findMaterial(*materialRef); });
 
     // The occurrence's entry: its part's representations below it, or the rendering files of
     // what it shows when it has none and shows no further occurrences.
-    const unsigned int partId = static_cast<unsigned int>(entries.size());
-    StructureEntry* partEntry = appendEntry(occurrence);
-    entry->addChildId(partId);
-    osg::NodePtr partNode = osg::Node::create();
-    osg::beginEditCP(partNode);
-    partNode->setCore(osg::Transform::create());
-    walk->nameTable.setName(partNode, label);
-    osg::endEditCP(partNode);
-    partEntry->setNode(partNode);
+    placement.entryElement = occurrence;
+    placement.label = &step.label;
+    sink.enterPlacement(placement);
 
-    walk->occurrencePath.push_back(OccurrenceVisit{occurrence, current, partNode, partEntry, std::move(label), absolute,
-                                                   occurrences.childrenOf(occurrence), 0, enclosingMaterialNode});
-    OccurrenceVisit& visit = walk->occurrencePath.back();
-
-    bool hasRepresentations = false;
-    if (part) {
-        // A solid part's entry stands for its first representation: the entry stands for the
-        // part while its representations are placed.
-        if (part->getType() == CADPart::Solid) partEntry->setElement(part);
-        for (const std::string& reference : part->getRepresentationRefs()) {
-            if (walk->placementsReported) break;
-            CADRepresentation* representation = document.findRepresentation(reference);
-            if (!representation) continue;
-            hasRepresentations = true;
-            currentName = visit.label;
-            addRepresentation(partNode, representation, partEntry, part);
-        }
-        if (partEntry->getElement() == part) partEntry->setElement(occurrence);
-    }
-    if (!hasRepresentations && visit.children.empty()) {
+    entryTaken = false;
+    const bool hasRepresentations = part && placeRepresentations(*part, step.label);
+    if (!hasRepresentations && step.children.empty()) {
         const CADRevision* revision = document.findRevision(occurrence->getInstancedRef());
         if (!revision && part) revision = document.findRevision(part->getRevisionRef());
-        currentName = visit.label;
-        addDataSetGeometry(partNode, revision, partEntry);
+        placeDataSetGeometry(revision, step.label);
     }
 }
 
