@@ -111,7 +111,6 @@ private:
         faces = unset<Face>(faceCount);
         faceEmpty = unset<std::int32_t>(faceCount);
         queue = unset<std::int32_t>(faceCount);  // each face joins it once
-        stale.reserve(faceCount);
         return true;
     }
 
@@ -123,7 +122,7 @@ private:
                 if (!activateFace(seed, slot)) return false;
             for (int face; (face = nextActiveFace()) >= 0;) {
                 if (!completeFace(face)) return false;
-                leaveQueue(face);
+                faceEmpty[std::size_t(face)] = removed;
             }
         }
         for (int c = 0; c < 8; ++c)
@@ -192,7 +191,7 @@ private:
     void setVertex(int f, std::int32_t* slots, int slot, int v) {
         if (slots[slot] != v) {
             std::int32_t& empty = faceEmpty[std::size_t(f)];
-            if (empty != removed && --empty < 0) overfilled = true;
+            if (empty != removed) --empty;
         }
         slots[slot] = v;
     }
@@ -330,55 +329,24 @@ private:
         const std::int32_t* empty = faceEmpty.get();
         std::int32_t* q = queue.get();
         std::ptrdiff_t end = std::ptrdiff_t(queueSize);
-        std::ptrdiff_t best = -1;
-        std::int32_t fewest = removed;  // no face that is not removed counts as many
-        if (end >= queueWindow && (stale.empty() || stale.back() < end - queueWindow)) {
-            // No removed face among the last 16: the least count wins, and none is less than 0
-            // unless a face had more slots filled than it has.
-            for (std::ptrdiff_t i = end - 1; i >= end - queueWindow; --i) {
-                const std::int32_t e = empty[q[i]];
-                if (e < fewest) {
-                    fewest = e;
-                    best = i;
-                    if (e == 0 && !overfilled) break;
-                }
-            }
-            completing = best;
-            return q[best];
-        }
-        while (end > 0 && empty[q[end - 1]] == removed) --end, stale.pop_back();
+        while (end > 0 && empty[q[end - 1]] == removed) --end;
         std::ptrdiff_t stop = std::max<std::ptrdiff_t>(0, end - queueWindow);
+        int best = -1;
+        std::int32_t fewest = removed;  // no face that is not removed counts as many
         for (std::ptrdiff_t i = end - 1; i >= stop; --i) {
-            const std::int32_t e = empty[q[i]];
+            const int f = q[i];
+            const std::int32_t e = empty[f];
             if (e < fewest) {
                 fewest = e;
-                best = i;
+                best = f;
             } else if (e == removed) {
                 std::copy(q + i + 1, q + end, q + i);
                 --end;
-                stale.pop_back();  // the latest of those left
-                if (best > i) --best;
                 stop = std::max<std::ptrdiff_t>(0, end - queueWindow);
             }
         }
         queueSize = std::size_t(end);
-        completing = best;
-        return best < 0 ? -1 : q[best];
-    }
-
-    /// Marks the completed face `f` removed. Every removed face still in the queue lies before
-    /// it; when fewer than 16 faces follow it, the next search would meet it and take it out,
-    /// so it leaves the queue now; otherwise it stays, out of the search's reach.
-    void leaveQueue(int f) {
-        faceEmpty[std::size_t(f)] = removed;
-        std::int32_t* q = queue.get();
-        const std::ptrdiff_t at = completing, end = std::ptrdiff_t(queueSize);
-        if (end - 1 - at < queueWindow) {
-            for (std::ptrdiff_t i = at; i + 1 < end; ++i) q[i] = q[i + 1];
-            --queueSize;
-        } else {
-            stale.push_back(std::int32_t(at));
-        }
+        return best;
     }
 
     /// The vertex record of polygon `v` at face `f`: the mask bits of `f` up to its first slot
@@ -453,9 +421,6 @@ private:
     std::unique_ptr<std::int32_t[]> vertexFaceSlots;
     std::unique_ptr<std::int32_t[]> queue;
     std::size_t queueSize = 0;
-    std::ptrdiff_t completing = -1;  ///< where in the queue the face being completed is
-    std::vector<std::int32_t> stale;  ///< where removed faces still in the queue are, in order
-    bool overfilled = false;         ///< a face has had more slots filled than it has
     std::int32_t recordCount = 0;
 
     std::size_t degreeAt[8] = {}, maskAt[8] = {};
