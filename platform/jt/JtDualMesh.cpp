@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <memory>
 
 namespace jt {
 namespace {
@@ -10,6 +12,8 @@ namespace {
 constexpr std::int64_t maxSlots = std::int64_t(1) << 26;
 /// How many of the most recent active faces are searched for the next one to complete.
 constexpr std::ptrdiff_t queueWindow = 16;
+/// The empty-slot count of a face that has left the active set.
+constexpr std::int32_t removed = INT_MAX;
 
 int nextSlot(int slot, int count) {
     return slot + 1 == count ? 0 : slot + 1;
@@ -25,8 +29,12 @@ int bitCount(std::uint64_t bits) {
 }
 
 /// The decoder's state: the dual mesh as it is built, the active-face queue and a read position
-/// in each stream. Dual vertices and faces are numbered in the order they are made; the slots
-/// of each lie side by side in one array per kind, -1 while empty.
+/// in each stream. Dual vertices and faces are numbered in the order they are made. The slots of
+/// each lie side by side in one flat array per kind, -1 while empty; every array is sized once
+/// from the streams before decoding, so nothing is allocated a vertex or a face. A dual vertex
+/// is the next valence of its stream, so where its slots start is known from the valences before
+/// it; a dual face's bookkeeping is one fixed-size record, its empty-slot count apart for the
+/// queue's search.
 class DualMeshDecoder {
 public:
     explicit DualMeshDecoder(const MeshTopologyStreams& streams) : s(streams) {}
@@ -37,20 +45,12 @@ public:
     }
 
 private:
-    /// A dual vertex: where its slots start, how many there are, its group.
-    struct Vertex {
-        std::int32_t start, valence, group;
-    };
-    /// A dual face: its slots, its first vertex record and how many it has, its attribute mask
-    /// (for more than 64 slots, where its words start). How many of its slots are empty, or
-    /// that it has left the active set, is kept apart, for the queue's search.
+    /// A dual face: where its slots start, how many there are, its first vertex record and how
+    /// many it has, its attribute mask (for more than 64 slots, where its words start).
     struct Face {
         std::int32_t start, degree, record, records;
         std::uint64_t mask;
     };
-
-    int valence(int v) const { return vertices[std::size_t(v)].valence; }
-    int degree(int f) const { return faces[std::size_t(f)].degree; }
 
     bool fail(const char* reason) {
         if (!fault) fault = reason;
@@ -62,6 +62,21 @@ private:
         return work <= workLimit || fail("the topology of a shape takes too long to decode");
     }
 
+    std::int32_t* vertexSlots(int v) { return vertexFaces.get() + vertexStart[std::size_t(v)]; }
+    int valence(int v) const { return valences[v]; }
+
+    /// An array of `count` values not yet set: each is written when its vertex or face is made.
+    template <class T>
+    static std::unique_ptr<T[]> unset(std::size_t count) {
+        return std::unique_ptr<T[]>(new T[count]);
+    }
+    /// An array of `count` empty slots.
+    static std::unique_ptr<std::int32_t[]> emptySlots(std::size_t count) {
+        std::unique_ptr<std::int32_t[]> slots = unset<std::int32_t>(count);
+        std::memset(slots.get(), 0xff, count * sizeof(std::int32_t));  // every byte of -1
+        return slots;
+    }
+
     /// Checks the stream lengths against each other and sizes the mesh before decoding.
     bool prepare() {
         const std::size_t polygons = s.vertexValences.size();
@@ -69,13 +84,17 @@ private:
             return fail("the vertex groups of a shape are not one per vertex valence");
         if (!s.vertexFlags.empty() && s.vertexFlags.size() != polygons)
             return fail("the vertex flags of a shape are not one per vertex valence");
-        std::int64_t valences = 0, degrees = 0;
+        vertexStart = unset<std::int32_t>(polygons + 1);
+        std::int64_t valenceSum = 0, degrees = 0;
         std::size_t faceCount = 0;
-        for (std::int32_t value : s.vertexValences) {
+        for (std::size_t v = 0; v < polygons; ++v) {
+            const std::int32_t value = s.vertexValences[v];
             if (value < 2) return fail("a shape has a polygon of fewer than two corners");
-            valences += value;
-            if (valences > maxSlots) return fail("the polygons of a shape have too many corners");
+            vertexStart[v] = std::int32_t(valenceSum);
+            valenceSum += value;
+            if (valenceSum > maxSlots) return fail("the polygons of a shape have too many corners");
         }
+        vertexStart[polygons] = std::int32_t(valenceSum);
         for (const std::vector<std::int32_t>& stream : s.faceDegrees)
             for (std::int32_t value : stream) {
                 if (value < 0) return fail("a shape has a negative face degree");
@@ -83,15 +102,15 @@ private:
                 degrees += value;
                 if (degrees > maxSlots) return fail("the vertices of a shape have too many corners");
             }
-        workLimit = 64 * std::uint64_t(valences + degrees) + (std::uint64_t(1) << 26);
-        // Every slot either side, empty; each new vertex or face takes the next ones. The records
-        // are reserved in full, so that a reference to one stays valid while more are made.
-        vertexFaces.assign(std::size_t(valences), -1);
-        faceVertices.assign(std::size_t(degrees), -1);
-        vertices.reserve(polygons);
-        faces.reserve(faceCount);
-        faceEmpty.reserve(faceCount);
-        queue.reserve(faceCount);
+        workLimit = 64 * std::uint64_t(valenceSum + degrees) + (std::uint64_t(1) << 26);
+        valences = s.vertexValences.data();
+        polygonCount = std::int32_t(polygons);
+        vertexFaces = emptySlots(std::size_t(valenceSum));
+        vertexFaceSlots = emptySlots(std::size_t(valenceSum));
+        faceVertices = emptySlots(std::size_t(degrees));
+        faces = unset<Face>(faceCount);
+        faceEmpty = unset<std::int32_t>(faceCount);
+        queue = unset<std::int32_t>(faceCount);  // each face joins it once
         return true;
     }
 
@@ -116,14 +135,7 @@ private:
     }
 
     /// The next polygon from the valence stream, its slots empty; -1 when the stream has ended.
-    int newVertex() {
-        if (valenceAt == s.vertexValences.size()) return -1;
-        const int v = int(vertices.size());
-        const std::int32_t start = v ? vertices.back().start + vertices.back().valence : 0;
-        vertices.push_back(Vertex{start, s.vertexValences[valenceAt], s.vertexGroups[valenceAt]});
-        ++valenceAt;
-        return v;
-    }
+    int newVertex() { return verticesMade == polygonCount ? -1 : verticesMade++; }
 
     /// The degree context of a face about to be read at polygon `v`: from the polygon's corner
     /// count and, for three or four, the degrees of the faces it already has.
@@ -131,12 +143,12 @@ private:
         const int corners = valence(v);
         if (corners != 3 && corners != 4) return corners == 5 ? 6 : 7;
         int known = 0, total = 0;
-        const std::int32_t* vs = slotsOf(vertices[std::size_t(v)]);
+        const std::int32_t* vs = vertexSlots(v);
         for (int slot = 0; slot < corners; ++slot) {
             const int f = vs[slot];
             if (f < 0) continue;
             ++known;
-            total += degree(f);  // at most 4 times maxSlots
+            total += faces[std::size_t(f)].degree;  // at most 4 times maxSlots
         }
         if (corners == 3) return total < known * 6 ? 0 : total == known * 6 ? 1 : 2;
         return total < known * 4 ? 3 : total == known * 4 ? 4 : 5;
@@ -146,16 +158,17 @@ private:
     /// records; -1 for a degree of 0 (a split), -2 on a fault.
     int newFace(int v) {
         const int context = degreeContext(v);
-        if (degreeAt[context] == s.faceDegrees[context].size()) return fail("a shape's face degrees run out"), -2;
-        const int d = s.faceDegrees[context][degreeAt[context]++];
+        const std::vector<std::int32_t>& degrees = s.faceDegrees[context];
+        if (degreeAt[context] == degrees.size()) return fail("a shape's face degrees run out"), -2;
+        const int d = degrees[degreeAt[context]++];
         if (d == 0) return -1;
         std::uint64_t mask = 0;
         int records = 0;
         if (d <= 64) {
-            const int maskContext = std::min(7, std::max(0, d - 2));
-            if (maskAt[maskContext] == s.attributeMasks[maskContext].size())
-                return fail("a shape's attribute masks run out"), -2;
-            mask = s.attributeMasks[maskContext][maskAt[maskContext]++];
+            const int maskContext = std::min(7, d - 2 < 0 ? 0 : d - 2);
+            const std::vector<std::uint64_t>& masks = s.attributeMasks[maskContext];
+            if (maskAt[maskContext] == masks.size()) return fail("a shape's attribute masks run out"), -2;
+            mask = masks[maskAt[maskContext]++];
             records = bitCount(mask);
         } else {
             const std::size_t words = (std::size_t(d) + 31) / 32;
@@ -166,16 +179,13 @@ private:
             wordAt += words;
         }
         if (records > d) return fail("an attribute mask of a shape has more bits than its face slots"), -2;
-        const int f = int(faces.size());
-        const std::int32_t start = f ? faces.back().start + faces.back().degree : 0;
-        faces.push_back(Face{start, d, recordCount, records, mask});
-        faceEmpty.push_back(d);
+        const int f = facesMade++;
+        faces[std::size_t(f)] = Face{faceSlotsMade, d, recordCount, records, mask};
+        faceEmpty[std::size_t(f)] = d;
+        faceSlotsMade += d;
         recordCount += records;
         return f;
     }
-
-    std::int32_t* slotsOf(const Vertex& v) { return vertexFaces.data() + v.start; }
-    std::int32_t* slotsOf(const Face& f) { return faceVertices.data() + f.start; }
 
     /// Puts `v` into slot `slot` of face `f`, one empty slot fewer unless it held `v` already.
     void setVertex(int f, std::int32_t* slots, int slot, int v) {
@@ -198,21 +208,23 @@ private:
     bool activateFace(int v, int vSlot) {
         const int f = newFace(v);
         if (f >= 0) {
-            slotsOf(vertices[std::size_t(v)])[vSlot] = f;
-            setVertex(f, slotsOf(faces[std::size_t(f)]), 0, v);
-            queue.push_back(f);
+            vertexSlots(v)[vSlot] = f;
+            vertexFaceSlots[std::size_t(vertexStart[std::size_t(v)] + vSlot)] = 0;
+            setVertex(f, faceVertices.get() + faces[std::size_t(f)].start, 0, v);
+            queue[queueSize++] = f;
             return true;
         }
         if (f < -1) return false;
         if (splitAt == s.splitFaces.size()) return fail("a shape's split faces run out");
         const std::int32_t offset = s.splitFaces[splitAt++];
-        if (offset <= 0 || std::size_t(offset) > queue.size())
+        if (offset <= 0 || std::size_t(offset) > queueSize)
             return fail("a split offset of a shape lies outside the active-face queue");
-        const int split = queue[queue.size() - std::size_t(offset)];
+        const int split = queue[queueSize - std::size_t(offset)];
         if (positionAt == s.splitPositions.size()) return fail("a shape's split positions run out");
         const std::int32_t position = s.splitPositions[positionAt++];
-        if (position < 0 || position >= degree(split)) return fail("a split position of a shape lies outside its face");
-        slotsOf(vertices[std::size_t(v)])[vSlot] = split;
+        if (position < 0 || position >= faces[std::size_t(split)].degree)
+            return fail("a split position of a shape lies outside its face");
+        vertexSlots(v)[vSlot] = split;
         return addVertexToFace(v, vSlot, split, position);
     }
 
@@ -220,30 +232,31 @@ private:
     /// slots of `v` the faces across the edges it now shares with the polygons beside it on `f`.
     bool addVertexToFace(int v, int vSlot, int f, int fSlot) {
         const Face& face = faces[std::size_t(f)];
-        std::int32_t* fs = slotsOf(face);
-        const Vertex& polygon = vertices[std::size_t(v)];
-        std::int32_t* vs = slotsOf(polygon);
+        std::int32_t* fs = faceVertices.get() + face.start;
+        const int corners = valence(v);
+        std::int32_t* vs = vertexSlots(v);
         setVertex(f, fs, fSlot, v);
+        vertexFaceSlots[std::size_t(vertexStart[std::size_t(v)] + vSlot)] = fSlot;
         const int before = fs[previousSlot(fSlot, face.degree)];
         if (before >= 0) {
-            const int slot = nextSlot(vSlot, polygon.valence);
+            const int slot = nextSlot(vSlot, corners);
             if (vs[slot] < 0) {
-                const Vertex& other = vertices[std::size_t(before)];
-                const std::int32_t* os = slotsOf(other);
-                const int at = findSlot(os, other.valence, f);
+                const std::int32_t* os = vertexSlots(before);
+                const int count = valence(before);
+                const int at = findSlot(os, count, f);
                 if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-                vs[slot] = os[previousSlot(at, other.valence)];
+                vs[slot] = os[previousSlot(at, count)];
             }
         }
         const int after = fs[nextSlot(fSlot, face.degree)];
         if (after >= 0) {
-            const int slot = previousSlot(vSlot, polygon.valence);
+            const int slot = previousSlot(vSlot, corners);
             if (vs[slot] < 0) {
-                const Vertex& other = vertices[std::size_t(after)];
-                const std::int32_t* os = slotsOf(other);
-                const int at = findSlot(os, other.valence, f);
+                const std::int32_t* os = vertexSlots(after);
+                const int count = valence(after);
+                const int at = findSlot(os, count, f);
                 if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-                vs[slot] = os[nextSlot(at, other.valence)];
+                vs[slot] = os[nextSlot(at, count)];
             }
         }
         return true;
@@ -252,13 +265,14 @@ private:
     /// Fills every empty slot of face `f` with a new polygon and completes that polygon.
     bool completeFace(int f) {
         const Face& face = faces[std::size_t(f)];
-        const std::int32_t* fs = slotsOf(face);
+        const std::int32_t* fs = faceVertices.get() + face.start;
+        const int degree = face.degree;
         for (int slot = 0;; ++slot) {  // a filled slot is never emptied again
-            while (slot < face.degree && fs[slot] >= 0) ++slot;
-            if (slot == face.degree) return true;
+            while (slot < degree && fs[slot] >= 0) ++slot;
+            if (slot == degree) return true;
             const int v = newVertex();
             if (v < 0) return fail("a shape's vertex valences run out");
-            std::int32_t* vs = slotsOf(vertices[std::size_t(v)]);
+            std::int32_t* vs = vertexSlots(v);
             vs[0] = f;
             if (!addVertexToFace(v, 0, f, slot)) return false;
             if (fs[slot] != v || vs[0] != f) return fail("the faces of a shape's polygons do not fit together");
@@ -266,60 +280,56 @@ private:
         }
     }
 
+    /// Links into the slots of polygon `v`, from slot `i` on in the direction `step` (1 or -1),
+    /// the faces that the mesh already reaches around it, until a slot is empty or the polygon
+    /// is closed at `last`; `previous` is the face of the slot before, `v` in its slot `at`.
+    /// The slot where it stopped, or -1 on a fault.
+    template <int step>
+    int linkAround(int v, int i, int last, int previous, int at) {
+        const std::int32_t* vs = vertexSlots(v);
+        for (int next; (next = vs[i]) >= 0;) {
+            const Face& before = faces[std::size_t(previous)];
+            at = step > 0 ? previousSlot(at, before.degree) : nextSlot(at, before.degree);
+            const int across = faceVertices[std::size_t(before.start + at)];
+            if (across < 0) break;
+            const Face& face = faces[std::size_t(next)];
+            at = findSlot(faceVertices.get() + face.start, face.degree, across);
+            if (at < 0) return fail("the faces of a shape's polygons do not fit together"), -1;
+            at = step > 0 ? previousSlot(at, face.degree) : nextSlot(at, face.degree);
+            if (!addVertexToFace(v, i, next, at)) return -1;
+            previous = next;
+            if (i == last) return i + step;
+            i += step;
+        }
+        return i;
+    }
+
     /// Fills the slots of the new polygon `v`, which sits in slot `fSlot` of its first face:
     /// faces that the mesh already reaches around `v` are linked in turning one way and then the
     /// other, and the remaining slots are read as new faces.
     bool completeVertex(int v, int fSlot) {
-        const Vertex& polygon = vertices[std::size_t(v)];
-        const std::int32_t* vs = slotsOf(polygon);
-        const int corners = polygon.valence;
-        int i = 1;
-        int previous = vs[0], previousSlotOf = fSlot;
-        for (int next; (next = vs[i]) >= 0;) {
-            const Face& last = faces[std::size_t(previous)];
-            previousSlotOf = previousSlot(previousSlotOf, last.degree);
-            const int across = slotsOf(last)[previousSlotOf];
-            if (across < 0) break;
-            const Face& face = faces[std::size_t(next)];
-            int at = findSlot(slotsOf(face), face.degree, across);
-            if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-            at = previousSlot(at, face.degree);
-            if (!addVertexToFace(v, i, next, at)) return false;
-            previous = next;
-            previousSlotOf = at;
-            if (++i >= corners) return true;
-        }
-        const int first = i;
-        i = corners - 1;
-        previous = vs[0];
-        previousSlotOf = fSlot;
-        for (int next; (next = vs[i]) >= 0;) {
-            const Face& last = faces[std::size_t(previous)];
-            previousSlotOf = nextSlot(previousSlotOf, last.degree);
-            const int across = slotsOf(last)[previousSlotOf];
-            if (across < 0) break;
-            const Face& face = faces[std::size_t(next)];
-            int at = findSlot(slotsOf(face), face.degree, across);
-            if (at < 0) return fail("the faces of a shape's polygons do not fit together");
-            at = nextSlot(at, face.degree);
-            if (!addVertexToFace(v, i, next, at)) return false;
-            previous = next;
-            previousSlotOf = at;
-            if (--i < first) return true;
-        }
-        for (int slot = first; slot <= i; ++slot)
+        const int corners = valence(v);
+        const int f = vertexSlots(v)[0];
+        const int first = linkAround<1>(v, 1, corners - 1, f, fSlot);
+        if (first < 0) return false;
+        if (first >= corners) return true;
+        const int last = linkAround<-1>(v, corners - 1, first, f, fSlot);
+        if (last < 0) return false;
+        if (last < first) return true;
+        for (int slot = first; slot <= last; ++slot)
             if (!activateFace(v, slot)) return false;
         return true;
     }
 
     /// The face to complete next: of the last 16 faces of the queue that are not yet removed, the
     /// one with the fewest empty slots, the latest of equals. Removed faces met on the way leave
-    /// the queue, so that the window reaches further back. -1 when the queue is empty.
+    /// the queue, so that the window reaches further back; a removed face further back stays in
+    /// it and counts for the split offsets. -1 when the queue is empty.
     int nextActiveFace() {
-        const std::int32_t* empty = faceEmpty.data();
-        while (!queue.empty() && empty[queue.back()] == removed) queue.pop_back();
-        std::int32_t* q = queue.data();
-        std::ptrdiff_t end = std::ptrdiff_t(queue.size());
+        const std::int32_t* empty = faceEmpty.get();
+        std::int32_t* q = queue.get();
+        std::ptrdiff_t end = std::ptrdiff_t(queueSize);
+        while (end > 0 && empty[q[end - 1]] == removed) --end;
         std::ptrdiff_t stop = std::max<std::ptrdiff_t>(0, end - queueWindow);
         int best = -1;
         std::int32_t fewest = removed;  // no face that is not removed counts as many
@@ -335,17 +345,20 @@ private:
                 stop = std::max<std::ptrdiff_t>(0, end - queueWindow);
             }
         }
-        queue.resize(std::size_t(end));
+        queueSize = std::size_t(end);
         return best;
     }
 
     /// The vertex record of polygon `v` at face `f`: the mask bits of `f` up to its first slot
     /// holding `v` count the records; before the first bit it is the face's last record; -1
-    /// when the face has none, -2 when `v` is not on `f`.
-    std::int32_t recordOf(int v, int f) {
+    /// when the face has none, -2 when `v` is not on `f`. `atSlot` is a slot of `f` that held `v`
+    /// once, or -1: with one record, any slot holding `v` gives it.
+    std::int32_t recordOf(int v, int f, int atSlot) {
         const Face& face = faces[std::size_t(f)];
         if (face.records == 0) return -1;
-        const int slot = findSlot(slotsOf(face), face.degree, v);
+        const std::int32_t* fs = faceVertices.get() + face.start;
+        if (face.records == 1 && atSlot >= 0 && fs[atSlot] == v) return charge(face.degree) ? face.record : -2;
+        const int slot = findSlot(fs, face.degree, v);
         if (slot < 0) return -2;
         int bits = 0;
         if (face.degree <= 64) {
@@ -361,52 +374,57 @@ private:
     /// The polygons that are not holes as triangles.
     bool finish(MeshCorners& out) {
         out = MeshCorners();
+        const std::int32_t* groups = s.vertexGroups.data();
         std::size_t corners = 0;
-        for (const Vertex& v : vertices)
-            if (v.group >= 0) corners += std::size_t(v.valence - 2) * 3;
+        for (int v = 0; v < polygonCount; ++v)
+            if (groups[v] >= 0) corners += std::size_t(valences[v] - 2) * 3;
         out.vertices.resize(corners);
         out.records.resize(corners);
         std::int32_t* vertexOut = out.vertices.data();
         std::int32_t* recordOut = out.records.data();
         std::vector<std::int32_t> records;
-        for (int v = 0; v < int(vertices.size()); ++v) {
-            const Vertex& polygon = vertices[std::size_t(v)];
-            if (polygon.group < 0) continue;
-            const std::int32_t* slots = slotsOf(polygon);
-            records.resize(std::size_t(polygon.valence));
-            for (int corner = 0; corner < polygon.valence; ++corner) {
+        for (int v = 0; v < polygonCount; ++v) {
+            if (groups[v] < 0) continue;
+            const int count = valences[v];
+            const std::int32_t* slots = vertexSlots(v);
+            const std::int32_t* at = vertexFaceSlots.get() + vertexStart[std::size_t(v)];
+            if (std::size_t(count) > records.size()) records.resize(std::size_t(count));
+            for (int corner = 0; corner < count; ++corner) {
                 if (slots[corner] < 0) return fail("a polygon of a shape is left open");
-                records[std::size_t(corner)] = recordOf(v, slots[corner]);
+                records[std::size_t(corner)] = recordOf(v, slots[corner], at[corner]);
                 if (records[std::size_t(corner)] < -1)
                     return fault ? false : fail("the faces of a shape's polygons do not fit together");
             }
-            for (int k = 1; k + 1 < polygon.valence; ++k)
+            for (int k = 1; k + 1 < count; ++k)
                 for (int corner : {0, k, k + 1}) {
                     *vertexOut++ = slots[corner];
                     *recordOut++ = records[std::size_t(corner)];
                 }
         }
-        out.vertexCount = faces.size();
+        out.vertexCount = std::size_t(facesMade);
         out.recordCount = std::size_t(recordCount);
         return true;
     }
-
-    /// The empty-slot count of a face that has left the active set.
-    static constexpr std::int32_t removed = INT_MAX;
 
     const MeshTopologyStreams& s;
     const char* fault = nullptr;
     std::uint64_t work = 0, workLimit = 0;
 
-    std::vector<Vertex> vertices;
-    std::vector<Face> faces;
-    std::vector<std::int32_t> faceEmpty;
-    std::vector<std::int32_t> vertexFaces, faceVertices;  ///< the slots of each side, -1 while empty
-    std::vector<std::int32_t> queue;
+    const std::int32_t* valences = nullptr;
+    std::int32_t polygonCount = 0, verticesMade = 0;
+    std::unique_ptr<std::int32_t[]> vertexStart;  ///< where each polygon's slots start, and the end
+    std::unique_ptr<Face[]> faces;
+    std::unique_ptr<std::int32_t[]> faceEmpty;
+    std::int32_t facesMade = 0, faceSlotsMade = 0;
+    std::unique_ptr<std::int32_t[]> vertexFaces, faceVertices;  ///< the slots of each side, -1 while empty
+    /// For each polygon slot, the slot of its face where the polygon was last put, -1 for none.
+    std::unique_ptr<std::int32_t[]> vertexFaceSlots;
+    std::unique_ptr<std::int32_t[]> queue;
+    std::size_t queueSize = 0;
     std::int32_t recordCount = 0;
 
     std::size_t degreeAt[8] = {}, maskAt[8] = {};
-    std::size_t valenceAt = 0, splitAt = 0, positionAt = 0, wordAt = 0;
+    std::size_t splitAt = 0, positionAt = 0, wordAt = 0;
 };
 
 }  // namespace
