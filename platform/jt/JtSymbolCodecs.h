@@ -70,9 +70,10 @@ enum class BitlengthHeader : std::uint8_t { sixBitWidths, nibbles };
 /// a run goes beyond `count` or a field width leaves 0..32.
 bool decodeBitlengthRuns(CodeText& code, std::size_t count, BitlengthHeader header, std::vector<std::int32_t>& out);
 
-/// Huffman codec (8.2.3, C.3): `symbolCount` symbols, each walked down the tree of its table,
-/// bit 1 to the left; the trees are built as the encoder built them. False when the code text
-/// ends inside a code or the sink refuses a symbol.
+/// Huffman codec (8.2.3, C.3): `symbolCount` symbols, each the path down the tree of its table,
+/// bit 1 to the left, with the trees built as the encoder built them; a code is looked up by its
+/// first bits (up to 10) and only a longer one walked on from there. False when the code text ends
+/// inside a code or the sink refuses a symbol.
 bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink);
 
 /// Arithmetic codec (8.2.4, C.4): `symbolCount` symbols decoded with 16-bit registers against

@@ -143,6 +143,31 @@ TEST(Int32Packet, HuffmanTreesBreakTiesAsTheEncodersHeapDid) {
     }
 }
 
+// Counts 1, 2, 4 ... 2^13: each merge takes the tree built so far as its left child, so entry
+// k > 0 codes as 13 - k ones and a zero, entry 0 as 13 ones; codes longer than the bits a code is
+// first looked up by, many of them (the decoder's widest lookup), and one cut short at the end.
+TEST(Int32Packet, HuffmanCodesLongerThanTheLookupAreWalkedOn) {
+    std::vector<Entry> table;
+    for (std::uint32_t k = 0; k < 14; ++k) table.push_back({std::int32_t(k), 1u << k, k, 0});
+    const auto codeOf = [](int k) { return k == 0 ? std::string(13, '1') : std::string(13 - k, '1') + "0"; };
+    BitWriter code;
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < 600; ++i) {
+        const int k = i * 5 % 14;
+        code.code(codeOf(k));
+        values.push_back(k);
+    }
+    EXPECT_EQ(decode(test::codedPacket(2, {table}, 0, 0, Stream(), code, std::int32_t(values.size()))), values);
+
+    // The last code lacks its last bit: the zeros after the code text would complete another one.
+    code.code(std::string(12, '1'));
+    const Stream cut = test::codedPacket(2, {table}, 0, 0, Stream(), code, std::int32_t(values.size() + 1));
+    ByteReader in = cut.reader();
+    std::vector<std::int32_t> out;
+    EXPECT_FALSE(readInt32Packet(in, Predictor::None, out));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(Int32Packet, HuffmanTableOfOneEntryCodesInNoBits) {
     const std::vector<std::vector<Entry>> tables = {{{0, 9, 4, 0}}};
     EXPECT_EQ(decode(test::codedPacket(2, tables, -1, 0, Stream(), BitWriter(), 3)),
