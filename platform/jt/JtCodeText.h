@@ -7,6 +7,12 @@
 
 namespace jt {
 
+/// `field`, of `width` bits (0..32), as a two's complement number of that width (0 for none).
+inline std::int32_t signExtended(std::uint32_t field, unsigned width) {
+    const std::uint32_t sign = std::uint32_t((std::uint64_t(1) << width) >> 1);
+    return std::int32_t((field ^ sign) - sign);
+}
+
 /// The code text of a packet: 32-bit words in the file's byte order whose bits are read from
 /// the most significant down, of which only the first `bitCount` count.
 class CodeText {
@@ -33,12 +39,7 @@ public:
     bool takeSigned(unsigned count, std::int32_t& value) {
         std::uint32_t field = 0;
         if (!take(count, field)) return false;
-        if (count == 0 || count == 32) {
-            value = std::int32_t(field);
-        } else {
-            const std::uint32_t sign = 1u << (count - 1);
-            value = std::int32_t((field ^ sign) - sign);
-        }
+        value = signExtended(field, count);
         return true;
     }
 
