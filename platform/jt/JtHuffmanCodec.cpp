@@ -126,21 +126,34 @@ bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::siz
         if (!contexts.tables[t].empty()) lookups[t].build(contexts.tables[t], symbolCount);
     // The bits past the code text's end read as zeros; a code that takes any of them is refused.
     PaddedBits bits(code);
-    unsigned table = 0;
+    const auto decode = [&bits](const CodeLookup& lookup) {
+        const std::uint32_t slot = lookup.slots[bits.peek(lookup.width)];
+        bits.skip(slot & ((1u << kLengthBits) - 1));
+        std::uint32_t node = slot >> kLengthBits;
+        while (node >= lookup.leaves) node = lookup.tree[node].child[bits.take(1) ? 0 : 1];
+        return node;
+    };
     std::size_t left = symbolCount;
+    if (contexts.tableCount == 1) {
+        // One table: the symbols in batches, their values emitted a batch at a time.
+        const CodeLookup& lookup = lookups[0];
+        if (left > 0 && lookup.slots.empty()) return false;
+        std::uint32_t batch[ValueSink::kBatch];
+        while (left > 0) {
+            const std::size_t count = left < ValueSink::kBatch ? left : ValueSink::kBatch;
+            for (std::size_t k = 0; k < count; ++k) batch[k] = decode(lookup);
+            if (bits.overran() || !sink.symbols(batch, count)) return false;
+            left -= count;
+        }
+    }
+    unsigned table = 0;
     while (left > 0) {
         const CodeLookup& lookup = lookups[table];
         if (lookup.slots.empty()) return false;
-        const std::uint32_t* slots = lookup.slots.data();
-        const unsigned width = lookup.width;
-        const std::uint32_t leaves = lookup.leaves;
         // The symbols up to the next change of table.
         const unsigned current = table;
         do {
-            const std::uint32_t slot = slots[bits.peek(width)];
-            bits.skip(slot & ((1u << kLengthBits) - 1));
-            std::uint32_t node = slot >> kLengthBits;
-            while (node >= leaves) node = lookup.tree[node].child[bits.take(1) ? 0 : 1];
+            const std::uint32_t node = decode(lookup);
             if (bits.overran() || !sink.symbol(table, node)) return false;
             --left;
         } while (left > 0 && table == current);

@@ -38,13 +38,42 @@ public:
         return entry.action == ContextEntry::Nothing;
     }
 
+    /// Emits for `count` entries (at most kBatch) of the one table of a packet that has one, as
+    /// `symbol` does for each.
+    bool symbols(const std::uint32_t* indices, std::size_t count) {
+        if (count > limit - held) flush();
+        if (count > limit - held) {
+            // Near the capacity: a symbol at a time.
+            unsigned table = 0;
+            for (std::size_t k = 0; k < count; ++k)
+                if (!symbol(table, indices[k])) return false;
+            return true;
+        }
+        const ContextEntry* entries = tables[0];
+        std::int32_t* to = chunk + held;
+        for (std::size_t k = 0; k < count; ++k) {
+            const ContextEntry& entry = entries[indices[k]];
+            if (entry.action == ContextEntry::Value) {
+                *to++ = entry.value;
+            } else if (entry.action == ContextEntry::OutOfBand && outOfBandUsed != outOfBandCount) {
+                *to++ = outOfBand[outOfBandUsed++];
+            } else if (entry.action != ContextEntry::Nothing) {
+                return false;
+            }
+        }
+        held = std::size_t(to - chunk);
+        return true;
+    }
+
+    static constexpr std::size_t kBatch = 256;
+
     std::size_t size() const { return out.size() + held; }
     std::size_t outOfBandLeft() const { return outOfBandCount - outOfBandUsed; }
     /// Moves the values not yet in `out` there.
     void finish() { flush(); }
 
 private:
-    static constexpr std::size_t kChunk = 256;
+    static constexpr std::size_t kChunk = kBatch;
 
     bool emit(std::int32_t value) {
         if (held == limit && !flush()) return false;
