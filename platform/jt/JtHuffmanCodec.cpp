@@ -102,7 +102,12 @@ struct CodeLookup {
         while (width > 1 && (std::uint64_t(1) << width) > 4 * std::uint64_t(symbolCount)) --width;
         slots.assign(std::size_t(1) << width, 0);
         fill(root, 0, 0);
+        sameLength = width > 0;
+        for (const std::uint32_t slot : slots)
+            sameLength &= (slot & ((1u << kLengthBits) - 1)) == width && slot >> kLengthBits < leaves;
     }
+
+    bool sameLength = false;  // every code takes `width` bits (a table of two entries: one each)
 
 private:
     // Fills the slots whose first `length` bits are `prefix`, which lead to `node`.
@@ -141,7 +146,20 @@ bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::siz
         std::uint32_t batch[ValueSink::kBatch];
         while (left > 0) {
             const std::size_t count = left < ValueSink::kBatch ? left : ValueSink::kBatch;
-            for (std::size_t k = 0; k < count; ++k) batch[k] = decode(lookup);
+            if (lookup.sameLength) {
+                // Codes of one length: as many as 32 bits hold taken at once, then split.
+                const unsigned width = lookup.width, perTake = 32 / width;
+                const std::uint32_t mask = (1u << width) - 1;
+                for (std::size_t k = 0; k < count;) {
+                    const unsigned n = unsigned(count - k < perTake ? count - k : perTake);
+                    const std::uint32_t codes = bits.take(n * width);
+                    for (unsigned j = 0; j < n; ++j)
+                        batch[k + j] = lookup.slots[(codes >> ((n - 1 - j) * width)) & mask] >> kLengthBits;
+                    k += n;
+                }
+            } else {
+                for (std::size_t k = 0; k < count; ++k) batch[k] = decode(lookup);
+            }
             if (bits.overran() || !sink.symbols(batch, count)) return false;
             left -= count;
         }

@@ -299,8 +299,9 @@ TEST(Int32Packet, PredictorsUnpackResiduals) {
 // Packets that must be refused: the reader fails and nothing is given.
 TEST(Int32Packet, InconsistentPacketsFailCleanly) {
     const std::vector<std::vector<Entry>> one = {{{0, 1, 0, 0}, {1, 1, 1, 0}}};
-    BitWriter twoCodes, zeros, ones;
+    BitWriter twoCodes, zeros, ones, threeBits;
     twoCodes.code("10");
+    threeBits.code("110");
     zeros.code("00");
     ones.code("11");
     const auto bytes = [](std::initializer_list<std::uint8_t> list) {
@@ -348,6 +349,9 @@ TEST(Int32Packet, InconsistentPacketsFailCleanly) {
         {"entries beyond the bytes", bytes({2, 1, 0x00, 0x00, 0x10, 0x00, 0x04, 0x10, 0x40, 0x00, 0, 0, 0, 0, 0})},
         {"huffman: code ends inside a symbol",
          test::codedPacket(2, {{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
+        {"huffman: codes of one length, the last cut short",
+         test::codedPacket(2, {{{0, 1, 0, 0}, {1, 1, 1, 0}, {2, 1, 2, 0}, {3, 1, 3, 0}}}, 0, 0, Stream(), threeBits,
+                           2)},
         {"huffman: more values than symbols coded", test::codedPacket(2, one, 0, 0, Stream(), twoCodes, 3)},
         {"huffman: code bits left over", test::codedPacket(2, one, 0, 0, Stream(), twoCodes, 1)},
         {"escape with no out-of-band value left",
