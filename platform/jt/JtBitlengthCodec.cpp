@@ -6,32 +6,23 @@ namespace jt {
 
 bool decodeBitlength(CodeText& code, std::size_t count, std::int32_t* out) {
     constexpr int kStep = 2;
+    // The bits past the code text's end read as zeros; a packet that takes any of them is refused
+    // (its count, at most its bits, bounds the reading).
+    PaddedBits bits(code);
     int width = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t bit = 0;
-        if (!code.take(1, bit)) return false;
-        if (bit) {
+        if (bits.take(1)) {
             // A run of equal bits, each a step up (1) or down (0), ended by the other bit.
-            std::uint32_t direction = 0;
-            if (!code.take(1, direction)) return false;
-            for (;;) {
+            const std::uint32_t direction = bits.take(1);
+            do {
                 width += direction ? kStep : -kStep;
                 if (width < 0 || width > 32) return false;
-                if (!code.take(1, bit)) return false;
-                if (bit != direction) break;
-            }
+            } while (bits.take(1) == direction);
         }
-        std::uint32_t field = 0;
-        if (!code.take(unsigned(width), field)) return false;
-        if (width == 0) {
-            out[i] = 0;
-        } else if (width == 32) {
-            out[i] = std::int32_t(field);
-        } else {
-            const std::uint32_t sign = 1u << (width - 1);
-            out[i] = std::int32_t((field ^ sign) - sign);
-        }
+        out[i] = signExtended(bits.take(unsigned(width)), unsigned(width));
     }
+    if (bits.overran()) return false;
+    bits.finish(code);
     return true;
 }
 

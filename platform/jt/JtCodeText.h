@@ -7,6 +7,12 @@
 
 namespace jt {
 
+/// `field`, of `width` bits (0..32), as a two's complement number of that width (0 for none).
+inline std::int32_t signExtended(std::uint32_t field, unsigned width) {
+    const std::uint32_t sign = std::uint32_t((std::uint64_t(1) << width) >> 1);
+    return std::int32_t((field ^ sign) - sign);
+}
+
 /// The code text of a packet: 32-bit words in the file's byte order whose bits are read from
 /// the most significant down, of which only the first `bitCount` count.
 class CodeText {
@@ -33,17 +39,9 @@ public:
     bool takeSigned(unsigned count, std::int32_t& value) {
         std::uint32_t field = 0;
         if (!take(count, field)) return false;
-        if (count == 0 || count == 32) {
-            value = std::int32_t(field);
-        } else {
-            const std::uint32_t sign = 1u << (count - 1);
-            value = std::int32_t((field ^ sign) - sign);
-        }
+        value = signExtended(field, count);
         return true;
     }
-    /// The next `count` bits (1..32) without taking them; only when that many are left.
-    std::uint32_t peekBits(unsigned count) const { return peek(count); }
-    void skipBits(unsigned count) { position += count; }
 
 private:
     friend class PaddedBits;
@@ -63,8 +61,9 @@ private:
 };
 
 /// A code text's bits from its position on, followed by zeros without end, taken from a 64-bit
-/// buffer up to 32 at a time: the arithmetic decoder's way of reading, which goes on past the
-/// last bit. `finish` moves the code text's position to the bits taken, at most to its end.
+/// buffer up to 32 at a time: the way the arithmetic decoder reads, going on past the last bit,
+/// and the Huffman decoder, looking codes up by more bits than the last one may have.
+/// `finish` moves the code text's position to the bits taken, at most to its end.
 class PaddedBits {
 public:
     explicit PaddedBits(const CodeText& code)
@@ -78,15 +77,25 @@ public:
 
     /// The next `count` bits (0..32), first bit highest.
     std::uint32_t take(unsigned count) {
+        const std::uint32_t value = peek(count);
+        skip(count);
+        return value;
+    }
+    /// The next `count` bits (0..32) without taking them.
+    std::uint32_t peek(unsigned count) {
         if (held < count) fill();
-        const std::uint32_t value = std::uint32_t((buffer >> 32) >> (32 - count));
+        return std::uint32_t((buffer >> 32) >> (32 - count));
+    }
+    /// Takes `count` bits (0..32) of those peeked.
+    void skip(unsigned count) {
         buffer <<= count;
         held -= count;
         taken += count;
-        return value;
     }
     /// How many of the bits taken lay past the code text's end.
     std::uint64_t pastEnd() const { return start + taken > total ? start + taken - total : 0; }
+    /// Whether any bit taken lay past the code text's end.
+    bool overran() const { return taken > total - start; }
     void finish(CodeText& code) const { code.position = start + taken > total ? total : start + taken; }
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/jt/JtSymbolCodecs.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace jt {
@@ -73,60 +74,109 @@ std::uint32_t buildTree(const std::vector<ContextEntry>& table, std::vector<Huff
     return heap.pop();
 }
 
-// Where the first kPeekBits bits of a code lead from the root: a leaf reached after `length`
-// bits, or (length == kPeekBits, inner) the node to walk on from.
-constexpr unsigned kPeekBits = 8;
-struct Shortcut {
-    std::uint32_t node = 0;
-    std::uint8_t length = 0;
-};
+// The codes of one table, found from their first `width` bits (at most kLookupBits): each slot,
+// indexed by those bits, holds a node and how many bits lead to it, a leaf reached in at most
+// `width` bits or the inner node at `width` bits to walk on from, a bit at a time.
+constexpr unsigned kLookupBits = 10;
+constexpr unsigned kLengthBits = 6;
 
-void buildShortcuts(const std::vector<HuffNode>& tree, std::uint32_t root, std::vector<Shortcut>& out) {
-    out.resize(std::size_t(1) << kPeekBits);
-    for (std::uint32_t prefix = 0; prefix < out.size(); ++prefix) {
-        std::uint32_t node = root;
-        unsigned length = 0;
-        while (!tree[node].leaf && length < kPeekBits) {
-            const std::uint32_t bit = (prefix >> (kPeekBits - 1 - length)) & 1u;
-            node = tree[node].child[bit ? 0 : 1];
-            ++length;
-        }
-        out[prefix].node = node;
-        out[prefix].length = std::uint8_t(length);
+struct CodeLookup {
+    std::vector<HuffNode> tree;
+    std::uint32_t leaves = 0;  // nodes below this are the table's entries
+    unsigned width = 0;
+    std::vector<std::uint32_t> slots;  // node << kLengthBits | length
+
+    void build(const std::vector<ContextEntry>& table, std::size_t symbolCount) {
+        const std::uint32_t root = buildTree(table, tree);
+        leaves = std::uint32_t(table.size());
+        // The depth of the deepest node, parents coming after their children; a lookup wider than
+        // four slots a symbol costs more to fill than it saves.
+        std::vector<std::uint32_t> depth(tree.size(), 0);
+        unsigned deepest = 0;
+        for (std::size_t i = tree.size(); i-- > leaves;)
+            for (const std::uint32_t child : tree[i].child) {
+                depth[child] = depth[i] + 1;
+                if (depth[child] > deepest) deepest = depth[child];
+            }
+        width = std::min(deepest, kLookupBits);
+        while (width > 1 && (std::uint64_t(1) << width) > 4 * std::uint64_t(symbolCount)) --width;
+        slots.assign(std::size_t(1) << width, 0);
+        fill(root, 0, 0);
+        sameLength = width > 0;
+        for (const std::uint32_t slot : slots)
+            sameLength &= (slot & ((1u << kLengthBits) - 1)) == width && slot >> kLengthBits < leaves;
     }
-}
+
+    bool sameLength = false;  // every code takes `width` bits (a table of two entries: one each)
+
+private:
+    // Fills the slots whose first `length` bits are `prefix`, which lead to `node`.
+    void fill(std::uint32_t node, unsigned length, std::uint32_t prefix) {
+        if (node >= leaves && length < width) {
+            fill(tree[node].child[0], length + 1, prefix << 1 | 1u);
+            fill(tree[node].child[1], length + 1, prefix << 1);
+            return;
+        }
+        const unsigned free = width - length;
+        std::fill_n(slots.begin() + (std::size_t(prefix) << free), std::size_t(1) << free,
+                    node << kLengthBits | length);
+    }
+};
 
 }  // namespace
 
 bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink) {
-    std::vector<HuffNode> trees[2];
-    std::uint32_t roots[2] = {0, 0};
-    std::vector<Shortcut> shortcuts[2];
-    // Shortcuts pay for their building only over many symbols.
-    const bool useShortcuts = symbolCount >= (std::size_t(1) << kPeekBits);
-    for (unsigned t = 0; t < contexts.tableCount; ++t) {
-        if (contexts.tables[t].empty()) continue;
-        roots[t] = buildTree(contexts.tables[t], trees[t]);
-        if (useShortcuts) buildShortcuts(trees[t], roots[t], shortcuts[t]);
+    CodeLookup lookups[2];
+    for (unsigned t = 0; t < contexts.tableCount; ++t)
+        if (!contexts.tables[t].empty()) lookups[t].build(contexts.tables[t], symbolCount);
+    // The bits past the code text's end read as zeros; a code that takes any of them is refused.
+    PaddedBits bits(code);
+    const auto decode = [&bits](const CodeLookup& lookup) {
+        const std::uint32_t slot = lookup.slots[bits.peek(lookup.width)];
+        bits.skip(slot & ((1u << kLengthBits) - 1));
+        std::uint32_t node = slot >> kLengthBits;
+        while (node >= lookup.leaves) node = lookup.tree[node].child[bits.take(1) ? 0 : 1];
+        return node;
+    };
+    std::size_t left = symbolCount;
+    if (contexts.tableCount == 1) {
+        // One table: the symbols in batches, their values emitted a batch at a time.
+        const CodeLookup& lookup = lookups[0];
+        if (left > 0 && lookup.slots.empty()) return false;
+        std::uint32_t batch[ValueSink::kBatch];
+        while (left > 0) {
+            const std::size_t count = left < ValueSink::kBatch ? left : ValueSink::kBatch;
+            if (lookup.sameLength) {
+                // Codes of one length: as many as 32 bits hold taken at once, then split.
+                const unsigned width = lookup.width, perTake = 32 / width;
+                const std::uint32_t mask = (1u << width) - 1;
+                for (std::size_t k = 0; k < count;) {
+                    const unsigned n = unsigned(count - k < perTake ? count - k : perTake);
+                    const std::uint32_t codes = bits.take(n * width);
+                    for (unsigned j = 0; j < n; ++j)
+                        batch[k + j] = lookup.slots[(codes >> ((n - 1 - j) * width)) & mask] >> kLengthBits;
+                    k += n;
+                }
+            } else {
+                for (std::size_t k = 0; k < count; ++k) batch[k] = decode(lookup);
+            }
+            if (bits.overran() || !sink.symbols(batch, count)) return false;
+            left -= count;
+        }
     }
     unsigned table = 0;
-    for (std::size_t s = 0; s < symbolCount; ++s) {
-        const std::vector<HuffNode>& tree = trees[table];
-        if (tree.empty()) return false;
-        std::uint32_t node = roots[table];
-        if (useShortcuts && code.bitsLeft() >= kPeekBits) {
-            const Shortcut& jump = shortcuts[table][code.peekBits(kPeekBits)];
-            code.skipBits(jump.length);
-            node = jump.node;
-        }
-        // A table of one entry has a code of no bits.
-        while (!tree[node].leaf) {
-            std::uint32_t bit = 0;
-            if (!code.take(1, bit)) return false;
-            node = tree[node].child[bit ? 0 : 1];
-        }
-        if (!sink.symbol(table, node)) return false;
+    while (left > 0) {
+        const CodeLookup& lookup = lookups[table];
+        if (lookup.slots.empty()) return false;
+        // The symbols up to the next change of table.
+        const unsigned current = table;
+        do {
+            const std::uint32_t node = decode(lookup);
+            if (bits.overran() || !sink.symbol(table, node)) return false;
+            --left;
+        } while (left > 0 && table == current);
     }
+    bits.finish(code);
     return true;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/jt/JtInt32Packet.h"
 
-#include <algorithm>
-
 #include "platform/jt/JtCodeText.h"
 #include "platform/jt/JtMoveToFront.h"
 #include "platform/jt/JtProbabilityContext.h"
@@ -90,11 +88,11 @@ bool readResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::size_t m
         if (!codeOfNoBits) return in.fail(), false;
     }
     // Room for what the code text plausibly holds; more only as values are decoded.
-    out.reserve(std::min<std::uint64_t>(valueCount, 1024 + 16 * std::uint64_t(bitCount)));
-    ValueSink sink(contexts, outOfBand.data(), outOfBand.size(), out, valueCount);
+    ValueSink sink(contexts, outOfBand.data(), outOfBand.size(), out, valueCount, 1024 + 16 * std::uint64_t(bitCount));
     const bool decoded = codec == HuffmanCodec ? decodeHuffman(code, contexts, symbolCount, sink)
                                                : decodeArithmetic(code, contexts, symbolCount, sink);
     if (!decoded || sink.size() != valueCount || sink.outOfBandLeft() != 0) return out.clear(), in.fail(), false;
+    sink.finish();
     if (codec == HuffmanCodec && code.bitsLeft() != 0) return out.clear(), in.fail(), false;
     return true;
 }
@@ -156,13 +154,14 @@ bool readLaterResiduals(ByteReader& in, std::vector<std::int32_t>& out, std::siz
             return true;
         }
         // Room for what the code text plausibly holds; more only as values are decoded.
-        out.reserve(std::min<std::uint64_t>(valueCount, 1024 + 16 * std::uint64_t(bitCount)));
+        ValueSink sink(contexts, outOfBand.data(), outOfBand.size(), out, valueCount,
+                       1024 + 16 * std::uint64_t(bitCount));
         // The decoder reads 16 bits ahead; a code text that ends sooner does not hold the symbols.
-        ValueSink sink(contexts, outOfBand.data(), outOfBand.size(), out, valueCount);
         std::uint64_t pastEnd = 0;
         if (!decodeArithmetic(code, contexts, valueCount, sink, &pastEnd) || sink.size() != valueCount ||
             sink.outOfBandLeft() != 0 || pastEnd > 16)
             return out.clear(), in.fail(), false;
+        sink.finish();
         return true;
     }
     case ChopperCodec: {

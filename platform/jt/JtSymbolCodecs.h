@@ -9,46 +9,94 @@
 namespace jt {
 
 /// Where decoded symbols become values: each symbol, an entry of the table it was decoded with,
-/// emits its value, the next out-of-band value, or nothing, onto `out`, which grows as values
-/// come (so that a count the code text cannot back costs no memory) up to `capacity` values.
+/// emits its value, the next out-of-band value, or nothing, onto `out`, up to `capacity` values.
+/// `out` is given room for `initialRoom` values at first and grows as values come beyond them (so
+/// that a count the code text cannot back costs no memory). Values reach `out` in chunks:
+/// `finish` moves the last one.
 class ValueSink {
 public:
     ValueSink(const ProbabilityContexts& contexts, const std::int32_t* outOfBand, std::size_t outOfBandCount,
-              std::vector<std::int32_t>& out, std::size_t capacity)
-        : contexts(contexts), outOfBand(outOfBand), outOfBandCount(outOfBandCount), out(out), capacity(capacity) {}
+              std::vector<std::int32_t>& out, std::size_t capacity, std::size_t initialRoom)
+        : tables{contexts.tables[0].data(), contexts.tables[1].data()},
+          outOfBand(outOfBand),
+          outOfBandCount(outOfBandCount),
+          out(out),
+          capacity(capacity),
+          limit(capacity < kChunk ? capacity : kChunk) {
+        out.reserve(initialRoom < capacity ? initialRoom : capacity);
+    }
 
     /// Emits for entry `index` of table `table` and sets `table` to the one the next symbol uses;
     /// false for more values than there is room for, out-of-band values run out, or a symbol of
     /// table 1 that table 0 does not know.
     bool symbol(unsigned& table, std::size_t index) {
-        const ContextEntry& entry = contexts.tables[table][index];
+        const ContextEntry& entry = tables[table][index];
         table = entry.next;
-        switch (entry.action) {
-        case ContextEntry::Value:
-            if (out.size() == capacity) return false;
-            out.push_back(entry.value);
-            return true;
-        case ContextEntry::OutOfBand:
-            if (out.size() == capacity || outOfBandUsed == outOfBandCount) return false;
-            out.push_back(outOfBand[outOfBandUsed++]);
-            return true;
-        case ContextEntry::Nothing:
-            return true;
-        default:
-            return false;
-        }
+        if (entry.action == ContextEntry::Value) return emit(entry.value);
+        if (entry.action == ContextEntry::OutOfBand)
+            return outOfBandUsed != outOfBandCount && emit(outOfBand[outOfBandUsed++]);
+        return entry.action == ContextEntry::Nothing;
     }
 
-    std::size_t size() const { return out.size(); }
+    /// Emits for `count` entries (at most kBatch) of the one table of a packet that has one, as
+    /// `symbol` does for each.
+    bool symbols(const std::uint32_t* indices, std::size_t count) {
+        if (count > limit - held) flush();
+        if (count > limit - held) {
+            // Near the capacity: a symbol at a time.
+            unsigned table = 0;
+            for (std::size_t k = 0; k < count; ++k)
+                if (!symbol(table, indices[k])) return false;
+            return true;
+        }
+        const ContextEntry* entries = tables[0];
+        std::int32_t* to = chunk + held;
+        for (std::size_t k = 0; k < count; ++k) {
+            const ContextEntry& entry = entries[indices[k]];
+            if (entry.action == ContextEntry::Value) {
+                *to++ = entry.value;
+            } else if (entry.action == ContextEntry::OutOfBand && outOfBandUsed != outOfBandCount) {
+                *to++ = outOfBand[outOfBandUsed++];
+            } else if (entry.action != ContextEntry::Nothing) {
+                return false;
+            }
+        }
+        held = std::size_t(to - chunk);
+        return true;
+    }
+
+    static constexpr std::size_t kBatch = 256;
+
+    std::size_t size() const { return out.size() + held; }
     std::size_t outOfBandLeft() const { return outOfBandCount - outOfBandUsed; }
+    /// Moves the values not yet in `out` there.
+    void finish() { flush(); }
 
 private:
-    const ProbabilityContexts& contexts;
+    static constexpr std::size_t kChunk = kBatch;
+
+    bool emit(std::int32_t value) {
+        if (held == limit && !flush()) return false;
+        chunk[held++] = value;
+        return true;
+    }
+    // Moves the chunk to `out`; false when that fills it to the capacity.
+    bool flush() {
+        out.insert(out.end(), chunk, chunk + held);
+        held = 0;
+        const std::size_t left = capacity - out.size();
+        limit = left < kChunk ? left : kChunk;
+        return limit > 0;
+    }
+
+    const ContextEntry* tables[2];
     const std::int32_t* outOfBand;
     std::size_t outOfBandCount;
     std::size_t outOfBandUsed = 0;
     std::vector<std::int32_t>& out;
     std::size_t capacity;
+    std::size_t held = 0, limit;
+    std::int32_t chunk[kChunk];
 };
 
 /// Bitlength codec (8.2.2, C.2): `count` values, each a prefix that keeps the field width or
@@ -70,9 +118,10 @@ enum class BitlengthHeader : std::uint8_t { sixBitWidths, nibbles };
 /// a run goes beyond `count` or a field width leaves 0..32.
 bool decodeBitlengthRuns(CodeText& code, std::size_t count, BitlengthHeader header, std::vector<std::int32_t>& out);
 
-/// Huffman codec (8.2.3, C.3): `symbolCount` symbols, each walked down the tree of its table,
-/// bit 1 to the left; the trees are built as the encoder built them. False when the code text
-/// ends inside a code or the sink refuses a symbol.
+/// Huffman codec (8.2.3, C.3): `symbolCount` symbols, each the path down the tree of its table,
+/// bit 1 to the left, with the trees built as the encoder built them; a code is looked up by its
+/// first bits (up to 10) and only a longer one walked on from there. False when the code text ends
+/// inside a code or the sink refuses a symbol.
 bool decodeHuffman(CodeText& code, const ProbabilityContexts& contexts, std::size_t symbolCount, ValueSink& sink);
 
 /// Arithmetic codec (8.2.4, C.4): `symbolCount` symbols decoded with 16-bit registers against

@@ -143,6 +143,31 @@ TEST(Int32Packet, HuffmanTreesBreakTiesAsTheEncodersHeapDid) {
     }
 }
 
+// Counts 1, 2, 4 ... 2^13: each merge takes the tree built so far as its left child, so entry
+// k > 0 codes as 13 - k ones and a zero, entry 0 as 13 ones; codes longer than the bits a code is
+// first looked up by, many of them (the decoder's widest lookup), and one cut short at the end.
+TEST(Int32Packet, HuffmanCodesLongerThanTheLookupAreWalkedOn) {
+    std::vector<Entry> table;
+    for (std::uint32_t k = 0; k < 14; ++k) table.push_back({std::int32_t(k), 1u << k, k, 0});
+    const auto codeOf = [](int k) { return k == 0 ? std::string(13, '1') : std::string(13 - k, '1') + "0"; };
+    BitWriter code;
+    std::vector<std::int32_t> values;
+    for (int i = 0; i < 600; ++i) {
+        const int k = i * 5 % 14;
+        code.code(codeOf(k));
+        values.push_back(k);
+    }
+    EXPECT_EQ(decode(test::codedPacket(2, {table}, 0, 0, Stream(), code, std::int32_t(values.size()))), values);
+
+    // The last code lacks its last bit: the zeros after the code text would complete another one.
+    code.code(std::string(12, '1'));
+    const Stream cut = test::codedPacket(2, {table}, 0, 0, Stream(), code, std::int32_t(values.size() + 1));
+    ByteReader in = cut.reader();
+    std::vector<std::int32_t> out;
+    EXPECT_FALSE(readInt32Packet(in, Predictor::None, out));
+    EXPECT_TRUE(out.empty());
+}
+
 TEST(Int32Packet, HuffmanTableOfOneEntryCodesInNoBits) {
     const std::vector<std::vector<Entry>> tables = {{{0, 9, 4, 0}}};
     EXPECT_EQ(decode(test::codedPacket(2, tables, -1, 0, Stream(), BitWriter(), 3)),
@@ -274,8 +299,9 @@ TEST(Int32Packet, PredictorsUnpackResiduals) {
 // Packets that must be refused: the reader fails and nothing is given.
 TEST(Int32Packet, InconsistentPacketsFailCleanly) {
     const std::vector<std::vector<Entry>> one = {{{0, 1, 0, 0}, {1, 1, 1, 0}}};
-    BitWriter twoCodes, zeros, ones;
+    BitWriter twoCodes, zeros, ones, threeBits;
     twoCodes.code("10");
+    threeBits.code("110");
     zeros.code("00");
     ones.code("11");
     const auto bytes = [](std::initializer_list<std::uint8_t> list) {
@@ -323,6 +349,9 @@ TEST(Int32Packet, InconsistentPacketsFailCleanly) {
         {"entries beyond the bytes", bytes({2, 1, 0x00, 0x00, 0x10, 0x00, 0x04, 0x10, 0x40, 0x00, 0, 0, 0, 0, 0})},
         {"huffman: code ends inside a symbol",
          test::codedPacket(2, {{{0, 1, 0, 0}, {1, 1, 0, 0}, {2, 2, 0, 0}}}, 0, 0, Stream(), twoCodes, 2)},
+        {"huffman: codes of one length, the last cut short",
+         test::codedPacket(2, {{{0, 1, 0, 0}, {1, 1, 1, 0}, {2, 1, 2, 0}, {3, 1, 3, 0}}}, 0, 0, Stream(), threeBits,
+                           2)},
         {"huffman: more values than symbols coded", test::codedPacket(2, one, 0, 0, Stream(), twoCodes, 3)},
         {"huffman: code bits left over", test::codedPacket(2, one, 0, 0, Stream(), twoCodes, 1)},
         {"escape with no out-of-band value left",
