@@ -3,6 +3,7 @@
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/host/znScenegraph.h"
+#include "tools/DisplayCheck.h"
 #include "tools/EntryListing.h"
 #include "tools/HostSession.h"
 #include "tools/ImportReport.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -55,6 +57,8 @@ private:
 };
 
 QtMessageHandler qtMessages = nullptr;
+/// True while the dialog's Qt platform starts: its failure there means there is no display.
+bool startingDialogPlatform = false;
 
 /// Qt's start-up warnings about the session's runtime directory say nothing about an import:
 /// they are dropped, and everything else Qt says goes on as before.
@@ -62,6 +66,11 @@ void withoutRuntimeDirectoryWarnings(QtMsgType type, const QMessageLogContext& c
     if (message.startsWith(QLatin1String("QStandardPaths: ")) &&
         (message.contains(QLatin1String("XDG_RUNTIME_DIR")) || message.contains(QLatin1String("runtime directory"))))
         return;
+    if (type == QtFatalMsg && startingDialogPlatform) {
+        // Qt would abort: the platform plugin found no display it could reach.
+        std::cerr << "plmxml-host: no display: the dialog needs one (Qt's platform plugin could not start)\n";
+        std::_Exit(1);
+    }
     if (qtMessages) qtMessages(type, context, message);
 }
 
@@ -193,11 +202,20 @@ int main(int argc, char** argv) {
     // Only the dialog needs a display; everything else runs headless unless told otherwise.
     if (options->command != RunnerOptions::Command::Dialog && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options->command == RunnerOptions::Command::Dialog) {
+        const std::string why = whyNoDisplay();
+        if (!why.empty()) {
+            std::cerr << "plmxml-host: no display: the dialog needs one (" << why << ")\n";
+            return 1;
+        }
+        startingDialogPlatform = true;
+    }
     qtMessages = qInstallMessageHandler(withoutRuntimeDirectoryWarnings);
     // Qt reads no arguments of ours: a file name such as "-style" stays a file name.
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
+    startingDialogPlatform = false;
 
     BlockOutput block;
     std::ostream out(&block);

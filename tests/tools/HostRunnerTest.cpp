@@ -262,6 +262,29 @@ TEST(HostRunner, EntriesTextShowsEachPlacementAndEscapedUserValues) {
         EXPECT_NE(car.out.find(line), std::string::npos) << line << "\n" << car.out;
 }
 
+TEST(HostRunner, TheDialogWithoutADisplaySaysSoInsteadOfAborting) {
+    struct Case {
+        const char* environment;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"env -u QT_QPA_PLATFORM -u DISPLAY", "(DISPLAY is not set)"},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland", "(WAYLAND_DISPLAY is not set)"},
+        {"env -u WAYLAND_DISPLAY -u DISPLAY QT_QPA_PLATFORM='wayland;xcb'", "(WAYLAND_DISPLAY is not set)"},
+        // Set, but nothing answers there: found only when Qt tries it.
+        {"env QT_QPA_PLATFORM=xcb DISPLAY=:65535", "(Qt's platform plugin could not start)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        const RunnerResult result = runHost(dataDir, "dialog", c.environment);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(std::string("plmxml-host: no display: the dialog needs one ") + c.why + "\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+}
+
 TEST(HostRunner, BundledExampleImports) {
     const RunnerResult result = runHost(PLMXML_EXAMPLES, "import --summary car/car.plmxml");
     EXPECT_EQ(result.status, 0) << result.err;
