@@ -131,6 +131,7 @@ int runImport(const RunnerOptions& options, std::ostream& out) {
 }
 
 int runDialog(const RunnerOptions& options, std::ostream& out) {
+    startingDialogPlatform = false;  // it has started
     const HostRecordMark mark;
     PluginLibrary plugin;
     if (!openPlugin(options, plugin)) return 1;
@@ -215,7 +216,6 @@ int main(int argc, char** argv) {
     static int qtArgc = 1;
     static char* qtArgv[] = {argv[0], nullptr};
     QApplication application(qtArgc, qtArgv);
-    startingDialogPlatform = false;
 
     BlockOutput block;
     std::ostream out(&block);
