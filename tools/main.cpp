@@ -3,7 +3,7 @@
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/host/znScenegraph.h"
-#include "tools/DisplayCheck.h"
+#include "tools/PlatformCheck.h"
 #include "tools/EntryListing.h"
 #include "tools/HostSession.h"
 #include "tools/ImportReport.h"

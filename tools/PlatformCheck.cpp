@@ -1,4 +1,4 @@
-#include "tools/DisplayCheck.h"
+#include "tools/PlatformCheck.h"
 
 #include <QByteArray>
 #include <QList>
