@@ -1,5 +1,5 @@
-# Installs the Debian packages the build needs, when any is missing.
-# Sourced by scripts/run and scripts/test.
+# Installs the Debian packages the build needs, when any is missing, and configures a build
+# folder with the flags the scripts share. Sourced by scripts/run and scripts/test.
 
 plmxml_packages="g++ make cmake pkg-config libtinyxml-dev qtbase5-dev libboost-dev libgtest-dev libcoin-dev zlib1g-dev liblzma-dev libtinygltf-dev libgl-dev libegl-dev libgl1-mesa-dri"
 
@@ -20,4 +20,14 @@ plmxml_install_missing() {
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q >&2 || return 1
     apt-get install -y -q --no-install-recommends $missing >&2
+}
+
+# Configures the build folder DIR with the flags every build of the scripts shares (warnings are
+# errors) and the options that follow; scripts/run and scripts/test use one build/ folder, so
+# that neither rebuilds what the other built.
+#   plmxml_configure DIR [CMAKE OPTIONS...]
+plmxml_configure() {
+    local dir="$1"; shift
+    cmake -S "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)" -B "$dir" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLMXML_WERROR=ON "$@"
 }

@@ -3,9 +3,18 @@
 #include "platform/host/znImportOptions.h"
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
+#include "platform/osg/Transform.h"
 #include "tools/JsonWriter.h"
+#include "tools/view/ContainerCast.h"
+#include "visualization/UserDataText.h"
+#include "xml/cad/CADDocument.h"
+#include "xml/cad/CADOccurrence.h"
+#include "xml/cad/CADRevision.h"
 #include "xml/cad/CADUserData.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace PlmxmlHost {
@@ -64,6 +73,61 @@ void printList(std::ostream& out, const char* label, const std::vector<float>& v
     out << ')';
 }
 
+/// Where `node` sits within `parentNode`: the product of the transform matrices from the node
+/// below `parentNode` down to `node`, its own included; from the root when `parentNode` is null
+/// or not above it.
+osg::Matrix placementWithin(const osg::Node& node, const osg::Node* parentNode) {
+    osg::Matrix placement;
+    for (const osg::Node* n = &node; n && n != parentNode; n = n->getParent().get())
+        if (const auto* transform = as<osg::Transform>(n->getCore().get())) {
+            osg::Matrix above = transform->getMatrix();
+            above.mult(placement);
+            placement = above;
+        }
+    return placement;
+}
+
+/// Whether `a` and `b` agree to a few units in the last place of float, relative to their largest element.
+bool closeTo(const osg::Matrix& a, const osg::Matrix& b) {
+    float largest = 1.f;
+    for (int i = 0; i < 16; ++i)
+        largest = std::max({largest, std::fabs(a.getValues()[i]), std::fabs(b.getValues()[i])});
+    return a.equals(b, 1e-5f * largest);
+}
+
+/// The placement as a translation, a rotation (axis and angle in radians, as the entry operations
+/// give it) and a scale, when those three make it; else (a shear) its matrix, row by row.
+void printPlacement(std::ostream& out, const osg::Matrix& placement) {
+    osg::Vec3f translation, scale;
+    osg::Quaternion rotation, scaleOrientation;
+    osg::Matrix rebuilt;  // the identity, unless the placement splits into components
+    if (placement.getTransform(translation, rotation, scale, scaleOrientation))
+        rebuilt.setTransform(translation, rotation, scale, osg::Quaternion());
+    if (!closeTo(rebuilt, placement)) {
+        // The host's transform conversion leaves the rounding of a float behind where there was
+        // a zero: written as the zero it stands for.
+        float largest = 1.f;
+        for (int i = 0; i < 16; ++i) largest = std::max(largest, std::fabs(placement.getValues()[i]));
+        std::vector<float> rows;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column) {
+                const float value = placement.get(row, column);
+                rows.push_back(std::fabs(value) <= 1e-6f * largest ? 0.f : value);
+            }
+        printList(out, "matrix", rows);
+        return;
+    }
+    const float length = std::sqrt(rotation.x() * rotation.x() + rotation.y() * rotation.y() +
+                                   rotation.z() * rotation.z());
+    std::vector<float> axisAngle{0.f, 0.f, 1.f, 0.f};
+    if (length > 1e-6f)
+        axisAngle = {rotation.x() / length, rotation.y() / length, rotation.z() / length,
+                     2.f * std::acos(std::clamp(rotation.w(), -1.f, 1.f))};
+    printList(out, "translation", {translation[0], translation[1], translation[2]});
+    printList(out, "rotation (axis, angle)", axisAngle);
+    printList(out, "scale", {scale[0], scale[1], scale[2]});
+}
+
 void printText(std::ostream& out, ListedStructure& structure) {
     const std::vector<unsigned int> parents = structure.getParentIds();
     for (unsigned int id = 0; id < structure.getEntryCount(); ++id) {
@@ -78,10 +142,13 @@ void printText(std::ostream& out, ListedStructure& structure) {
             out << (i ? ", " : "") << structure.getChildId(id, i);
         out << ']' << (structure.isActive(id) ? "  active" : "  inactive")
             << (structure.isMarked(id) ? "  marked" : "");
-        printList(out, "translation", structure.getTranslation(id));
-        printList(out, "rotation (axis, angle)", structure.getRotation(id));
-        printList(out, "scale", structure.getScale(id));
-        const std::string userData = structure.getUserDataText(id);
+        // The entry operations answer for the entry's own node, which is the identity for every
+        // part: what places the part is the instance's transform above it.
+        if (const osg::NodePtr& node = structure.getNode(id))
+            printPlacement(out, placementWithin(*node, parents[id] == noParent
+                                                           ? nullptr
+                                                           : structure.getNode(parents[id]).get()));
+        const std::string userData = structure.getEscapedUserDataText(id);
         if (!userData.empty()) out << "  user data " << userData;
         out << '\n';
     }
@@ -108,6 +175,34 @@ std::vector<std::pair<std::string, std::string>> ListedStructure::getUserValues(
     for (const Kelo::XML::CAD::CADUserValue* value : userData->getValues())
         if (value) values.emplace_back(value->getName(), value->getValue());
     return values;
+}
+
+std::string ListedStructure::getEscapedUserDataText(unsigned int id) const {
+    checkId(id);
+    const Kelo::XML::CAD::CADBase* element = entries[id]->getElement();
+    if (!element) return std::string();
+    const Kelo::XML::CAD::CADUserData* own = element->getUserData();
+    const Kelo::XML::CAD::CADUserData* revision = nullptr;
+    // An occurrence's entry also tells what the revision it shows says, as its user data text does.
+    if (const auto* occurrence = dynamic_cast<const Kelo::XML::CAD::CADOccurrence*>(element)) {
+        const Kelo::XML::CAD::CADDocument* document = occurrence->getDocument();
+        const Kelo::XML::CAD::CADRevision* shown =
+            document ? document->findRevision(occurrence->getInstancedRef()) : nullptr;
+        revision = shown ? shown->getUserData() : nullptr;
+    }
+    if (!own && !revision) return std::string();
+    std::string text = "<UserData>";
+    for (const Kelo::XML::CAD::CADUserData* userData : {own, revision}) {
+        if (!userData) continue;
+        for (const Kelo::XML::CAD::CADUserValue* value : userData->getValues()) {
+            if (!value) continue;
+            text += "<UserValue type=\"";
+            text += Kelo::Visualization::userValueTypeWord(value->getType());
+            text += "\" title=" + JsonWriter::quote(value->getName()) + " value=" + JsonWriter::quote(value->getValue()) +
+                    "></UserValue>";
+        }
+    }
+    return text + "</UserData>";
 }
 
 osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path) {

@@ -39,6 +39,11 @@ public:
     /// The user values of the entry's element as (title, value) pairs in document order; none
     /// without an element or user data.
     std::vector<std::pair<std::string, std::string>> getUserValues(unsigned int id) const;
+    /// The user data text of the entry (the element's values, an occurrence's revision's after
+    /// them) with each title and value written as a JSON string literal, so that quotes,
+    /// backslashes and line breaks in them cannot be taken for the text's own; "" where the
+    /// user data text is "".
+    std::string getEscapedUserDataText(unsigned int id) const;
 };
 
 /// Builds `structure` from `path` as an import does: the host's "import referenced files" option,
@@ -47,8 +52,10 @@ public:
 /// file could not be read.
 osg::NodePtr buildLikeImport(ListedStructure& structure, const std::string& path);
 
-/// Lists every entry in id order: id, parent, name, load state, flags, child ids, the transform
-/// components where the node has them, and the user data text; as text or as a JSON array.
+/// Lists every entry in id order: id, parent, name, load state, flags, child ids and the user
+/// data; as text, with the entry's placement within its parent entry (translation, rotation and
+/// scale taken from its matrix) and the user values escaped, or as a JSON array with the transform
+/// components of the entry's own node and the user data text as the entry operations give them.
 void printEntries(std::ostream& out, ListedStructure& structure, bool json);
 
 }  // namespace PlmxmlHost

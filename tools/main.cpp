@@ -3,6 +3,7 @@
 #include "platform/host/znLog.h"
 #include "platform/host/znNodeUtils.h"
 #include "platform/host/znScenegraph.h"
+#include "tools/PlatformCheck.h"
 #include "tools/EntryListing.h"
 #include "tools/FileInfo.h"
 #include "tools/FileLog.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -63,6 +65,8 @@ private:
 };
 
 QtMessageHandler qtMessages = nullptr;
+/// True while the dialog's Qt platform starts: its failure there means there is no display.
+bool startingDialogPlatform = false;
 
 /// Qt's start-up warnings about the session's runtime directory say nothing about an import:
 /// they are dropped, and everything else Qt says goes on as before.
@@ -70,6 +74,11 @@ void withoutRuntimeDirectoryWarnings(QtMsgType type, const QMessageLogContext& c
     if (message.startsWith(QLatin1String("QStandardPaths: ")) &&
         (message.contains(QLatin1String("XDG_RUNTIME_DIR")) || message.contains(QLatin1String("runtime directory"))))
         return;
+    if (type == QtFatalMsg && startingDialogPlatform) {
+        // Qt would abort: the platform plugin found no display it could reach.
+        std::cerr << "plmxml-host: no display: the dialog needs one (Qt's platform plugin could not start)\n";
+        std::_Exit(1);
+    }
     if (qtMessages) qtMessages(type, context, message);
 }
 
@@ -162,6 +171,7 @@ int runVersion(const RunnerOptions& options, std::ostream& out) {
 }
 
 int runDialog(const RunnerOptions& options, std::ostream& out) {
+    startingDialogPlatform = false;  // it has started
     const HostRecordMark mark;
     PluginLibrary plugin;
     if (!openPlugin(options, plugin)) return 1;
@@ -241,6 +251,14 @@ int main(int argc, char** argv) {
     // Only the dialog needs a display; everything else runs headless unless told otherwise.
     if (options->command != RunnerOptions::Command::Dialog && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (options->command == RunnerOptions::Command::Dialog) {
+        const std::string why = whyNoDisplay();
+        if (!why.empty()) {
+            std::cerr << "plmxml-host: no display: the dialog needs one (" << why << ")\n";
+            return 1;
+        }
+        startingDialogPlatform = true;
+    }
     qtMessages = qInstallMessageHandler(withoutRuntimeDirectoryWarnings);
     // Qt reads no arguments of ours: a file name such as "-style" stays a file name. Only the
     // commands that show or draw make an application: its start is most of a small run's time.

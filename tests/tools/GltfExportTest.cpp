@@ -289,6 +289,47 @@ TEST(GltfExport, MeshesAccessorsAndMaterials) {
     EXPECT_TRUE(blended);
 }
 
+TEST(GltfExport, ColoursAreWrittenLinearFromTheSrgbTheHostShows) {
+    // One geometry per material; the components on either side of the transfer function's bend,
+    // its ends, and alpha, which stays as it is.
+    osg::SimpleMaterialPtr shaded = diffuseMaterial(0.5f, 0.04f, 1.f), glowing = diffuseMaterial(0.f, 0.2f, 0.8f);
+    osg::beginEditCP(shaded);
+    shaded->setTransparency(0.25f);
+    osg::endEditCP(shaded);
+    osg::beginEditCP(glowing);
+    glowing->setEmission(osg::Color3f(0.2f, 0.04045f, 1.f));
+    osg::endEditCP(glowing);
+    const std::vector<osg::Pnt3f> triangle{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const osg::NodePtr root = sceneOf({makeGeometry(triangle, {0, 1, 2}, {}, shaded),
+                                       makeGeometry(triangle, {0, 1, 2}, {}, glowing),
+                                       makeGeometry(triangle, {0, 1, 2}, {})});
+    const std::string path = std::string(PLMXML_ACTUAL_DIR) + "/colours.glb";
+    GltfCounts counts;
+    std::string error;
+    ASSERT_TRUE(writeGltf(root, NodeExtras(), path, counts, error)) << error;
+    tinygltf::Model model;
+    readBack(path, model);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(model.materials.size(), 3u);
+    struct Case {
+        std::vector<double> base, emissive;
+    };
+    const Case cases[] = {
+        {{0.214041144, 0.0030959752, 1, 0.75}, {0, 0, 0}},
+        {{0, 0.0331047666, 0.603827339, 1}, {0.0331047666, 0.0031308050, 1}},
+        {{0.603827339, 0.603827339, 0.603827339, 1}, {0, 0, 0}},  // no material: the plain grey
+    };
+    for (std::size_t m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        const tinygltf::Material& material = model.materials[m];
+        ASSERT_EQ(material.pbrMetallicRoughness.baseColorFactor.size(), 4u);
+        ASSERT_EQ(material.emissiveFactor.size(), 3u);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(material.pbrMetallicRoughness.baseColorFactor[i], cases[m].base[i], 1e-7);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(material.emissiveFactor[i], cases[m].emissive[i], 1e-7);
+    }
+}
+
 TEST(GltfExport, TextsInAnotherEncodingBecomeUtf8) {
     Exported exported;
     exportAndRead(viewData + "/latin1.plmxml", "latin1.glb", exported);

@@ -300,6 +300,77 @@ TEST(HostRunner, EntriesListEveryEntryInIdOrder) {
     EXPECT_TRUE(missing.out.empty());
 }
 
+TEST(HostRunner, EntriesTextShowsEachPlacementAndEscapedUserValues) {
+    // A part's own node is the identity: what places it is the instance's transform above it.
+    writeFile(std::string(PLMXML_ACTUAL_DIR) + "/listing.plmxml", R"(<?xml version="1.0"?>
+<PLMXML>
+  <ProductDef id="pd">
+    <InstanceGraph id="g" rootRefs="#top">
+      <Instance id="top" partRef="#asm"/>
+      <Instance id="moved" partRef="#leaf" transformRef="#t_moved"/>
+      <Instance id="mirrored" partRef="#leaf" transformRef="#t_mirrored"/>
+      <Instance id="sheared" partRef="#leaf" transformRef="#t_sheared"/>
+      <Part id="asm" name="Asm" instanceRefs="#moved #mirrored #sheared"/>
+      <Part id="leaf" name="Leaf">
+        <UserData><UserValue title="Pa&quot;th" value="C:\parts\a &quot;b&quot;&#10;c&#1;"/></UserData>
+      </Part>
+      <Transform id="t_moved" type="translate">0 0 0.4</Transform>
+      <Transform id="t_mirrored" type="general">-1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1</Transform>
+      <Transform id="t_sheared" type="general">1 0 0 0  0.5 1 0 0  0 0 1 0  0 0 0 1</Transform>
+    </InstanceGraph>
+  </ProductDef>
+</PLMXML>
+)");
+    const RunnerResult result = runHost(PLMXML_ACTUAL_DIR, "entries listing.plmxml");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string identity = "  translation (0, 0, 0)  rotation (axis, angle) (0, 0, 1, 0)  scale (1, 1, 1)";
+    const std::string userData = R"(  user data <UserData><UserValue type="string" title="Pa\"th" )"
+                                 R"(value="C:\\parts\\a \"b\"\nc\u0001"></UserValue></UserData>)";
+    EXPECT_EQ(result.out,
+              "0  \"listing.plmxml\"  Loaded  parent -  children [1]  active" + identity + "\n" +
+                  "1  \"Asm\"  Loaded  parent 0  children [2, 3, 4]  active" + identity + "\n" +
+                  "2  \"Leaf\"  Loaded  parent 1  children []  active  translation (0, 0, 400)"
+                  "  rotation (axis, angle) (0, 0, 1, 0)  scale (1, 1, 1)" + userData + "\n" +
+                  "3  \"Leaf\"  Loaded  parent 1  children []  active  translation (0, 0, 0)"
+                  "  rotation (axis, angle) (0, 0, 1, 0)  scale (-1, 1, 1)" + userData + "\n" +
+                  "4  \"Leaf\"  Loaded  parent 1  children []  active"
+                  "  matrix (1, 0.5, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1)" + userData + "\n");
+
+    // Rotated placements, and a placement of a solid part's representation.
+    const RunnerResult car = runHost(PLMXML_EXAMPLES, "entries car/car.plmxml");
+    ASSERT_EQ(car.status, 0) << car.err;
+    for (const char* line :
+         {"2  \"Body\"  GeometryLoaded  parent 1  children []  active  translation (0, 0, 400)  rotation (axis, angle) "
+          "(0, 0, 1, 0)  scale (1, 1, 1)  user data <UserData><UserValue type=\"string\" title=\"Paint\" "
+          "value=\"RAL 5010 \\\"gentian blue\\\"\"></UserValue></UserData>\n",
+          "6  \"Wheel\"  GeometryLoaded  parent 3  children []  active  translation (1300, -750, 300)  "
+          "rotation (axis, angle) (0, 0, 1, 3.1415927)  scale (1, 1, 1)  user data "})
+        EXPECT_NE(car.out.find(line), std::string::npos) << line << "\n" << car.out;
+}
+
+TEST(HostRunner, TheDialogWithoutADisplaySaysSoInsteadOfAborting) {
+    struct Case {
+        const char* environment;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"env -u QT_QPA_PLATFORM -u DISPLAY", "(DISPLAY is not set)"},
+        {"env -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland", "(WAYLAND_DISPLAY is not set)"},
+        {"env -u WAYLAND_DISPLAY -u DISPLAY QT_QPA_PLATFORM='wayland;xcb'", "(WAYLAND_DISPLAY is not set)"},
+        // Set, but nothing answers there: found only when Qt tries it.
+        {"env QT_QPA_PLATFORM=xcb DISPLAY=:65535", "(Qt's platform plugin could not start)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment);
+        const RunnerResult result = runHost(dataDir, "dialog", c.environment);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(std::string("plmxml-host: no display: the dialog needs one ") + c.why + "\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+    }
+}
+
 TEST(HostRunner, BundledExampleImports) {
     const RunnerResult result = runHost(PLMXML_EXAMPLES, "import --summary car/car.plmxml");
     EXPECT_EQ(result.status, 0) << result.err;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -107,6 +108,38 @@ TEST(Picture, PartsAreDrawnWhereTheyArePlacedInTheirMaterialsColours) {
             EXPECT_EQ(redLeft, 0);
             EXPECT_GT(blueLeft, 100);
             EXPECT_EQ(blueRight, 0);
+        }
+    }
+}
+
+TEST(Picture, AMirroredPlacementIsLitLikeItsTwin) {
+    // The box on the right is the left one mirrored: the faces in view share their normal and
+    // their material, so the middle of each shows one colour.
+    for (const char* view : {"front", "back", "top"}) {
+        SCOPED_TRACE(view);
+        RunnerResult result;
+        const QImage image = render(viewData, std::string("--size 200x150 --view ") + view, "mirrored.plmxml", result,
+                                    std::string("mirrored-") + view + ".png");
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(image.size(), QSize(200, 150));
+        // The two runs of box pixels along the middle row, and the pixel in the middle of each.
+        std::vector<QRgb> middles;
+        const int y = image.height() / 2;
+        for (int x = 0; x < image.width();) {
+            if (isBackground(image.pixel(x, y))) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < image.width() && !isBackground(image.pixel(x, y))) ++x;
+            middles.push_back(image.pixel((start + x) / 2, y));
+        }
+        ASSERT_EQ(middles.size(), 2u);
+        for (int channel = 0; channel < 3; ++channel) {
+            const int shift = 16 - 8 * channel;
+            const int left = int(middles[0] >> shift & 0xff), right = int(middles[1] >> shift & 0xff);
+            EXPECT_GT(left, 90) << std::hex << middles[0];
+            EXPECT_NEAR(right, left, 3) << std::hex << middles[0] << " " << middles[1];
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace BuilderTests {
@@ -76,8 +77,11 @@ protected:
     void SetUp() override {
         znHost::resetRecords();
         osg::clearEditFaults();
+        // Named after the test and the process: the same test of another build tree, or of the same
+        // one run twice at once, must not empty this one's folder.
         directory = std::filesystem::temp_directory_path() /
-                    ("plmxml-builder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                    ("plmxml-builder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(directory);
         std::filesystem::create_directories(directory);
     }

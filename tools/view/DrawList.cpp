@@ -17,6 +17,14 @@ Bounds localBounds(const std::vector<osg::Pnt3f>& positions) {
     return bounds;
 }
 
+/// True when `m` mirrors: the determinant of its upper 3 x 3 is below zero.
+bool mirrors(const osg::Matrix& m) {
+    const double minor0 = double(m.get(1, 1)) * m.get(2, 2) - double(m.get(1, 2)) * m.get(2, 1);
+    const double minor1 = double(m.get(1, 0)) * m.get(2, 2) - double(m.get(1, 2)) * m.get(2, 0);
+    const double minor2 = double(m.get(1, 0)) * m.get(2, 1) - double(m.get(1, 1)) * m.get(2, 0);
+    return m.get(0, 0) * minor0 - m.get(0, 1) * minor1 + m.get(0, 2) * minor2 < 0;
+}
+
 void transformPoint(const osg::Matrix& m, const double in[3], double out[3]) {
     for (int r = 0; r < 3; ++r) out[r] = m.get(r, 0) * in[0] + m.get(r, 1) * in[1] + m.get(r, 2) * in[2] + m.get(r, 3);
 }
@@ -40,7 +48,7 @@ DrawList collectDrawList(const osg::NodePtr& root) {
             const std::vector<osg::Pnt3f>& positions = geometry->getPositions();
             auto box = boxes.find(&positions);
             if (box == boxes.end()) box = boxes.emplace(&positions, localBounds(positions)).first;
-            DrawItem item{geometry, state.world, materialOf(*geometry, state), {0, 0, 0}};
+            DrawItem item{geometry, state.world, materialOf(*geometry, state), {0, 0, 0}, mirrors(state.world)};
             const Bounds& local = box->second;
             Bounds world;
             for (int corner = 0; corner < 8; ++corner) {

@@ -14,6 +14,8 @@ struct DrawItem {
     osg::Matrix world;
     const osg::Material* material;  ///< null: the default material
     double centre[3];               ///< the middle of its box in world coordinates, for ordering transparent ones
+    bool mirrored;                  ///< `world` turns space inside out (a negative determinant), so its
+                                    ///< triangles wind the other way round on the screen
 };
 
 /// Every shown geometry of a scene with its world box: what a picture draws.

@@ -127,7 +127,15 @@ double unit(float value) {
     return std::isfinite(value) ? std::clamp(double(value), 0.0, 1.0) : 0.0;
 }
 
-/// A material as it is written: base colour with alpha, emission; equal values share one glTF material.
+/// A colour component as glTF takes it, linear, from the sRGB the host shows (the sRGB transfer
+/// function inverted exactly, in its two pieces).
+double linear(float srgb) {
+    const double c = unit(srgb);
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+/// A material as it is written: base colour with alpha, emission, the colours linear as glTF has
+/// them; equal values share one glTF material.
 struct MaterialValue {
     std::array<double, 7> values;  // red, green, blue, alpha, emissive red, green, blue
     bool operator<(const MaterialValue& other) const { return values < other.values; }
@@ -136,11 +144,11 @@ struct MaterialValue {
 MaterialValue valueOf(const osg::Material* material) {
     const auto* simple = as<osg::SimpleMaterial>(material);
     // Geometry with no material at all is shown in a plain grey.
-    if (!simple) return {{0.8, 0.8, 0.8, 1.0, 0.0, 0.0, 0.0}};
+    if (!simple) return {{linear(0.8f), linear(0.8f), linear(0.8f), 1.0, 0.0, 0.0, 0.0}};
     const osg::Color3f& d = simple->getDiffuse();
     const osg::Color3f& e = simple->getEmission();
-    return {{unit(d[0]), unit(d[1]), unit(d[2]), 1.0 - unit(simple->getTransparency()), unit(e[0]), unit(e[1]),
-             unit(e[2])}};
+    return {{linear(d[0]), linear(d[1]), linear(d[2]), 1.0 - unit(simple->getTransparency()), linear(e[0]),
+             linear(e[1]), linear(e[2])}};
 }
 
 class GltfBuilder {

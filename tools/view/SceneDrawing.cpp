@@ -113,6 +113,10 @@ void drawItem(const DrawItem& item, const Camera& camera) {
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(camera.view.getValues());
     glMultMatrixf(item.world.getValues());
+    // A mirroring placement turns its counter-clockwise triangles clockwise on the screen; the
+    // front face turns with it, or two-sided lighting takes the side in view for the back and
+    // lights it from behind.
+    glFrontFace(item.mirrored ? GL_CW : GL_CCW);
     if (item.geometry->getTriangleCount() > 0) {
         applyMaterial(item.material);
         drawTriangles(*item.geometry);
