@@ -1,5 +1,7 @@
 #include "tools/InputFiles.h"
 
+#include "tools/view/HtmlPage.h"
+
 #include "platform/host/ExtReference.h"
 #include "platform/host/znNodeUtils.h"
 
@@ -34,29 +36,6 @@ std::string fileNameOf(const std::string& path) {
 bool isFolder(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-std::string xmlEscaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -186,10 +165,10 @@ InputDocument::InputDocument(const std::string& path) : input(path) {
            "    <InstanceGraph id=\"g\" rootRefs=\"#i\">\n"
            "      <Instance id=\"i\" partRef=\"#p\"/>\n"
            "      <Part id=\"p\" name=\""
-        << xmlEscaped(stem.empty() ? name : stem)
+        << htmlEscaped(stem.empty() ? name : stem)
         << "\">\n"
            "        <Representation id=\"r\" format=\""
-        << (kind == InputKind::Jt ? "JT" : "WRL") << "\" location=\"f/" << xmlEscaped(name)
+        << (kind == InputKind::Jt ? "JT" : "WRL") << "\" location=\"f/" << htmlEscaped(name)
         << "\"/>\n"
            "      </Part>\n"
            "    </InstanceGraph>\n"

@@ -38,30 +38,6 @@ std::string base64(const std::string& bytes) {
     return out;
 }
 
-/// Text as HTML element content or attribute value.
-std::string htmlEscaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 /// JSON inside a script element: a "<" can stand only in a string, where \u003c means the same
 /// and no "</script>" or "<!--" in a name can end or change the element.
@@ -87,6 +63,30 @@ bool readFile(const std::string& path, std::string& text) {
 }
 
 }  // namespace
+
+std::string htmlEscaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string viewerDirectory() {
     const char* set = std::getenv("PLMXML_VIEWER_DIR");

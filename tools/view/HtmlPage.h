@@ -14,6 +14,9 @@ struct HtmlPageParts {
 /// build was told of.
 std::string viewerDirectory();
 
+/// Text as HTML or XML element content or attribute value: & < > " escaped.
+std::string htmlEscaped(const std::string& text);
+
 /// Writes one self-contained HTML page to `path`: the viewer's HTML, CSS and code, three.js
 /// from `viewerDir` (its module and its licence), the entries and the glTF, every part escaped
 /// for where it stands, so that the page opens offline from a file. The file appears whole or not
