@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -90,21 +91,33 @@ void describeCore(std::ostream& out, const osg::NodeCore* core) {
 
 }  // namespace
 
+std::size_t MaterialValueHash::operator()(const MaterialValue& value) const {
+    std::uint64_t hash = reinterpret_cast<std::uintptr_t>(value.type);
+    for (const std::uint32_t bits : value.bits) hash = (hash ^ bits) * 0x100000001b3ull;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
 void collectSceneStats(const osg::NodePtr& root, SceneStats& stats) {
     auto count = [&stats](const osg::MaterialPtr& material) {
         if (!material) return;
         const std::size_t before = stats.materials.size();
         stats.materials.number(material.get());
         if (stats.materials.size() == before) return;
-        std::vector<float> value;
+        MaterialValue value;
+        value.type = &material->getType();
         if (const auto* simple = as<osg::SimpleMaterial>(material.get())) {
+            std::size_t at = 0;
+            const auto put = [&value, &at](float number) {
+                if (number == 0.f) number = 0.f;
+                std::memcpy(&value.bits[at++], &number, sizeof number);
+            };
             for (const osg::Color3f* colour :
                  {&simple->getAmbient(), &simple->getDiffuse(), &simple->getSpecular(), &simple->getEmission()})
-                value.insert(value.end(), colour->getValues(), colour->getValues() + 3);
-            value.push_back(simple->getShininess());
-            value.push_back(simple->getTransparency());
+                for (int i = 0; i < 3; ++i) put(colour->getValues()[i]);
+            put(simple->getShininess());
+            put(simple->getTransparency());
         }
-        stats.materialValues.emplace(&material->getType(), std::move(value));
+        stats.materialValues.insert(value);
     };
     enum class Kind { Other, MaterialGroup, Geometry, Reference };
     // A scene holds a handful of core types: each is classified once, not at every node (the

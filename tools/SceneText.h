@@ -2,13 +2,24 @@
 #include "platform/osg/Node.h"
 #include "tools/ObjectNumbering.h"
 
+#include <array>
 #include <cstddef>
-#include <set>
-#include <utility>
-#include <vector>
+#include <cstdint>
 #include <ostream>
+#include <unordered_set>
 
 namespace PlmxmlHost {
+
+/// What tells two materials apart for the summary: their kind and, for simple materials, the
+/// bits of their colours, shininess and transparency (names aside; zero of either sign alike).
+struct MaterialValue {
+    const void* type = nullptr;
+    std::array<std::uint32_t, 14> bits{};
+    bool operator==(const MaterialValue& other) const { return type == other.type && bits == other.bits; }
+};
+struct MaterialValueHash {
+    std::size_t operator()(const MaterialValue& value) const;
+};
 
 /// Counts over imported subtrees, for the closing summary.
 struct SceneStats {
@@ -19,7 +30,7 @@ struct SceneStats {
     /// copies of its own.
     ObjectNumbering materials;
     /// Their distinct values: kind, colours, shininess and transparency, names aside.
-    std::set<std::pair<const void*, std::vector<float>>> materialValues;
+    std::unordered_set<MaterialValue, MaterialValueHash> materialValues;
 };
 
 /// Adds the nodes and materials of the subtree below `root` to `stats`; linear, without recursion.

@@ -12,7 +12,7 @@ class znFastGeometryLoader;
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace Kelo {
@@ -82,9 +82,16 @@ private:
     void markForLoading(StructureEntry* entry);
     /// The host loader of this import, made at its first use.
     znFastGeometryLoader& hostLoader();
-    /// The directory of the PLM XML file followed by `location`, written into `path`, whose room
-    /// is used again.
-    void resolvePathInto(const std::string& location, std::string& path) const;
+    /// What a location text comes to: the location policy's verdict, the path it names (joined to
+    /// the document's folder when relative), and whether its refusal has been logged.
+    struct LocationVerdict {
+        Paths::LocationClass where;
+        std::string path;
+        bool refusalLogged = false;
+    };
+    /// The verdict on `location`, worked out at its first use: the placements of a part meet the
+    /// same few locations again and again.
+    LocationVerdict& verdictOn(const std::string& location);
     /// The directory part of filePath ("" without one), worked out at its first use.
     const std::string& directoryOfFile() const;
     /// The location policy for the folder of the PLM XML file, taken as an absolute path: a file
@@ -110,18 +117,15 @@ private:
     /// The directory part of filePath, worked out at the first relative geometry path.
     mutable std::string fileDirectory;
     mutable bool fileDirectoryKnown = false;
-    /// The resolved path of the relative location that loadGeometryFile works on.
-    std::string resolvedPath;
     /// locationPolicy(), once made.
     std::optional<Paths::LocationPolicy> folderPolicy;
-    /// The locations refused so far, each named in the log once.
-    std::unordered_set<std::string> refusedLocations;
+    /// verdictOn(), by location text.
+    std::unordered_map<std::string, LocationVerdict> locationVerdicts;
     /// hostLoader(), once made.
     std::unique_ptr<znFastGeometryLoader> loader;
     /// Whether the walk tells the loader the files it names (referenced files imported, and the
-    /// host reads with more than one thread), and the text it resolves their paths in.
+    /// host reads with more than one thread).
     bool readsAhead = false;
-    std::string announcedPath;
 
     /// The decoded location of the data-set file being loaded.
     std::string dataSetLocation;

@@ -154,18 +154,16 @@ void PLMXMLProductStructure::loadEntryGeometry(StructureEntry* entry) {
 osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& location) {
     if (location.empty()) return osg::NodePtr();
     // Network paths, URLs and devices are never opened, nor handed to the host in a reference.
-    const Paths::LocationClass where = locationPolicy().classify(location);
+    LocationVerdict& verdict = verdictOn(location);
+    const Paths::LocationClass where = verdict.where;
     if (where.kind == Paths::LocationKind::Refused) {
-        if (refusedLocations.insert(location).second)
+        if (!verdict.refusalLogged)
             znLog::error("Geometry file '%s' named in '%s' is not read: it is %s.", location.c_str(), filePath.c_str(),
                          where.reason);
+        verdict.refusalLogged = true;
         return osg::NodePtr();
     }
-    // Most locations are relative: their resolved path is put together in a text kept for it,
-    // so a path costs no allocation of its own beyond the one the ExtReference keeps.
-    const bool relative = isRelativePath(location);
-    if (relative) resolvePathInto(location, resolvedPath);
-    const std::string& path = relative ? resolvedPath : location;
+    const std::string& path = verdict.path;
     if (!importReferencedFiles) return makeFileReference(path);
 
     GeometryFileCache::File& file = findLoadedGeometry(path);
@@ -239,13 +237,9 @@ void PLMXMLProductStructure::markForLoading(StructureEntry* entry) {
         location = representation->getLocation();
     else if (const auto* file = dynamic_cast<const CADExternalFile*>(entry->getElement()))
         location = dataSetFileLocation(file->getLocationRef());
-    if (location.empty() || locationPolicy().classify(location).kind == Paths::LocationKind::Refused) return;
-    if (!isRelativePath(location)) {
-        hostLoader().announce(location);
-        return;
-    }
-    resolvePathInto(location, announcedPath);
-    hostLoader().announce(announcedPath);
+    if (location.empty()) return;
+    const LocationVerdict& verdict = verdictOn(location);
+    if (verdict.where.kind != Paths::LocationKind::Refused) hostLoader().announce(verdict.path);
 }
 
 znFastGeometryLoader& PLMXMLProductStructure::hostLoader() {
@@ -273,12 +267,17 @@ const Paths::LocationPolicy& PLMXMLProductStructure::locationPolicy() {
     return *folderPolicy;
 }
 
-void PLMXMLProductStructure::resolvePathInto(const std::string& location, std::string& path) const {
-    directoryOfFile();
-    path.clear();
-    path.reserve(fileDirectory.size() + location.size());
-    path += fileDirectory;
-    path += location;
+PLMXMLProductStructure::LocationVerdict& PLMXMLProductStructure::verdictOn(const std::string& location) {
+    const auto known = locationVerdicts.find(location);
+    if (known != locationVerdicts.end()) return known->second;
+    LocationVerdict verdict{locationPolicy().classify(location), std::string(), false};
+    if (isRelativePath(location)) {
+        const std::string& folder = directoryOfFile();
+        verdict.path.reserve(folder.size() + location.size());
+        verdict.path += folder;
+    }
+    verdict.path += location;
+    return locationVerdicts.emplace(location, std::move(verdict)).first->second;
 }
 
 GeometryFileCache::File& PLMXMLProductStructure::findLoadedGeometry(const std::string& path) {
