@@ -236,6 +236,31 @@ int runCommand(const RunnerOptions& options, std::ostream& out) {
     return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool releaseAtExit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool releaseAtExit = true;
+#else
+constexpr bool releaseAtExit = false;
+#endif
+#else
+constexpr bool releaseAtExit = false;
+#endif
+
+/// Ends the run with `status`. The scene and the host's records go with the process: releasing a
+/// large import's nodes one by one costs about a tenth of its time, and nobody waits for it. A
+/// sanitizer build releases everything, so that its leak check sees it all.
+int leaveWithoutRelease(int status, std::optional<QApplication>& widgets, std::optional<QGuiApplication>& gui) {
+    if (releaseAtExit) return status;
+    widgets.reset();
+    gui.reset();
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -286,5 +311,5 @@ int main(int argc, char** argv) {
         std::cerr << "plmxml-host: cannot write the output: " << std::strerror(block.error()) << '\n';
         return 1;
     }
-    return status;
+    return leaveWithoutRelease(status, widgets, gui);
 }
