@@ -162,23 +162,24 @@ TEST(JtVersions, EveryScenegraphCutShortIsRefused) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> bytes = bytesOf(versionsDir + "/" + name);
         File file;
-        std::string why;
-        ASSERT_TRUE(file.open(bytes.data(), bytes.size(), why)) << why;
+        ReadError why;
+        ASSERT_TRUE(file.open(bytes.data(), bytes.size(), why)) << why.message();
         const Segment* lsg = file.find(file.sceneGraphSegment());
         ASSERT_NE(lsg, nullptr);
         std::vector<std::uint8_t> storage;
         ByteReader elements;
-        ASSERT_TRUE(file.elements(*lsg, storage, elements, why)) << why;
+        ASSERT_TRUE(file.elements(*lsg, storage, elements, why)) << why.message();
         SceneGraph whole;
-        ASSERT_TRUE(readSceneGraph(elements, whole, why, file.formatVersion())) << why;
+        ASSERT_TRUE(readSceneGraph(elements, whole, why, file.formatVersion())) << why.message();
         const std::vector<std::uint8_t> text(elements.begin(), elements.begin() + elements.remaining());
         for (std::size_t size = 0; size < text.size(); ++size) {
             SceneGraph graph;
-            why.clear();
+            why = ReadError();
             EXPECT_FALSE(
                 readSceneGraph(ByteReader(text.data(), size, file.isBigEndian()), graph, why, file.formatVersion()))
                 << size;
-            EXPECT_FALSE(why.empty());
+            EXPECT_TRUE(why.kind == ReadErrorKind::Truncated || why.kind == ReadErrorKind::CountPastBytes)
+                << size << ": " << nameOf(why.kind) << ": " << why.message();
         }
     }
 }

@@ -160,7 +160,7 @@ TEST_F(ParallelLoading, TheBudgetRefusesTheSameFilesWithTheSameLines) {
         SCOPED_TRACE(budget);
         const Outcome serial = importWith(1, document, budget);
         for (const std::string& line : serial.log)
-            loaderRefusals += line.find("the shapes take more than") != std::string::npos;
+            loaderRefusals += line.find("the shapes take ") != std::string::npos;
         const Outcome parallel = importWith(8, document, budget);
         EXPECT_EQ(parallel.scene, serial.scene);
         EXPECT_EQ(parallel.log, serial.log);
