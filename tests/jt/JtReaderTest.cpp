@@ -598,6 +598,41 @@ TEST(JtReader, OnDiskAFolderLinkedBackIsTheSameFile) {
     fs::remove_all(dir);
 }
 
+TEST(JtReader, OnDiskAFileThatCannotBeHadIsUnreadableAndOneOverTheBoundIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("jt-unreadable-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.jt");
+    const std::vector<std::uint8_t> part = partFile(PartLayout());
+    std::ofstream(dir / "part.jt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
+    struct Case {
+        const char* name;
+        std::size_t maxFileBytes;
+        ReadErrorKind kind;
+    };
+    const Case cases[] = {
+        {"missing.jt", SIZE_MAX, ReadErrorKind::FileUnreadable},
+        {"folder.jt", SIZE_MAX, ReadErrorKind::FileUnreadable},
+        {"part.jt", part.size() - 1, ReadErrorKind::BoundExceeded},
+        {"part.jt", part.size(), ReadErrorKind::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadOptions options;
+        options.maxFileBytes = c.maxFileBytes;
+        const ReadResult result = readFile((dir / c.name).string(), options);
+        EXPECT_EQ(result.ok, c.kind == ReadErrorKind::None);
+        EXPECT_EQ(result.failure.kind, c.kind) << result.error;
+        EXPECT_EQ(result.error, result.failure.message());
+        if (c.kind == ReadErrorKind::BoundExceeded) {
+            EXPECT_EQ(result.failure.count, std::int64_t(part.size()));
+            EXPECT_EQ(result.failure.limit, c.maxFileBytes);
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST(JtReader, PolylinesBecomeLineSegments) {
     struct Case {
         const char* what;
