@@ -136,10 +136,7 @@ public:
 
 private:
     /// Keeps the first failure with its numbers; out of line, so that reads stay small.
-#if defined(__GNUC__)
-    __attribute__((noinline, cold))
-#endif
-    bool stopAt(Stop why, std::uint64_t count, std::size_t items) {
+    [[gnu::noinline, gnu::cold]] bool stopAt(Stop why, std::uint64_t count, std::size_t items) {
         if (stop != Stop::none) return false;
         stop = why;
         stopBase = base + offset;

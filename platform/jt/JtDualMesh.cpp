@@ -40,7 +40,8 @@ public:
     explicit DualMeshDecoder(const MeshTopologyStreams& streams) : s(streams) {}
 
     bool run(MeshCorners& out, ReadError& why) {
-        if (!prepare() || !decode() || !finish(out)) return why = ReadError(faultKind, fault, faultCount, faultLimit), false;
+        if (!prepare() || !decode() || !finish(out))
+            return why = ReadError(faultKind, fault, faultCount, faultLimit), false;
         return true;
     }
 
@@ -65,8 +66,8 @@ private:
     /// Counts `steps` of searching against the bound set in prepare().
     bool charge(int steps) {
         work += std::uint64_t(steps);
-        return work <= workLimit || fail("the topology of a shape takes more than {limit} steps to decode", 0, workLimit,
-                                         ReadErrorKind::BoundExceeded);
+        return work <= workLimit || fail("the topology of a shape takes more than {limit} steps to decode", 0,
+                                         workLimit, ReadErrorKind::BoundExceeded);
     }
 
     std::int32_t* vertexSlots(int v) { return vertexFaces.get() + vertexStart[std::size_t(v)]; }
@@ -88,11 +89,11 @@ private:
     bool prepare() {
         const std::size_t polygons = s.vertexValences.size();
         if (s.vertexGroups.size() != polygons)
-            return fail("a shape has {count} vertex groups for {limit} vertex valences", std::int64_t(s.vertexGroups.size()),
-                        polygons);
+            return fail("a shape has {count} vertex groups for {limit} vertex valences",
+                        std::int64_t(s.vertexGroups.size()), polygons);
         if (!s.vertexFlags.empty() && s.vertexFlags.size() != polygons)
-            return fail("a shape has {count} vertex flags for {limit} vertex valences", std::int64_t(s.vertexFlags.size()),
-                        polygons);
+            return fail("a shape has {count} vertex flags for {limit} vertex valences",
+                        std::int64_t(s.vertexFlags.size()), polygons);
         vertexStart = unset<std::int32_t>(polygons + 1);
         std::int64_t valenceSum = 0, degrees = 0;
         std::size_t faceCount = 0;

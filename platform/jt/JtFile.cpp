@@ -97,7 +97,8 @@ bool File::open(const std::uint8_t* bytes, std::size_t count, ReadError& why) {
         s.length = in.u32();
         s.type = int(in.u32() >> 24);
         if (s.length < segmentHeaderSize || s.offset > size || s.length > size - s.offset) {
-            why = ReadError(Kind::CountPastBytes, "a segment claims {count} bytes, the file has {limit}", s.length, size);
+            why = ReadError(Kind::CountPastBytes, "a segment claims {count} bytes, the file has {limit}", s.length,
+                            size);
             why.inSegment(s.type, s.offset);
             return false;
         }
@@ -177,12 +178,12 @@ bool inflateZlib(const std::uint8_t* in, std::size_t inSize, std::size_t limit, 
     inflateEnd(&stream);
     if (status != Z_STREAM_END) {
         out.clear();
-        return why = produced >= limit ? ReadError(ReadErrorKind::BoundExceeded,
-                                                   "a compressed segment inflates past the limit of {limit} bytes", 0,
-                                                   limit)
-                                       : ReadError(ReadErrorKind::NotInflatable,
-                                                   "a compressed segment is damaged or cut short after {count} bytes",
-                                                   std::int64_t(produced)),
+        return why = produced >= limit
+                         ? ReadError(ReadErrorKind::BoundExceeded,
+                                     "a compressed segment inflates past the limit of {limit} bytes", 0, limit)
+                         : ReadError(ReadErrorKind::NotInflatable,
+                                     "a compressed segment is damaged or cut short after {count} bytes",
+                                     std::int64_t(produced)),
                false;
     }
     out.resize(produced);
@@ -221,8 +222,8 @@ bool inflateXz(const std::uint8_t* in, std::size_t inSize, std::size_t limit, st
             why = ReadError(ReadErrorKind::NotInflatable,
                             "a compressed segment asks for a dictionary larger than {limit} bytes", 0, dictionaryBound);
         else if (produced >= limit)
-            why = ReadError(ReadErrorKind::BoundExceeded, "a compressed segment inflates past the limit of {limit} bytes",
-                            0, limit);
+            why = ReadError(ReadErrorKind::BoundExceeded,
+                            "a compressed segment inflates past the limit of {limit} bytes", 0, limit);
         else
             why = ReadError(ReadErrorKind::NotInflatable,
                             "a compressed segment is damaged or cut short after {count} bytes", std::int64_t(produced));

@@ -162,8 +162,8 @@ private:
         const std::size_t limit = std::size_t(std::min<std::uint64_t>(left, maxInflatedBytes));
         if (!f.file.elements(segment, storage, out, why, limit)) {
             if (limit < maxInflatedBytes && why.kind == ReadErrorKind::BoundExceeded)
-                why = ReadError(ReadErrorKind::BoundExceeded, "the segments inflate to more than {limit} bytes in all", 0,
-                                options.maxInflatedBytes);
+                why = ReadError(ReadErrorKind::BoundExceeded, "the segments inflate to more than {limit} bytes in all",
+                                0, options.maxInflatedBytes);
             why.inSegment(segment.type, segment.offset);
             return false;
         }
@@ -217,8 +217,8 @@ private:
 
     bool visit(LoadedFile& f, std::int32_t id, std::uint32_t out, Inherited state, int depth, int fileDepth) {
         if (++visits > options.maxNodes)
-            return why = ReadError(ReadErrorKind::BoundExceeded, "the scene graph unfolds to more than {limit} nodes", 0,
-                                   options.maxNodes),
+            return why = ReadError(ReadErrorKind::BoundExceeded, "the scene graph unfolds to more than {limit} nodes",
+                                   0, options.maxNodes),
                    false;
         if (depth > options.maxDepth)
             return why = ReadError(ReadErrorKind::BoundExceeded, "the scene graph is nested deeper than {limit}", depth,
@@ -232,8 +232,8 @@ private:
         if (work > maxWork) return why = tooMuchWork(), false;
         const auto key = std::make_pair(&f, id);
         if (!stack.insert(key).second)
-            return why = ReadError(ReadErrorKind::SceneGraphMalformed, "the scene graph node {count} refers back to an ancestor",
-                                   id),
+            return why = ReadError(ReadErrorKind::SceneGraphMalformed,
+                                   "the scene graph node {count} refers back to an ancestor", id),
                    false;
         const bool done = visitNode(f, id, node, out, state, depth, fileDepth);
         stack.erase(key);
@@ -312,7 +312,8 @@ private:
         if (!properties.hasShape) return true;
         const Segment* segment = f.file.find(properties.shape);
         if (!segment)
-            return why = ReadError(ReadErrorKind::SegmentMissing, "a shape names a segment that the table of contents lacks"),
+            return why = ReadError(ReadErrorKind::SegmentMissing,
+                                   "a shape names a segment that the table of contents lacks"),
                    false;
         const auto key = std::make_pair(segment->offset, state.scale);
         auto cached = f.meshes.find(key);
@@ -371,7 +372,8 @@ private:
         const Kelo::Paths::LocationClass where = rootPolicy().classify(absolutePath(path));
         const std::string key = keyOf(path);
         if (onPath.count(key)) {
-            why = ReadError(ReadErrorKind::SceneGraphMalformed, "the file '{name}' names itself through its partitions");
+            why = ReadError(ReadErrorKind::SceneGraphMalformed,
+                            "the file '{name}' names itself through its partitions");
             why.name = path;
             return false;
         }

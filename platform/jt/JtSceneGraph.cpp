@@ -274,7 +274,8 @@ bool readSceneGraph(ByteReader in, SceneGraph& graph, ReadError& why, const File
                !readElements(in, graph, ElementList::properties, version, why)) {
         return false;
     }
-    if (graph.root < 0) return why = ReadError(ReadErrorKind::SceneGraphMalformed, "the scene graph has no node"), false;
+    if (graph.root < 0)
+        return why = ReadError(ReadErrorKind::SceneGraphMalformed, "the scene graph has no node"), false;
     return readPropertyTable(in, graph, why);
 }
 

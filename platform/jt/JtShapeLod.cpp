@@ -33,8 +33,8 @@ bool readLosslessVertices(ByteReader& in, const VertexBindings& bindings, Mesh& 
     ByteReader records;
     if (compressed > 0) {
         if (std::size_t(compressed) > in.remaining())
-            return why = ReadError(ReadErrorKind::CountPastBytes, "raw vertex data claims {count} bytes, {limit} remain",
-                                   compressed, in.remaining()),
+            return why = ReadError(ReadErrorKind::CountPastBytes,
+                                   "raw vertex data claims {count} bytes, {limit} remain", compressed, in.remaining()),
                    false;
         const std::uint8_t* start = in.begin() + in.position();
         in.skip(std::size_t(compressed));
@@ -45,8 +45,9 @@ bool readLosslessVertices(ByteReader& in, const VertexBindings& bindings, Mesh& 
     } else {
         const std::uint64_t length = compressed == INT32_MIN ? 0 : std::uint64_t(-std::int64_t(compressed));
         if (length > in.remaining())
-            return why = ReadError(ReadErrorKind::CountPastBytes, "raw vertex data claims {count} bytes, {limit} remain",
-                                   std::int64_t(length), in.remaining()),
+            return why = ReadError(ReadErrorKind::CountPastBytes,
+                                   "raw vertex data claims {count} bytes, {limit} remain", std::int64_t(length),
+                                   in.remaining()),
                    false;
         records = in.sub(std::size_t(length));
     }
@@ -143,8 +144,9 @@ bool readVertexShapeLodHead(ByteReader& element, ByteReader& data, ReadError& wh
         const std::int32_t length = element.i32();
         if (!element.ok()) return why = element.error(ReadErrorKind::Truncated, "a shape element is cut short"), false;
         if (length < 21 || std::size_t(length) > element.remaining())
-            return why = ReadError(lengthKind(length, 21), "the mesh element of a shape claims {count} bytes, {limit} remain",
-                                   length, element.remaining()),
+            return why = ReadError(lengthKind(length, 21),
+                                   "the mesh element of a shape claims {count} bytes, {limit} remain", length,
+                                   element.remaining()),
                    false;
         data = element.sub(std::size_t(length));
         data.skip(16 + 1 + 4);  // its type, base type and object id
@@ -182,27 +184,31 @@ bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, ReadError& why, const 
     if (!readInt32Packet(data, predictor, groups, groupCount + 1, generation) ||
         !readInt32Packet(data, predictor, primitives, primitiveCount + 1, generation) ||
         !readInt32Packet(data, predictor, vertices, vertexCount, generation))
-        return why = data.error(ReadErrorKind::CodecMalformed, "the lists of a polyline shape cannot be decoded"), false;
+        return why = data.error(ReadErrorKind::CodecMalformed, "the lists of a polyline shape cannot be decoded"),
+               false;
     data.i32();  // the hash of the lists
     const std::uint64_t bindings = data.u64();
     data.skip(4);  // quantization parameters: the arrays carry their own
     const std::int32_t records = data.i32();
     if (!data.ok() || records < 0)
-        return why = data.error(ReadErrorKind::ElementMalformed, "the vertex records of a polyline shape cannot be read"),
+        return why = data.error(ReadErrorKind::ElementMalformed,
+                                "the vertex records of a polyline shape cannot be read"),
                false;
     if (records == 0) return true;
     if (!ten) data.i32();  // the number of unique vertex coordinates
     std::vector<std::int32_t> lengths;
     if (!readInt32Packet(data, Predictor::None, lengths, kMaxPacketValues, generation))
-        return why = data.error(ReadErrorKind::CodecMalformed, "the vertex records of a polyline shape cannot be decoded"),
+        return why = data.error(ReadErrorKind::CodecMalformed,
+                                "the vertex records of a polyline shape cannot be decoded"),
                false;
     data.i32();  // the hash of the unique vertex map
     if (!(bindings & 0x7))
         return why = ReadError(ReadErrorKind::ElementMalformed, "a polyline shape has no coordinates"), false;
     if (!readCoordinateArray(data, generation, SIZE_MAX, maxVertices, mesh.positions, why)) return false;
     if (!joinPolylines(primitives, vertices, mesh.positions.size() / 3, mesh.lines))
-        return why = ReadError(ReadErrorKind::TopologyMalformed, "the polylines of a shape do not fit its {limit} coordinates",
-                               0, mesh.positions.size() / 3),
+        return why = ReadError(ReadErrorKind::TopologyMalformed,
+                               "the polylines of a shape do not fit its {limit} coordinates", 0,
+                               mesh.positions.size() / 3),
                false;
     return true;
 }
@@ -332,7 +338,8 @@ bool readShapeLod(ByteReader in, Mesh& mesh, ReadError& why, const FileVersion& 
 
     std::vector<std::int32_t> strips;
     if (!readInt32Packet(element, Predictor::Stride1, strips, maxShapeVertices + 1))
-        return why = element.error(ReadErrorKind::CodecMalformed, "the primitive list of a shape cannot be decoded"), false;
+        return why = element.error(ReadErrorKind::CodecMalformed, "the primitive list of a shape cannot be decoded"),
+               false;
 
     std::vector<std::int32_t> vertexIndex;
     std::size_t vertexCount = 0;
@@ -346,12 +353,14 @@ bool readShapeLod(ByteReader in, Mesh& mesh, ReadError& why, const FileVersion& 
         peek.skip(3 * (4 + 4 + 1));
         const std::int32_t declared = peek.i32();
         if (peek.ok() && declared >= 0 && std::size_t(declared) > maxVertices)
-            return why = ReadError(ReadErrorKind::BoundExceeded, "a shape has {count} vertices, more than the {limit} left to the file",
-                                   declared, maxVertices),
+            return why = ReadError(ReadErrorKind::BoundExceeded,
+                                   "a shape has {count} vertices, more than the {limit} left to the file", declared,
+                                   maxVertices),
                    false;
         QuantizedVertexData data;
         if (!readQuantizedVertexData(element, bindings, data, maxVertices))
-            return why = element.error(ReadErrorKind::CodecMalformed, "the quantized vertices of a shape cannot be decoded"),
+            return why = element.error(ReadErrorKind::CodecMalformed,
+                                       "the quantized vertices of a shape cannot be decoded"),
                    false;
         vertexCount = data.positions.size() / 3;
         mesh.positions = std::move(data.positions);
@@ -363,14 +372,14 @@ bool readShapeLod(ByteReader in, Mesh& mesh, ReadError& why, const FileVersion& 
     if (polylines) {
         mesh.normals.clear();
         if (!joinPolylines(strips, vertexIndex, vertexCount, mesh.lines))
-            return why = ReadError(ReadErrorKind::TopologyMalformed, "the polylines of a shape do not fit its {limit} vertices",
-                                   0, vertexIndex.size()),
+            return why = ReadError(ReadErrorKind::TopologyMalformed,
+                                   "the polylines of a shape do not fit its {limit} vertices", 0, vertexIndex.size()),
                    false;
         return true;
     }
     if (!triangulateStrips(strips, vertexIndex, vertexCount, mesh.indices))
-        return why = ReadError(ReadErrorKind::TopologyMalformed, "the strips of a shape do not fit its {limit} vertices", 0,
-                               vertexIndex.size()),
+        return why = ReadError(ReadErrorKind::TopologyMalformed,
+                               "the strips of a shape do not fit its {limit} vertices", 0, vertexIndex.size()),
                false;
     if (!fileNormals || !finite(mesh.normals)) computeNormals(mesh);
     return true;

@@ -37,8 +37,8 @@ bool readMeshTopology(ByteReader& in, PacketGeneration generation, MeshTopologyS
                    "the vertex valence packet of a shape cannot be decoded", why) ||
         !readField(in, Predictor::None, generation, out.vertexGroups,
                    "the vertex group packet of a shape cannot be decoded", why) ||
-        !readField(in, Predictor::Lag1, generation, out.vertexFlags, "the vertex flag packet of a shape cannot be decoded",
-                   why))
+        !readField(in, Predictor::Lag1, generation, out.vertexFlags,
+                   "the vertex flag packet of a shape cannot be decoded", why))
         return false;
 
     // The second generation keeps 30 bits in a packet, the third 32.
@@ -60,15 +60,16 @@ bool readMeshTopology(ByteReader& in, PacketGeneration generation, MeshTopologyS
 
     const std::int32_t words = in.i32();
     if (in.ok() && words < 0)
-        return why = ReadError(ReadErrorKind::ElementMalformed, "the high-degree attribute masks of a shape claim {count} words",
-                               words),
+        return why = ReadError(ReadErrorKind::ElementMalformed,
+                               "the high-degree attribute masks of a shape claim {count} words", words),
                false;
     if (!in.fits(std::uint64_t(words), 4))
-        return why = in.error(ReadErrorKind::Truncated, "the high-degree attribute masks of a shape cannot be read"), false;
+        return why = in.error(ReadErrorKind::Truncated, "the high-degree attribute masks of a shape cannot be read"),
+               false;
     out.highDegreeMasks.resize(std::size_t(words));
     for (std::uint32_t& word : out.highDegreeMasks) word = in.u32();
-    if (!readField(in, Predictor::Lag1, generation, out.splitFaces, "the split face packet of a shape cannot be decoded",
-                   why) ||
+    if (!readField(in, Predictor::Lag1, generation, out.splitFaces,
+                   "the split face packet of a shape cannot be decoded", why) ||
         !readField(in, Predictor::None, generation, out.splitPositions,
                    "the split position packet of a shape cannot be decoded", why))
         return false;

@@ -64,8 +64,9 @@ bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_
                                std::int64_t(count), maxVertices),
                false;
     if (expected != SIZE_MAX && count != expected)
-        return why = ReadError(Kind::TopologyMalformed, "a shape has {count} coordinates for {limit} topological vertices",
-                               std::int64_t(count), expected),
+        return why = ReadError(Kind::TopologyMalformed,
+                               "a shape has {count} coordinates for {limit} topological vertices", std::int64_t(count),
+                               expected),
                false;
     const bool lossless = quantizer.axis[0].bits == 0;
     for (const UniformQuantizer& q : quantizer.axis)
@@ -86,8 +87,8 @@ bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_
         for (std::size_t i = 0; i < count; ++i) {
             const std::uint32_t code = std::uint32_t(codes[i]);
             if (code > maxCode)
-                return why = ReadError(Kind::ElementMalformed, "a coordinate code {count} of a shape is past its {limit}",
-                                       code, maxCode),
+                return why = ReadError(Kind::ElementMalformed,
+                                       "a coordinate code {count} of a shape is past its {limit}", code, maxCode),
                        false;
             positions[i * 3 + std::size_t(axis)] = q.dequantize(code);
         }
@@ -108,12 +109,13 @@ bool readNormals(ByteReader& in, PacketGeneration generation, TopoVertexRecords&
     const bool counted = readCount(in, count);
     const unsigned components = in.u8();
     const unsigned bits = in.u8();
-    if (!counted || !in.ok()) return why = in.error(Kind::ElementMalformed, "the normals of a shape cannot be read"), false;
+    if (!counted || !in.ok())
+        return why = in.error(Kind::ElementMalformed, "the normals of a shape cannot be read"), false;
     if (components != 3)
         return why = ReadError(Kind::ElementMalformed, "a shape has {count}-component normals", components), false;
     if (bits > 13)
-        return why = ReadError(Kind::ElementMalformed, "a shape's normals are quantized to {count} bits, more than {limit}",
-                               bits, 13),
+        return why = ReadError(Kind::ElementMalformed,
+                               "a shape's normals are quantized to {count} bits, more than {limit}", bits, 13),
                false;
     if (count != out.recordCount)
         return why = ReadError(Kind::TopologyMalformed, "a shape has {count} normals for {limit} vertex records",

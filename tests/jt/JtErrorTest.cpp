@@ -22,8 +22,8 @@ TEST(JtByteReader, AFailedReadKeepsItsFirstCauseWithWhereAndHowMuch) {
     };
     const Case cases[] = {
         // reads past the end
-        {"a word where two bytes are left", [](ByteReader& in) { in.skip(8), in.u32(); }, ReadErrorKind::Truncated, 8, 4,
-         2},
+        {"a word where two bytes are left", [](ByteReader& in) { in.skip(8), in.u32(); }, ReadErrorKind::Truncated, 8,
+         4, 2},
         {"a skip past the end", [](ByteReader& in) { in.skip(3), in.skip(9); }, ReadErrorKind::Truncated, 3, 9, 7},
         {"a seek past the end", [](ByteReader& in) { in.seek(11); }, ReadErrorKind::Truncated, 0, 11, 10},
         {"bytes copied past the end",
@@ -81,8 +81,8 @@ TEST(JtByteReader, AFailedReadKeepsItsFirstCauseWithWhereAndHowMuch) {
 }
 
 TEST(JtReadError, TheMessageCarriesTheNumbersAndTheInnermostSegment) {
-    ReadError bound(ReadErrorKind::BoundExceeded, "a shape has {count} vertices, more than the {limit} left to the file",
-                    9000000, 2000000);
+    ReadError bound(ReadErrorKind::BoundExceeded,
+                    "a shape has {count} vertices, more than the {limit} left to the file", 9000000, 2000000);
     bound.inSegment(6, 4711);
     bound.inSegment(1, 99);  // an outer read names its own segment: the inner one stands
     EXPECT_EQ(bound.message(),

@@ -232,7 +232,8 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
         // versions and header
         {"version 11", [](PartLayout& s) { s.version = "Version 11.0 JT"; }, nullptr, ReadErrorKind::UnsupportedVersion,
          -1},
-        {"version 7", [](PartLayout& s) { s.version = "Version 7.0 JT"; }, nullptr, ReadErrorKind::UnsupportedVersion, -1},
+        {"version 7", [](PartLayout& s) { s.version = "Version 7.0 JT"; }, nullptr, ReadErrorKind::UnsupportedVersion,
+         -1},
         {"no minor version", [](PartLayout& s) { s.version = "Version 9 JT"; }, nullptr,
          ReadErrorKind::UnsupportedVersion, -1},
         {"no version", [](PartLayout& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, ReadErrorKind::NotJt, -1},
