@@ -97,9 +97,10 @@ bool File::open(const std::uint8_t* bytes, std::size_t count, ReadError& why) {
         s.length = in.u32();
         s.type = int(in.u32() >> 24);
         if (s.length < segmentHeaderSize || s.offset > size || s.length > size - s.offset) {
-            why = ReadError(Kind::CountPastBytes, "a segment claims {count} bytes, the file has {limit}", s.length,
-                            size);
-            why.inSegment(s.type, s.offset);
+            why = ReadError(s.length < segmentHeaderSize ? Kind::Truncated : Kind::CountPastBytes,
+                            "a segment claims {count} bytes at byte {offset}, the file has {limit}", s.length, size);
+            why.offset = s.offset;
+            why.segmentType = s.type;
             return false;
         }
         segments.push_back(s);
