@@ -192,6 +192,10 @@ TEST(JtVersions, TheVerticesAShapeDeclaresCountAgainstTheFileBeforeTheyAreDecode
         options.maxTriangles = 100;
         const ReadResult result = readFile(versionsDir + "/" + file, options);
         EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find("left to the file"), std::string::npos) << result.error;
+        // Refused while its shape segment is read, not after its shapes are counted.
+        EXPECT_EQ(result.failure.kind, ReadErrorKind::BoundExceeded) << result.error;
+        EXPECT_GE(result.failure.segmentType, 0) << result.error;
+        EXPECT_LE(result.failure.limit, 100u) << result.error;
+        EXPECT_GT(result.failure.count, std::int64_t(result.failure.limit)) << result.error;
     }
 }
