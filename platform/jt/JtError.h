@@ -52,7 +52,6 @@ struct ReadError {
     ReadError(ReadErrorKind kind, const char* text, std::int64_t count = 0, std::uint64_t limit = 0)
         : kind(kind), text(text), count(count), limit(limit) {}
 
-    bool failed() const { return kind != ReadErrorKind::None; }
     /// Names the segment the fault lies in, unless an inner read named one already.
     void inSegment(int type, std::uint64_t at) {
         if (segmentType >= 0) return;
@@ -60,7 +59,7 @@ struct ReadError {
         segmentOffset = at;
     }
     /// The fault in words with its numbers: "a shape has 9000000 vertices, more than the 2000000
-    /// left to the file (segment of type 6 at byte 4711)".
+    /// left to the file (the segment of type 6 at byte 4711)".
     std::string message() const;
 };
 
