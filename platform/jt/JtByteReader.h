@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/jt/JtError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -8,38 +10,53 @@ namespace jt {
 
 /// Reads the values of a JT byte stream in the file's byte order. Every read is checked against
 /// the bytes that are left: a read past the end fails, yields zero, and leaves the reader failed
-/// for good, so a caller may read a whole structure and test `ok()` once at its end.
+/// for good, so a caller may read a whole structure and test `ok()` once at its end. The first
+/// failure is kept with its numbers (where, how many bytes wanted and left), for `error`.
 class ByteReader {
 public:
+    /// Why a reader failed.
+    enum class Stop : std::uint8_t {
+        none,
+        pastEnd,         ///< a read wanted more bytes than were left
+        countPastBytes,  ///< a count announced more items than the bytes left can hold
+        badValue,        ///< `fail`: a value was read that cannot be right
+    };
+
     ByteReader() = default;
     ByteReader(const std::uint8_t* data, std::size_t size, bool bigEndian)
         : data(data), size(size), bigEndian(bigEndian) {}
 
-    bool ok() const { return !failed; }
+    bool ok() const { return stop == Stop::none; }
     bool isBigEndian() const { return bigEndian; }
     std::size_t position() const { return offset; }
-    std::size_t remaining() const { return failed ? 0 : size - offset; }
+    std::size_t remaining() const { return ok() ? size - offset : 0; }
     /// Marks the reader failed (for a value that was read but cannot be right).
-    void fail() { failed = true; }
+    void fail() { stopAt(Stop::badValue, 0, 0); }
+    /// Marks the reader failed for a count read that announces more than the bytes left hold.
+    void failCount(std::uint64_t count) { stopAt(Stop::countPastBytes, count, 0); }
 
     /// Moves to `target`, counted from the start; fails past the end.
     bool seek(std::size_t target) {
-        if (failed || target > size) return fail(), false;
+        if (!ok() || target > size) return stopAt(Stop::pastEnd, target - offset, 0), false;
         offset = target;
         return true;
     }
-    bool skip(std::size_t count) { return count <= remaining() ? seek(offset + count) : (fail(), false); }
+    bool skip(std::size_t count) {
+        return count <= remaining() ? seek(offset + count) : stopAt(Stop::pastEnd, count, 0);
+    }
 
     /// A reader over the next `count` bytes, which this reader then skips; a failed reader when
     /// fewer are left.
     ByteReader sub(std::size_t count) {
         if (count > remaining()) {
-            fail();
-            ByteReader none;
-            none.failed = true;
+            stopAt(Stop::pastEnd, count, 0);
+            ByteReader none = *this;
+            none.data = nullptr;
+            none.size = none.offset = 0;
             return none;
         }
         ByteReader part(data + offset, count, bigEndian);
+        part.base = base + offset;
         offset += count;
         return part;
     }
@@ -47,7 +64,7 @@ public:
     /// Copies the next `count` bytes as they stand.
     bool readBytes(void* out, std::size_t count) {
         if (count > remaining()) {
-            fail();
+            stopAt(Stop::pastEnd, count, 0);
             if (count) std::memset(out, 0, count);
             return false;
         }
@@ -86,18 +103,67 @@ public:
     /// each still to come; fails (and answers false) when the bytes left cannot hold them, so
     /// that nothing is allocated for a count the stream cannot back.
     bool fits(std::uint64_t count, std::size_t itemSize) {
-        if (itemSize && count > remaining() / itemSize) return fail(), false;
+        if (itemSize && count > remaining() / itemSize) return stopAt(Stop::countPastBytes, count, itemSize);
         return ok();
     }
 
     const std::uint8_t* begin() const { return data; }
 
+    Stop stopped() const { return stop; }
+
+    /// The fault `text` names, of the kind the reader's failure tells: truncated or a count past
+    /// the bytes, with the numbers; `otherwise` for a bad value, or when the reader has not failed
+    /// (the caller found the fault in what it read).
+    ReadError error(ReadErrorKind otherwise, const char* text) const {
+        ReadError e(otherwise, text);
+        if (stop == Stop::none) return e;
+        e.offset = stopBase;
+        e.count = std::int64_t(wanted);
+        e.limit = left;
+        e.size = item;
+        if (stop == Stop::pastEnd) {
+            e.kind = ReadErrorKind::Truncated;
+            e.detail = "{count} bytes wanted at byte {offset}, {limit} left";
+        } else if (stop == Stop::countPastBytes) {
+            e.kind = ReadErrorKind::CountPastBytes;
+            e.detail = item ? "a count of {count} items of {size} bytes at byte {offset}, {limit} bytes left"
+                            : "a count of {count} at byte {offset}, more than the {limit} bytes left hold";
+        } else {
+            e.detail = "a value before byte {offset} that cannot be right";
+        }
+        return e;
+    }
+
 private:
+    /// Keeps the first failure with its numbers; out of line, so that reads stay small.
+    [[gnu::noinline, gnu::cold]] bool stopAt(Stop why, std::uint64_t count, std::size_t items) {
+        if (stop != Stop::none) return false;
+        stop = why;
+        stopBase = base + offset;
+        wanted = count;
+        item = std::uint32_t(items);
+        left = size - offset;
+        return false;
+    }
+
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     std::size_t offset = 0;
+    std::uint64_t base = 0;  ///< where `data` lies in the stream this reader was cut from
     bool bigEndian = false;
-    bool failed = false;
+    Stop stop = Stop::none;
+    // The first failure: the byte it happened at, counted from the start of the stream this
+    // reader was cut from; the bytes or items wanted, the size of an item, and the bytes left.
+    std::uint32_t item = 0;
+    std::uint64_t stopBase = 0, wanted = 0, left = 0;
 };
+
+/// The fault of an element's length outside its bounds: a negative one is malformed, one shorter
+/// than the element's `header` leaves the element cut short, a longer one passes the bytes left.
+inline ReadErrorKind lengthKind(std::int64_t length, std::int64_t header) {
+    return length < 0        ? ReadErrorKind::ElementMalformed
+           : length < header ? ReadErrorKind::Truncated
+                             : ReadErrorKind::CountPastBytes;
+}
 
 }  // namespace jt

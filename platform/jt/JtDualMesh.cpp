@@ -39,8 +39,9 @@ class DualMeshDecoder {
 public:
     explicit DualMeshDecoder(const MeshTopologyStreams& streams) : s(streams) {}
 
-    bool run(MeshCorners& out, std::string& why) {
-        if (!prepare() || !decode() || !finish(out)) return why = fault, false;
+    bool run(MeshCorners& out, ReadError& why) {
+        if (!prepare() || !decode() || !finish(out))
+            return why = ReadError(faultKind, fault, faultCount, faultLimit), false;
         return true;
     }
 
@@ -52,14 +53,21 @@ private:
         std::uint64_t mask;
     };
 
-    bool fail(const char* reason) {
-        if (!fault) fault = reason;
+    /// Keeps the first fault, with the numbers its reason names.
+    bool fail(const char* reason, std::int64_t count = 0, std::uint64_t limit = 0,
+              ReadErrorKind kind = ReadErrorKind::TopologyMalformed) {
+        if (fault) return false;
+        fault = reason;
+        faultCount = count;
+        faultLimit = limit;
+        faultKind = kind;
         return false;
     }
     /// Counts `steps` of searching against the bound set in prepare().
     bool charge(int steps) {
         work += std::uint64_t(steps);
-        return work <= workLimit || fail("the topology of a shape takes too long to decode");
+        return work <= workLimit || fail("the topology of a shape takes more than {limit} steps to decode", 0,
+                                         workLimit, ReadErrorKind::BoundExceeded);
     }
 
     std::int32_t* vertexSlots(int v) { return vertexFaces.get() + vertexStart[std::size_t(v)]; }
@@ -81,26 +89,32 @@ private:
     bool prepare() {
         const std::size_t polygons = s.vertexValences.size();
         if (s.vertexGroups.size() != polygons)
-            return fail("the vertex groups of a shape are not one per vertex valence");
+            return fail("a shape has {count} vertex groups for {limit} vertex valences",
+                        std::int64_t(s.vertexGroups.size()), polygons);
         if (!s.vertexFlags.empty() && s.vertexFlags.size() != polygons)
-            return fail("the vertex flags of a shape are not one per vertex valence");
+            return fail("a shape has {count} vertex flags for {limit} vertex valences",
+                        std::int64_t(s.vertexFlags.size()), polygons);
         vertexStart = unset<std::int32_t>(polygons + 1);
         std::int64_t valenceSum = 0, degrees = 0;
         std::size_t faceCount = 0;
         for (std::size_t v = 0; v < polygons; ++v) {
             const std::int32_t value = s.vertexValences[v];
-            if (value < 2) return fail("a shape has a polygon of fewer than two corners");
+            if (value < 2) return fail("a shape has a polygon of {count} corners, fewer than two", value);
             vertexStart[v] = std::int32_t(valenceSum);
             valenceSum += value;
-            if (valenceSum > maxSlots) return fail("the polygons of a shape have too many corners");
+            if (valenceSum > maxSlots)
+                return fail("the polygons of a shape have more than {limit} corners", valenceSum, maxSlots,
+                            ReadErrorKind::BoundExceeded);
         }
         vertexStart[polygons] = std::int32_t(valenceSum);
         for (const std::vector<std::int32_t>& stream : s.faceDegrees)
             for (std::int32_t value : stream) {
-                if (value < 0) return fail("a shape has a negative face degree");
+                if (value < 0) return fail("a shape has a face degree of {count}", value);
                 if (value > 0) ++faceCount;
                 degrees += value;
-                if (degrees > maxSlots) return fail("the vertices of a shape have too many corners");
+                if (degrees > maxSlots)
+                    return fail("the vertices of a shape have more than {limit} corners", degrees, maxSlots,
+                                ReadErrorKind::BoundExceeded);
             }
         workLimit = 64 * std::uint64_t(valenceSum + degrees) + (std::uint64_t(1) << 26);
         valences = s.vertexValences.data();
@@ -408,6 +422,9 @@ private:
 
     const MeshTopologyStreams& s;
     const char* fault = nullptr;
+    std::int64_t faultCount = 0;
+    std::uint64_t faultLimit = 0;
+    ReadErrorKind faultKind = ReadErrorKind::TopologyMalformed;
     std::uint64_t work = 0, workLimit = 0;
 
     const std::int32_t* valences = nullptr;
@@ -429,7 +446,7 @@ private:
 
 }  // namespace
 
-bool decodeDualMesh(const MeshTopologyStreams& streams, MeshCorners& out, std::string& why) {
+bool decodeDualMesh(const MeshTopologyStreams& streams, MeshCorners& out, ReadError& why) {
     out = MeshCorners();
     DualMeshDecoder decoder(streams);
     if (decoder.run(out, why)) return true;

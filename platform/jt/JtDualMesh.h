@@ -28,6 +28,6 @@ struct MeshCorners {
 /// do not fit together: a stream runs out or is left over, a split offset or position lies
 /// outside the queue or face, a degree or valence is out of range, or the work would grow
 /// beyond a bound set by the streams' lengths.
-bool decodeDualMesh(const MeshTopologyStreams& streams, MeshCorners& out, std::string& why);
+bool decodeDualMesh(const MeshTopologyStreams& streams, MeshCorners& out, ReadError& why);
 
 }  // namespace jt

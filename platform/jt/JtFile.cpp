@@ -48,23 +48,30 @@ bool mayBeCompressed(int type) {
     return (type >= 1 && type <= 4) || type == 17 || type == 18 || type == 20 || type == 24 || type == 30 || type == 32;
 }
 
-bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) {
+bool File::open(const std::uint8_t* bytes, std::size_t count, ReadError& why) {
+    using Kind = ReadErrorKind;
     data = bytes;
     size = count;
     segments.clear();
     byId.clear();
     versionText = versionNumber(data, size);
-    if (versionText.empty()) return why = "no JT version string", false;
+    if (versionText.empty()) return why = ReadError(Kind::NotJt, "no JT version string"), false;
     format = FileVersion();
-    if (!parseVersion(versionText, format) || format.major < 8 || format.major > 10)
-        return why = "JT version " + versionText + " is not read (only 8.x, 9.x and 10.x)", false;
+    if (!parseVersion(versionText, format) || format.major < 8 || format.major > 10) {
+        why = ReadError(Kind::UnsupportedVersion, "JT version {name} is not read (only 8.x, 9.x and 10.x)");
+        why.name = versionText;
+        return false;
+    }
     // 10.x widens the table of contents' offsets to 64 bits.
     const bool wide = format.major >= 10;
     const std::size_t headerSize = 80 + 1 + 4 + (wide ? 8 : 4) + 16;
     const std::size_t tocEntrySize = 16 + (wide ? 8 : 4) + 4 + 4;
-    if (size < headerSize) return why = "the file is too short for a JT header", false;
+    if (size < headerSize)
+        return why = ReadError(Kind::Truncated, "the file of {count} bytes is too short for a JT header of {limit}",
+                               std::int64_t(size), headerSize),
+               false;
     const std::uint8_t order = data[80];
-    if (order > 1) return why = "byte order " + std::to_string(order) + " is neither 0 nor 1", false;
+    if (order > 1) return why = ReadError(Kind::NotJt, "byte order {count} is neither 0 nor 1", order), false;
     bigEndian = order == 1;
 
     ByteReader in(data, size, bigEndian);
@@ -73,12 +80,15 @@ bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) 
     const std::uint64_t tocOffset = wide ? in.u64() : in.u32();
     lsgId = readGuid(in);
     if (tocOffset > size || !in.seek(std::size_t(tocOffset)))
-        return why = "the table of contents lies past the end of the file", false;
-    const std::int32_t entries = in.i32();
-    if (entries < 0 || !in.fits(std::uint64_t(entries), tocEntrySize))
-        return why = "the table of contents claims " + std::to_string(entries) + " entries, " +
-                     std::to_string(in.remaining()) + " bytes remain",
+        return why = ReadError(Kind::CountPastBytes,
+                               "the table of contents at byte {count} lies past the end of the file of {limit} bytes",
+                               std::int64_t(tocOffset), size),
                false;
+    const std::int32_t entries = in.i32();
+    if (entries < 0)
+        return why = ReadError(Kind::ElementMalformed, "the table of contents claims {count} entries", entries), false;
+    if (!in.fits(std::uint64_t(entries), tocEntrySize))
+        return why = in.error(Kind::Truncated, "the table of contents cannot be read"), false;
     segments.reserve(std::size_t(entries));
     for (std::int32_t i = 0; i < entries; ++i) {
         Segment s;
@@ -86,13 +96,16 @@ bool File::open(const std::uint8_t* bytes, std::size_t count, std::string& why) 
         s.offset = wide ? in.u64() : in.u32();
         s.length = in.u32();
         s.type = int(in.u32() >> 24);
-        if (s.length < segmentHeaderSize || s.offset > size || s.length > size - s.offset)
-            return why = "segment " + std::to_string(i) + " claims " + std::to_string(s.length) + " bytes at " +
-                         std::to_string(s.offset) + ", the file has " + std::to_string(size),
-                   false;
+        if (s.length < segmentHeaderSize || s.offset > size || s.length > size - s.offset) {
+            why = ReadError(s.length < segmentHeaderSize ? Kind::Truncated : Kind::CountPastBytes,
+                            "a segment claims {count} bytes at byte {offset}, the file has {limit}", s.length, size);
+            why.offset = s.offset;
+            why.segmentType = s.type;
+            return false;
+        }
         segments.push_back(s);
     }
-    if (!in.ok()) return why = "the table of contents is cut short", false;
+    if (!in.ok()) return why = in.error(Kind::Truncated, "the table of contents is cut short"), false;
     byId.resize(segments.size());
     for (std::size_t i = 0; i < byId.size(); ++i) byId[i] = std::uint32_t(i);
     // The first entry of an id is the one found.
@@ -107,7 +120,7 @@ const Segment* File::find(const Guid& id) const {
     return at != byId.end() && segments[*at].id == id ? &segments[*at] : nullptr;
 }
 
-bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, std::string& why,
+bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, ReadError& why,
                     std::size_t limit) const {
     limit = std::min(limit, maxInflatedBytes);
     ByteReader in(data + segment.offset, segment.length, bigEndian);
@@ -119,7 +132,7 @@ bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, 
     const std::uint32_t flag = in.u32();
     const std::int32_t compressedLength = in.i32();
     const std::uint8_t algorithm = in.u8();
-    if (!in.ok()) return why = "a segment header is cut short", false;
+    if (!in.ok()) return why = in.error(ReadErrorKind::Truncated, "a segment header is cut short"), false;
     // zlib (flag and algorithm 2) through 9.x; LZMA as an xz stream (3 and 3) in 10.x.
     const bool zlib = flag == 2 && algorithm == 2;
     const bool xz = flag == 3 && algorithm == 3;
@@ -129,8 +142,9 @@ bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, 
     }
     // The compressed length counts the algorithm byte.
     if (compressedLength < 1 || std::size_t(compressedLength - 1) > in.remaining())
-        return why = "a segment claims " + std::to_string(compressedLength) + " compressed bytes, " +
-                     std::to_string(in.remaining()) + " remain",
+        return why = ReadError(compressedLength < 1 ? ReadErrorKind::ElementMalformed : ReadErrorKind::CountPastBytes,
+                               "a segment claims {count} compressed bytes, {limit} remain", compressedLength,
+                               in.remaining()),
                false;
     const std::size_t length = std::size_t(compressedLength - 1);
     const std::uint8_t* start = data + segment.offset + in.position();
@@ -141,10 +155,10 @@ bool File::elements(const Segment& segment, std::vector<std::uint8_t>& storage, 
 }
 
 bool inflateZlib(const std::uint8_t* in, std::size_t inSize, std::size_t limit, std::vector<std::uint8_t>& out,
-                 std::string& why) {
+                 ReadError& why) {
     out.clear();
     z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return why = "zlib cannot start", false;
+    if (inflateInit(&stream) != Z_OK) return why = ReadError(ReadErrorKind::NotInflatable, "zlib cannot start"), false;
     stream.next_in = const_cast<Bytef*>(in);
     stream.avail_in = uInt(inSize);
     std::size_t produced = 0;
@@ -165,8 +179,12 @@ bool inflateZlib(const std::uint8_t* in, std::size_t inSize, std::size_t limit, 
     inflateEnd(&stream);
     if (status != Z_STREAM_END) {
         out.clear();
-        return why = produced >= limit ? "a compressed segment inflates past the limit"
-                                       : "a compressed segment is damaged or cut short",
+        return why = produced >= limit
+                         ? ReadError(ReadErrorKind::BoundExceeded,
+                                     "a compressed segment inflates past the limit of {limit} bytes", 0, limit)
+                         : ReadError(ReadErrorKind::NotInflatable,
+                                     "a compressed segment is damaged or cut short after {count} bytes",
+                                     std::int64_t(produced)),
                false;
     }
     out.resize(produced);
@@ -174,11 +192,13 @@ bool inflateZlib(const std::uint8_t* in, std::size_t inSize, std::size_t limit, 
 }
 
 bool inflateXz(const std::uint8_t* in, std::size_t inSize, std::size_t limit, std::vector<std::uint8_t>& out,
-               std::string& why) {
+               ReadError& why) {
     out.clear();
     lzma_stream stream = LZMA_STREAM_INIT;
     // The decoder's own dictionary is bounded too: an xz stream may ask for up to 4 GiB.
-    if (lzma_stream_decoder(&stream, std::uint64_t(256) << 20, 0) != LZMA_OK) return why = "LZMA cannot start", false;
+    const std::uint64_t dictionaryBound = std::uint64_t(256) << 20;
+    if (lzma_stream_decoder(&stream, dictionaryBound, 0) != LZMA_OK)
+        return why = ReadError(ReadErrorKind::NotInflatable, "LZMA cannot start"), false;
     stream.next_in = in;
     stream.avail_in = inSize;
     std::size_t produced = 0;
@@ -199,10 +219,16 @@ bool inflateXz(const std::uint8_t* in, std::size_t inSize, std::size_t limit, st
     lzma_end(&stream);
     if (status != LZMA_STREAM_END) {
         out.clear();
-        return why = status == LZMA_MEMLIMIT_ERROR ? "a compressed segment asks for too large a dictionary"
-                     : produced >= limit           ? "a compressed segment inflates past the limit"
-                                                   : "a compressed segment is damaged or cut short",
-               false;
+        if (status == LZMA_MEMLIMIT_ERROR)
+            why = ReadError(ReadErrorKind::NotInflatable,
+                            "a compressed segment asks for a dictionary larger than {limit} bytes", 0, dictionaryBound);
+        else if (produced >= limit)
+            why = ReadError(ReadErrorKind::BoundExceeded,
+                            "a compressed segment inflates past the limit of {limit} bytes", 0, limit);
+        else
+            why = ReadError(ReadErrorKind::NotInflatable,
+                            "a compressed segment is damaged or cut short after {count} bytes", std::int64_t(produced));
+        return false;
     }
     out.resize(produced);
     return true;

@@ -26,7 +26,7 @@ struct Segment {
 class File {
 public:
     /// False with `why` set when the bytes are not a JT file this reader can follow.
-    bool open(const std::uint8_t* data, std::size_t size, std::string& why);
+    bool open(const std::uint8_t* data, std::size_t size, ReadError& why);
 
     const std::string& version() const { return versionText; }
     const FileVersion& formatVersion() const { return format; }
@@ -39,7 +39,7 @@ public:
     /// compressed, the first element header's compression fields are read and the data inflated
     /// into `storage`, to at most `limit` bytes. False with `why` set when the segment is cut
     /// short or will not inflate.
-    bool elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, std::string& why,
+    bool elements(const Segment& segment, std::vector<std::uint8_t>& storage, ByteReader& out, ReadError& why,
                   std::size_t limit = maxInflatedBytes) const;
 
 private:
@@ -55,11 +55,11 @@ private:
 
 /// Inflates a zlib stream into `out`, refusing more than `limit` bytes.
 bool inflateZlib(const std::uint8_t* in, std::size_t inSize, std::size_t limit, std::vector<std::uint8_t>& out,
-                 std::string& why);
+                 ReadError& why);
 
 /// Decodes an xz stream (LZMA) into `out`, refusing more than `limit` bytes.
 bool inflateXz(const std::uint8_t* in, std::size_t inSize, std::size_t limit, std::vector<std::uint8_t>& out,
-               std::string& why);
+               ReadError& why);
 
 /// Whether segments of `type` carry the compression fields before their first element.
 bool mayBeCompressed(int type);

@@ -43,7 +43,7 @@ bool readSingleTable(ByteReader& in, ProbabilityContexts& out, bool escapeFlag) 
     if (!in.ok()) return false;
     if (symbolBits > 32 || countBits > 32 || valueBits > 32) return in.fail(), false;
     const std::uint64_t entryBits = std::uint64_t(symbolBits) + countBits + valueBits;
-    if (entryBits * entryCount > bits.bitsLeft()) return in.fail(), false;
+    if (entryBits * entryCount > bits.bitsLeft()) return in.failCount(entryCount), false;
 
     out.tableCount = 1;
     std::vector<ContextEntry>& table = out.tables[0];
@@ -94,7 +94,7 @@ bool readProbabilityContexts(ByteReader& in, ProbabilityContexts& out) {
         if (symbolBits > 32 || countBits > 32 || valueBits > 32 || nextBits > 32) return in.fail(), false;
         if (entryCount > kMaxContextEntries) return in.fail(), false;
         const std::uint64_t entryBits = symbolBits + countBits + (t == 0 ? valueBits : 0) + nextBits;
-        if (entryBits * entryCount > bits.bitsLeft()) return in.fail(), false;
+        if (entryBits * entryCount > bits.bitsLeft()) return in.failCount(entryCount), false;
 
         std::vector<ContextEntry>& table = out.tables[t];
         table.resize(entryCount);

@@ -129,7 +129,7 @@ public:
         return true;
     }
 
-    std::string why;
+    ReadError why;
 
 private:
     struct Inherited {
@@ -144,11 +144,16 @@ private:
         }
         version = f.file.version();
         const Segment* lsg = f.file.find(f.file.sceneGraphSegment());
-        if (!lsg) return why = "the file names a scene graph segment that its table of contents lacks", false;
+        if (!lsg)
+            return why = ReadError(ReadErrorKind::SegmentMissing,
+                                   "the file names a scene graph segment that its table of contents lacks"),
+                   false;
         std::vector<std::uint8_t> storage;
         ByteReader elements;
         if (!inflate(f, *lsg, storage, elements)) return false;
-        return readSceneGraph(elements, f.graph, why, f.file.formatVersion());
+        if (readSceneGraph(elements, f.graph, why, f.file.formatVersion())) return true;
+        why.inSegment(lsg->type, lsg->offset);
+        return false;
     }
 
     /// A segment's elements, its inflated bytes counted against the bound of the whole read.
@@ -156,8 +161,10 @@ private:
         const std::uint64_t left = options.maxInflatedBytes - std::min(options.maxInflatedBytes, inflated);
         const std::size_t limit = std::size_t(std::min<std::uint64_t>(left, maxInflatedBytes));
         if (!f.file.elements(segment, storage, out, why, limit)) {
-            if (limit < maxInflatedBytes && why.find("past the limit") != std::string::npos)
-                why = "the segments inflate to more than " + std::to_string(options.maxInflatedBytes) + " bytes in all";
+            if (limit < maxInflatedBytes && why.kind == ReadErrorKind::BoundExceeded)
+                why = ReadError(ReadErrorKind::BoundExceeded, "the segments inflate to more than {limit} bytes in all",
+                                0, options.maxInflatedBytes);
+            why.inSegment(segment.type, segment.offset);
             return false;
         }
         inflated += storage.size();
@@ -199,7 +206,9 @@ private:
 
     bool newNode(std::uint32_t parent, std::uint32_t& index) {
         if (model.nodes.size() >= options.maxNodes)
-            return why = "the scene has more than " + std::to_string(options.maxNodes) + " nodes", false;
+            return why = ReadError(ReadErrorKind::BoundExceeded, "the scene has more than {limit} nodes", 0,
+                                   options.maxNodes),
+                   false;
         index = std::uint32_t(model.nodes.size());
         model.nodes.emplace_back();
         model.nodes[parent].children.push_back(index);
@@ -208,18 +217,24 @@ private:
 
     bool visit(LoadedFile& f, std::int32_t id, std::uint32_t out, Inherited state, int depth, int fileDepth) {
         if (++visits > options.maxNodes)
-            return why = "the scene graph unfolds to more than " + std::to_string(options.maxNodes) + " nodes", false;
+            return why = ReadError(ReadErrorKind::BoundExceeded, "the scene graph unfolds to more than {limit} nodes",
+                                   0, options.maxNodes),
+                   false;
         if (depth > options.maxDepth)
-            return why = "the scene graph is nested deeper than " + std::to_string(options.maxDepth), false;
+            return why = ReadError(ReadErrorKind::BoundExceeded, "the scene graph is nested deeper than {limit}", depth,
+                                   std::uint64_t(options.maxDepth)),
+                   false;
         const auto found = f.graph.nodes.find(id);
         if (found == f.graph.nodes.end()) return true;  // a reference to nothing is skipped
         const SceneGraph::GraphNode& node = found->second;
         if (node.flags & 0x1) return true;  // ignored subgraph
         work += node.attributes.size() + node.children.size();
-        if (work > maxWork)
-            return why = "the scene graph takes more than " + std::to_string(maxWork) + " steps to follow", false;
+        if (work > maxWork) return why = tooMuchWork(), false;
         const auto key = std::make_pair(&f, id);
-        if (!stack.insert(key).second) return why = "the scene graph refers back to an ancestor", false;
+        if (!stack.insert(key).second)
+            return why = ReadError(ReadErrorKind::SceneGraphMalformed,
+                                   "the scene graph node {count} refers back to an ancestor", id),
+                   false;
         const bool done = visitNode(f, id, node, out, state, depth, fileDepth);
         stack.erase(key);
         return done;
@@ -296,7 +311,10 @@ private:
     bool shape(LoadedFile& f, const SceneGraph::NodeProperties& properties, std::uint32_t out, const Inherited& state) {
         if (!properties.hasShape) return true;
         const Segment* segment = f.file.find(properties.shape);
-        if (!segment) return why = "a shape names a segment that the table of contents lacks", false;
+        if (!segment)
+            return why = ReadError(ReadErrorKind::SegmentMissing,
+                                   "a shape names a segment that the table of contents lacks"),
+                   false;
         const auto key = std::make_pair(segment->offset, state.scale);
         auto cached = f.meshes.find(key);
         if (cached == f.meshes.end()) {
@@ -305,20 +323,24 @@ private:
             ByteReader elements;
             // The vertices a shape declares count against what is left to the file before they are decoded.
             const std::size_t left = options.maxTriangles - std::min(vertices, options.maxTriangles);
-            if (!inflate(f, *segment, storage, elements) ||
-                !readShapeLod(elements, mesh, why, f.file.formatVersion(), left))
-                return false;
+            if (!inflate(f, *segment, storage, elements)) return false;
+            if (!readShapeLod(elements, mesh, why, f.file.formatVersion(), left))
+                return why.inSegment(segment->type, segment->offset), false;
             // Counted as declared, so that vertices no triangle uses still count against the bound.
             triangles += mesh.triangleCount();
             vertices += mesh.vertexCount();
             dropUnusedVertices(mesh);
             if (triangles > options.maxTriangles || vertices > options.maxTriangles)
-                return why = "the shapes hold more than " + std::to_string(options.maxTriangles) +
-                             " triangles or vertices",
+                return why = ReadError(ReadErrorKind::BoundExceeded,
+                                       "the shapes hold {count} triangles or vertices, more than {limit}",
+                                       std::int64_t(std::max(triangles, vertices)), options.maxTriangles),
                        false;
             meshBytes += mesh.byteCount();
             if (meshBytes > options.maxMeshBytes)
-                return why = "the shapes take more than " + std::to_string(options.maxMeshBytes) + " bytes", false;
+                return why = ReadError(ReadErrorKind::GeometryBudgetExceeded,
+                                       "the shapes take {count} bytes, more than {limit}", std::int64_t(meshBytes),
+                                       options.maxMeshBytes),
+                       false;
             if (state.scale != 1.0)
                 for (float& p : mesh.positions) p = float(p * state.scale);
             if (!std::all_of(mesh.positions.begin(), mesh.positions.end(), [](float v) { return std::isfinite(v); })) {
@@ -349,14 +371,23 @@ private:
         const std::string path = partitionPath(f.folder, name);
         const Kelo::Paths::LocationClass where = rootPolicy().classify(absolutePath(path));
         const std::string key = keyOf(path);
-        if (onPath.count(key)) return why = "the file '" + path + "' names itself through its partitions", false;
+        if (onPath.count(key)) {
+            why = ReadError(ReadErrorKind::SceneGraphMalformed,
+                            "the file '{name}' names itself through its partitions");
+            why.name = path;
+            return false;
+        }
         if (fileDepth + 1 > options.maxFileDepth)
-            return why = "partitions nest deeper than " + std::to_string(options.maxFileDepth) + " files", false;
+            return why = ReadError(ReadErrorKind::BoundExceeded, "partitions nest deeper than {limit} files",
+                                   fileDepth + 1, std::uint64_t(options.maxFileDepth)),
+                   false;
         if (refused.count(key)) return true;
         LoadedFile*& child = byPath[key];
         if (!child) {
             if (files.size() >= options.maxFiles)
-                return why = "partitions name more than " + std::to_string(options.maxFiles) + " files", false;
+                return why = ReadError(ReadErrorKind::BoundExceeded, "partitions name more than {limit} files", 0,
+                                       options.maxFiles),
+                       false;
             auto next = std::make_unique<LoadedFile>();
             next->path = path;
             next->folder = folderOf(path);
@@ -366,13 +397,13 @@ private:
                 next->data = next->bytes.data();
                 next->size = next->bytes.size();
                 opened = open(*next, version);
-                reason = why;
+                if (!opened) reason = why.message();
             }
             if (!opened) {
                 byPath.erase(key);
                 refused.insert(key);
                 note("'" + path + "', named by a partition, is left out: " + reason);
-                why.clear();
+                why = ReadError();
                 return true;
             }
             if (where.kind == Kelo::Paths::LocationKind::Outside)
@@ -388,8 +419,7 @@ private:
         if (root != child->graph.nodes.end()) {
             const std::vector<std::int32_t>& children = root->second.children;
             work += children.size();
-            if (work > maxWork)
-                return why = "the scene graph takes more than " + std::to_string(maxWork) + " steps to follow", false;
+            if (work > maxWork) return why = tooMuchWork(), false;
             const std::string& units = child->graph.propertiesOf(child->graph.root).units;
             if (!units.empty() && millimetresPer(units) > 0) state.scale = millimetresPer(units);
             for (std::size_t i = 0; done && i < children.size(); ++i)
@@ -397,6 +427,11 @@ private:
         }
         onPath.erase(key);
         return done;
+    }
+
+    static ReadError tooMuchWork() {
+        return ReadError(ReadErrorKind::BoundExceeded, "the scene graph takes more than {limit} steps to follow", 0,
+                         maxWork);
     }
 
     const ReadOptions& options;
@@ -417,20 +452,23 @@ private:
     std::uint64_t meshBytes = 0;
 };
 
-bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, std::string& why) {
+bool readWholeFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes, ReadError& why) {
+    using Kind = ReadErrorKind;
     // Only a regular file: a pipe or a device could block or never end.
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0) return why = "no such file", false;
-    if (!S_ISREG(status.st_mode)) return why = "not a regular file", false;
+    if (::stat(path.c_str(), &status) != 0) return why = ReadError(Kind::FileUnreadable, "no such file"), false;
+    if (!S_ISREG(status.st_mode)) return why = ReadError(Kind::FileUnreadable, "not a regular file"), false;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return why = "the file cannot be opened", false;
+    if (!in) return why = ReadError(Kind::FileUnreadable, "the file cannot be opened"), false;
     const std::streamoff size = in.tellg();
-    if (size < 0) return why = "the file cannot be read", false;
-    if (std::uint64_t(size) > limit) return why = "the file is larger than " + std::to_string(limit) + " bytes", false;
+    if (size < 0) return why = ReadError(Kind::FileUnreadable, "the file cannot be read"), false;
+    if (std::uint64_t(size) > limit)
+        return why = ReadError(Kind::BoundExceeded, "the file has {count} bytes, more than {limit}", size, limit),
+               false;
     bytes.resize(std::size_t(size));
     in.seekg(0);
     if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        return why = "the file cannot be read", false;
+        return why = ReadError(Kind::FileUnreadable, "the file cannot be read"), false;
     return true;
 }
 
@@ -448,7 +486,8 @@ ReadResult readLoaded(std::unique_ptr<LoadedFile> file, const ReadOptions& optio
     Reader reader(options, source, identify, result.model, result.notes);
     result.ok = reader.readRoot(std::move(file), result.version);
     if (!result.ok) {
-        result.error = reader.why;
+        result.failure = std::move(reader.why);
+        result.error = result.failure.message();
         result.model = Model();
         result.notes.clear();
     }
@@ -472,12 +511,18 @@ ReadResult readFile(const std::string& path, const ReadOptions& options) {
     file->path = path;
     file->folder = folderOf(path);
     ReadResult result;
-    if (!readWholeFile(path, options.maxFileBytes, file->bytes, result.error)) return result;
+    if (!readWholeFile(path, options.maxFileBytes, file->bytes, result.failure)) {
+        result.error = result.failure.message();
+        return result;
+    }
     file->data = file->bytes.data();
     file->size = file->bytes.size();
     const std::size_t limit = options.maxFileBytes;
     FileSource source = [limit](const std::string& p, std::vector<std::uint8_t>& bytes, std::string& why) {
-        return readWholeFile(p, limit, bytes, why);
+        ReadError error;
+        if (readWholeFile(p, limit, bytes, error)) return true;
+        why = error.message();
+        return false;
     };
     return readLoaded(std::move(file), options, source, FileIdentifier(identifyOnDisk));
 }

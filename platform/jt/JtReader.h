@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/jt/JtError.h"
 #include "platform/jt/JtModel.h"
 
 #include <cstdint>
@@ -40,7 +41,8 @@ using FileIdentifier = std::function<bool(const std::string& path, FileIdentity&
 
 struct ReadResult {
     bool ok = false;
-    std::string error;               ///< why the file was refused
+    std::string error;               ///< why the file was refused: `failure`'s message
+    ReadError failure;               ///< the kind of fault and its numbers; kind None when ok
     std::string version;             ///< "8.0", "9.5" ... when the header was read
     std::vector<std::string> notes;  ///< what was left out of a file that was read, a line each
     Model model;

@@ -156,16 +156,20 @@ enum class ElementList { graph, properties, both };
 
 /// Reads elements up to the end marker; `list` selects the graph elements, the property atoms, or
 /// (10.5, one list for both) all of them.
-bool readElements(ByteReader& in, SceneGraph& graph, ElementList list, const FileVersion& version, std::string& why) {
+bool readElements(ByteReader& in, SceneGraph& graph, ElementList list, const FileVersion& version, ReadError& why) {
     const bool nodes = list != ElementList::properties;
     const bool atoms = list != ElementList::graph;
     for (;;) {
         const std::int32_t length = in.i32();
-        if (!in.ok()) return why = "the scene graph ends before its end-of-elements marker", false;
-        if (length < std::int32_t(elementHeaderSize) || std::size_t(length) > in.remaining())
-            return why = "an element claims " + std::to_string(length) + " bytes, " + std::to_string(in.remaining()) +
-                         " remain",
+        if (!in.ok())
+            return why = in.error(ReadErrorKind::Truncated, "the scene graph ends before its end-of-elements marker"),
                    false;
+        if (length < std::int32_t(elementHeaderSize) || std::size_t(length) > in.remaining()) {
+            why = ReadError(lengthKind(length, elementHeaderSize), "an element claims {count} bytes, {limit} remain",
+                            length, in.remaining());
+            why.offset = in.position();
+            return false;
+        }
         ByteReader element = in.sub(std::size_t(length));
         const Guid type = readGuid(element);
         if (type == type::endOfElements) return true;
@@ -189,7 +193,11 @@ bool readElements(ByteReader& in, SceneGraph& graph, ElementList list, const Fil
         default:
             break;
         }
-        if (!read) return why = "an element is cut short or holds a count its bytes cannot back", false;
+        if (!read) {
+            why = element.error(ReadErrorKind::ElementMalformed, "an element cannot be read");
+            why.elementType = int(base);
+            return false;
+        }
     }
 }
 
@@ -217,13 +225,14 @@ void keep(SceneGraph& graph, std::int32_t node, std::int32_t keyId, std::int32_t
     }
 }
 
-bool readPropertyTable(ByteReader& in, SceneGraph& graph, std::string& why) {
+bool readPropertyTable(ByteReader& in, SceneGraph& graph, ReadError& why) {
     in.i16();  // version
     const std::int32_t tables = in.i32();
-    if (tables < 0 || !in.fits(std::uint64_t(tables), 8))
-        return why = "the property table claims " + std::to_string(tables) + " nodes, " +
-                     std::to_string(in.remaining()) + " bytes remain",
+    if (tables < 0)
+        return why = ReadError(ReadErrorKind::ElementMalformed, "the property table claims {count} nodes", tables),
                false;
+    if (!in.fits(std::uint64_t(tables), 8))
+        return why = in.error(ReadErrorKind::Truncated, "the property table cannot be read"), false;
     for (std::int32_t t = 0; t < tables && in.ok(); ++t) {
         const std::int32_t node = in.i32();
         for (;;) {
@@ -232,7 +241,7 @@ bool readPropertyTable(ByteReader& in, SceneGraph& graph, std::string& why) {
             keep(graph, node, key, in.i32());
         }
     }
-    return in.ok() || (why = "the property table is cut short", false);
+    return in.ok() || (why = in.error(ReadErrorKind::Truncated, "the property table is cut short"), false);
 }
 
 }  // namespace
@@ -258,14 +267,15 @@ std::string readMbString(ByteReader& in) {
     return text;
 }
 
-bool readSceneGraph(ByteReader in, SceneGraph& graph, std::string& why, const FileVersion& version) {
+bool readSceneGraph(ByteReader in, SceneGraph& graph, ReadError& why, const FileVersion& version) {
     if (version.atLeast(10, 5)) {
         if (!readElements(in, graph, ElementList::both, version, why)) return false;
     } else if (!readElements(in, graph, ElementList::graph, version, why) ||
                !readElements(in, graph, ElementList::properties, version, why)) {
         return false;
     }
-    if (graph.root < 0) return why = "the scene graph has no node", false;
+    if (graph.root < 0)
+        return why = ReadError(ReadErrorKind::SceneGraphMalformed, "the scene graph has no node"), false;
     return readPropertyTable(in, graph, why);
 }
 

@@ -70,7 +70,7 @@ struct SceneGraph {
 
 /// Reads the element bytes of a logical scene graph segment of a file of `version`. False with
 /// `why` set when an element is cut short or a count exceeds the bytes that hold it.
-bool readSceneGraph(ByteReader in, SceneGraph& graph, std::string& why, const FileVersion& version = FileVersion());
+bool readSceneGraph(ByteReader in, SceneGraph& graph, ReadError& why, const FileVersion& version = FileVersion());
 
 /// An MbString (I32 count, U16 characters) as UTF-8; fails the reader when it is cut short.
 std::string readMbString(ByteReader& in);

@@ -22,16 +22,19 @@ constexpr std::size_t maxShapeVertices = std::size_t(1) << 24;
 /// Lossless Compressed Raw Vertex Data (8.1.3.2): interleaved F32 records, plain or deflated.
 /// Records that are equal bit for bit become one vertex, so that a repeated strip corner is seen.
 bool readLosslessVertices(ByteReader& in, const VertexBindings& bindings, Mesh& mesh,
-                          std::vector<std::int32_t>& vertexIndex, bool& hasNormals, std::string& why) {
+                          std::vector<std::int32_t>& vertexIndex, bool& hasNormals, ReadError& why) {
     const std::int32_t uncompressed = in.i32();
     const std::int32_t compressed = in.i32();
-    if (!in.ok() || uncompressed < 0) return why = "raw vertex data is cut short", false;
+    if (!in.ok()) return why = in.error(ReadErrorKind::Truncated, "raw vertex data is cut short"), false;
+    if (uncompressed < 0)
+        return why = ReadError(ReadErrorKind::ElementMalformed, "raw vertex data claims {count} bytes", uncompressed),
+               false;
     std::vector<std::uint8_t> storage;
     ByteReader records;
     if (compressed > 0) {
         if (std::size_t(compressed) > in.remaining())
-            return why = "raw vertex data claims " + std::to_string(compressed) + " bytes, " +
-                         std::to_string(in.remaining()) + " remain",
+            return why = ReadError(ReadErrorKind::CountPastBytes,
+                                   "raw vertex data claims {count} bytes, {limit} remain", compressed, in.remaining()),
                    false;
         const std::uint8_t* start = in.begin() + in.position();
         in.skip(std::size_t(compressed));
@@ -41,7 +44,11 @@ bool readLosslessVertices(ByteReader& in, const VertexBindings& bindings, Mesh& 
         records = ByteReader(storage.data(), storage.size(), in.isBigEndian());
     } else {
         const std::uint64_t length = compressed == INT32_MIN ? 0 : std::uint64_t(-std::int64_t(compressed));
-        if (length > in.remaining()) return why = "raw vertex data is cut short", false;
+        if (length > in.remaining())
+            return why = ReadError(ReadErrorKind::CountPastBytes,
+                                   "raw vertex data claims {count} bytes, {limit} remain", std::int64_t(length),
+                                   in.remaining()),
+                   false;
         records = in.sub(std::size_t(length));
     }
     const std::size_t skipped = (bindings.textureCoord ? 2 : 0) + (bindings.color ? 3 : 0);
@@ -63,7 +70,7 @@ bool readLosslessVertices(ByteReader& in, const VertexBindings& bindings, Mesh& 
         mesh.positions.insert(mesh.positions.end(), position, position + 3);
         if (hasNormals) mesh.normals.insert(mesh.normals.end(), values, values + 3);
     }
-    return records.ok() || (why = "raw vertex data is cut short", false);
+    return records.ok() || (why = records.error(ReadErrorKind::Truncated, "raw vertex data is cut short"), false);
 }
 
 bool finite(const std::vector<float>& values) {
@@ -72,18 +79,24 @@ bool finite(const std::vector<float>& values) {
     return true;
 }
 
+ReadError notANumber() {
+    return ReadError(ReadErrorKind::ElementMalformed, "a shape has a coordinate that is not a number");
+}
+
 /// Indexed triangles from decoded corners and vertex records: a mesh vertex for each vertex
 /// record used (or, without normals from the file, each topological vertex used); triangles
 /// with a repeated corner are dropped.
-bool assembleTopoMesh(const MeshCorners& corners, const TopoVertexRecords& records, Mesh& mesh, std::string& why) {
+bool assembleTopoMesh(const MeshCorners& corners, const TopoVertexRecords& records, Mesh& mesh, ReadError& why) {
     if (corners.vertexCount != records.vertexCount)
-        return why = "the topology of a shape has " + std::to_string(corners.vertexCount) + " vertices, its records " +
-                     std::to_string(records.vertexCount),
+        return why = ReadError(ReadErrorKind::TopologyMalformed,
+                               "the topology of a shape has {count} vertices, its records {limit}",
+                               std::int64_t(corners.vertexCount), records.vertexCount),
                false;
     bool fileNormals = !records.normals.empty();
     if (fileNormals && corners.recordCount > records.recordCount)
-        return why = "the attribute masks of a shape name " + std::to_string(corners.recordCount) +
-                     " vertex records, it has " + std::to_string(records.recordCount),
+        return why = ReadError(ReadErrorKind::TopologyMalformed,
+                               "the attribute masks of a shape name {count} vertex records, it has {limit}",
+                               std::int64_t(corners.recordCount), records.recordCount),
                false;
     for (std::int32_t record : corners.records) fileNormals = fileNormals && record >= 0;
     const std::vector<std::int32_t>& keys = fileNormals ? corners.records : corners.vertices;
@@ -108,7 +121,7 @@ bool assembleTopoMesh(const MeshCorners& corners, const TopoVertexRecords& recor
             mesh.indices.push_back(std::uint32_t(at));
         }
     }
-    if (!finite(mesh.positions)) return why = "a shape has a coordinate that is not a number", false;
+    if (!finite(mesh.positions)) return why = notANumber(), false;
     if (!fileNormals || !finite(mesh.normals)) computeNormals(mesh);
     return true;
 }
@@ -121,7 +134,7 @@ bool assembleTopoMesh(const MeshCorners& corners, const TopoVertexRecords& recor
 /// The head of a 9.x or 10.x vertex shape LOD element: the version fields, the bindings and, in
 /// 10.x, the element header nested around the mesh data. `data` is left at the TopoMesh data's
 /// version of the kind that follows.
-bool readVertexShapeLodHead(ByteReader& element, ByteReader& data, std::string& why, bool ten) {
+bool readVertexShapeLodHead(ByteReader& element, ByteReader& data, ReadError& why, bool ten) {
     auto versionField = [ten](ByteReader& in) { ten ? void(in.u8()) : void(in.i16()); };
     versionField(element);  // Base Shape LOD Data
     versionField(element);  // Vertex Shape LOD Data
@@ -129,9 +142,11 @@ bool readVertexShapeLodHead(ByteReader& element, ByteReader& data, std::string& 
     data = element;
     if (ten) {
         const std::int32_t length = element.i32();
-        if (!element.ok() || length < 21 || std::size_t(length) > element.remaining())
-            return why = "the mesh element of a shape claims " + std::to_string(length) + " bytes, " +
-                         std::to_string(element.remaining()) + " remain",
+        if (!element.ok()) return why = element.error(ReadErrorKind::Truncated, "a shape element is cut short"), false;
+        if (length < 21 || std::size_t(length) > element.remaining())
+            return why = ReadError(lengthKind(length, 21),
+                                   "the mesh element of a shape claims {count} bytes, {limit} remain", length,
+                                   element.remaining()),
                    false;
         data = element.sub(std::size_t(length));
         data.skip(16 + 1 + 4);  // its type, base type and object id
@@ -139,7 +154,7 @@ bool readVertexShapeLodHead(ByteReader& element, ByteReader& data, std::string& 
     versionField(data);  // TopoMesh LOD Data
     data.i32();          // the vertex records' object id
     versionField(data);  // TopoMesh (Topologically) Compressed LOD Data
-    return data.ok() || (why = "a shape element is cut short", false);
+    return data.ok() || (why = data.error(ReadErrorKind::Truncated, "a shape element is cut short"), false);
 }
 
 /// A count of list indices: not negative, and no more than one packet holds.
@@ -153,7 +168,7 @@ bool readListCount(ByteReader& in, std::size_t& count) {
 /// A Polyline Set Shape LOD element of 9.x or 10.x (TopoMesh Compressed Rep Data): face group,
 /// primitive and vertex lists, then the vertex records. Each primitive is a polyline through the
 /// coordinates its vertex list entries name; 9.x stores the lists as they are, 10.x through Lag1.
-bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version,
+bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, ReadError& why, const FileVersion& version,
                          std::size_t maxVertices) {
     const bool ten = version.major >= 10;
     const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
@@ -161,35 +176,44 @@ bool readTopoPolylineLod(ByteReader& element, Mesh& mesh, std::string& why, cons
     if (!readVertexShapeLodHead(element, data, why, ten)) return false;
     std::size_t groupCount = 0, primitiveCount = 0, vertexCount = 0;
     if (!readListCount(data, groupCount) || !readListCount(data, primitiveCount) || !readListCount(data, vertexCount))
-        return why = "the lists of a polyline shape are cut short", false;
+        return why = data.error(ReadErrorKind::ElementMalformed, "the list counts of a polyline shape cannot be read"),
+               false;
     const Predictor predictor = ten ? Predictor::Lag1 : Predictor::None;
     std::vector<std::int32_t> groups, primitives, vertices;
     // A list holds its count and one more entry, its end, except the vertex list.
     if (!readInt32Packet(data, predictor, groups, groupCount + 1, generation) ||
         !readInt32Packet(data, predictor, primitives, primitiveCount + 1, generation) ||
         !readInt32Packet(data, predictor, vertices, vertexCount, generation))
-        return why = "the lists of a polyline shape cannot be decoded", false;
+        return why = data.error(ReadErrorKind::CodecMalformed, "the lists of a polyline shape cannot be decoded"),
+               false;
     data.i32();  // the hash of the lists
     const std::uint64_t bindings = data.u64();
     data.skip(4);  // quantization parameters: the arrays carry their own
     const std::int32_t records = data.i32();
-    if (!data.ok() || records < 0) return why = "the vertex records of a polyline shape are cut short", false;
+    if (!data.ok() || records < 0)
+        return why = data.error(ReadErrorKind::ElementMalformed,
+                                "the vertex records of a polyline shape cannot be read"),
+               false;
     if (records == 0) return true;
     if (!ten) data.i32();  // the number of unique vertex coordinates
     std::vector<std::int32_t> lengths;
     if (!readInt32Packet(data, Predictor::None, lengths, kMaxPacketValues, generation))
-        return why = "the vertex records of a polyline shape cannot be decoded", false;
+        return why = data.error(ReadErrorKind::CodecMalformed,
+                                "the vertex records of a polyline shape cannot be decoded"),
+               false;
     data.i32();  // the hash of the unique vertex map
-    if (!(bindings & 0x7)) return why = "a polyline shape has no coordinates", false;
+    if (!(bindings & 0x7))
+        return why = ReadError(ReadErrorKind::ElementMalformed, "a polyline shape has no coordinates"), false;
     if (!readCoordinateArray(data, generation, SIZE_MAX, maxVertices, mesh.positions, why)) return false;
     if (!joinPolylines(primitives, vertices, mesh.positions.size() / 3, mesh.lines))
-        return why = "the polylines of a shape do not fit its " + std::to_string(mesh.positions.size() / 3) +
-                     " coordinates",
+        return why = ReadError(ReadErrorKind::TopologyMalformed,
+                               "the polylines of a shape do not fit its {limit} coordinates", 0,
+                               mesh.positions.size() / 3),
                false;
     return true;
 }
 
-bool readTopoShapeLod(ByteReader& element, Mesh& mesh, std::string& why, const FileVersion& version,
+bool readTopoShapeLod(ByteReader& element, Mesh& mesh, ReadError& why, const FileVersion& version,
                       std::size_t maxVertices) {
     const bool ten = version.major >= 10;
     const PacketGeneration generation = ten ? PacketGeneration::third : PacketGeneration::second;
@@ -276,12 +300,13 @@ void computeNormals(Mesh& mesh) {
     }
 }
 
-bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version, std::size_t maxVertices) {
+bool readShapeLod(ByteReader in, Mesh& mesh, ReadError& why, const FileVersion& version, std::size_t maxVertices) {
     mesh = Mesh();
     const std::int32_t length = in.i32();
-    if (!in.ok() || length < 17 || std::size_t(length) > in.remaining())
-        return why = "a shape element claims " + std::to_string(length) + " bytes, " + std::to_string(in.remaining()) +
-                     " remain",
+    if (!in.ok()) return why = in.error(ReadErrorKind::Truncated, "a shape element is cut short"), false;
+    if (length < 17 || std::size_t(length) > in.remaining())
+        return why = ReadError(lengthKind(length, 17), "a shape element claims {count} bytes, {limit} remain", length,
+                               in.remaining()),
                false;
     ByteReader element = in.sub(std::size_t(length));
     const Guid type = readGuid(element);
@@ -309,11 +334,12 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
     bindings.color = element.u8();
     const std::uint8_t bitsPerVertex = element.u8();
     element.skip(3);
-    if (!element.ok()) return why = "a shape element is cut short", false;
+    if (!element.ok()) return why = element.error(ReadErrorKind::Truncated, "a shape element is cut short"), false;
 
     std::vector<std::int32_t> strips;
     if (!readInt32Packet(element, Predictor::Stride1, strips, maxShapeVertices + 1))
-        return why = "the primitive list of a shape cannot be decoded", false;
+        return why = element.error(ReadErrorKind::CodecMalformed, "the primitive list of a shape cannot be decoded"),
+               false;
 
     std::vector<std::int32_t> vertexIndex;
     std::size_t vertexCount = 0;
@@ -327,28 +353,34 @@ bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion
         peek.skip(3 * (4 + 4 + 1));
         const std::int32_t declared = peek.i32();
         if (peek.ok() && declared >= 0 && std::size_t(declared) > maxVertices)
-            return why = "a shape has " + std::to_string(declared) + " vertices, more than the " +
-                         std::to_string(maxVertices) + " left to the file",
+            return why = ReadError(ReadErrorKind::BoundExceeded,
+                                   "a shape has {count} vertices, more than the {limit} left to the file", declared,
+                                   maxVertices),
                    false;
         QuantizedVertexData data;
         if (!readQuantizedVertexData(element, bindings, data, maxVertices))
-            return why = "the quantized vertices of a shape cannot be decoded", false;
+            return why = element.error(ReadErrorKind::CodecMalformed,
+                                       "the quantized vertices of a shape cannot be decoded"),
+                   false;
         vertexCount = data.positions.size() / 3;
         mesh.positions = std::move(data.positions);
         fileNormals = bindings.normal == 1 && data.normals.size() == mesh.positions.size();
         if (fileNormals) mesh.normals = std::move(data.normals);
         vertexIndex = std::move(data.indices);
     }
-    if (!finite(mesh.positions)) return why = "a shape has a coordinate that is not a number", false;
+    if (!finite(mesh.positions)) return why = notANumber(), false;
     if (polylines) {
         mesh.normals.clear();
         if (!joinPolylines(strips, vertexIndex, vertexCount, mesh.lines))
-            return why = "the polylines of a shape do not fit its " + std::to_string(vertexIndex.size()) + " vertices",
+            return why = ReadError(ReadErrorKind::TopologyMalformed,
+                                   "the polylines of a shape do not fit its {limit} vertices", 0, vertexIndex.size()),
                    false;
         return true;
     }
     if (!triangulateStrips(strips, vertexIndex, vertexCount, mesh.indices))
-        return why = "the strips of a shape do not fit its " + std::to_string(vertexIndex.size()) + " vertices", false;
+        return why = ReadError(ReadErrorKind::TopologyMalformed,
+                               "the strips of a shape do not fit its {limit} vertices", 0, vertexIndex.size()),
+               false;
     if (!fileNormals || !finite(mesh.normals)) computeNormals(mesh);
     return true;
 }

@@ -16,7 +16,7 @@ namespace jt {
 /// layout the element has. False with `why` set when the element is cut short or its counts or
 /// indices do not fit together.
 /// `maxVertices` bounds the vertices a shape may declare, before they are decoded.
-bool readShapeLod(ByteReader in, Mesh& mesh, std::string& why, const FileVersion& version = FileVersion(),
+bool readShapeLod(ByteReader in, Mesh& mesh, ReadError& why, const FileVersion& version = FileVersion(),
                   std::size_t maxVertices = SIZE_MAX);
 
 /// Indexed triangles from strips: `strips` holds the start of each strip and, last, the end;

@@ -36,6 +36,6 @@ struct MeshTopologyStreams {
 /// 32 + 32 in the third), the high-degree masks, the split faces and positions. `generation` is
 /// the one of the file's mesh data. False with `why` set when a packet is cut short or will not
 /// decode, or the parts of the eighth masks differ in length.
-bool readMeshTopology(ByteReader& in, PacketGeneration generation, MeshTopologyStreams& out, std::string& why);
+bool readMeshTopology(ByteReader& in, PacketGeneration generation, MeshTopologyStreams& out, ReadError& why);
 
 }  // namespace jt

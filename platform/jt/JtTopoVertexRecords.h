@@ -29,7 +29,7 @@ struct TopoVertexRecords {
 /// of `expected` vertices (any number up to `maxVertices` for SIZE_MAX), with the packets of `generation`. False with
 /// `why` set when it is cut short, will not decode, or holds another number of vertices.
 bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_t expected, std::size_t maxVertices,
-                         std::vector<float>& positions, std::string& why);
+                         std::vector<float>& positions, ReadError& why);
 
 /// Reads the vertex bindings, quantization parameters and counts, then the Compressed Vertex
 /// Coordinate Array and the Compressed Vertex Normal Array: lossless as exponent and mantissa
@@ -39,7 +39,7 @@ bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_
 /// `why` set when the data is cut short, a packet will not decode, or an array does not hold
 /// one value per vertex or record.
 /// `maxVertices` bounds the vertices and the records before any is decoded.
-bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, std::string& why,
+bool readTopoVertexRecords(ByteReader& in, PacketGeneration generation, TopoVertexRecords& out, ReadError& why,
                            std::size_t maxVertices = SIZE_MAX);
 
 }  // namespace jt

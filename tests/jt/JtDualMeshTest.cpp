@@ -74,8 +74,8 @@ MeshTopologyStreams split() {
 
 MeshCorners decoded(const MeshTopologyStreams& s) {
     MeshCorners out;
-    std::string why;
-    EXPECT_TRUE(decodeDualMesh(s, out, why)) << why;
+    ReadError why;
+    EXPECT_TRUE(decodeDualMesh(s, out, why)) << why.message();
     return out;
 }
 
@@ -249,9 +249,9 @@ TEST(DualMesh, RefusesStreamsThatDoNotFit) {
         SCOPED_TRACE(c.name);
         MeshCorners out;
         out.vertices = {9};
-        std::string why;
+        ReadError why;
         EXPECT_FALSE(decodeDualMesh(c.make(), out, why));
-        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(why.kind, ReadErrorKind::TopologyMalformed) << why.message();
         EXPECT_TRUE(out.vertices.empty());
     }
 }

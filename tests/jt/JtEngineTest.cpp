@@ -191,13 +191,13 @@ TEST(JtEngine, ShapeElementsCutShortAreRefused) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> whole = bytesOf(engineDir + "/" + name);
         File file;
-        std::string why;
-        ASSERT_TRUE(file.open(whole.data(), whole.size(), why)) << why;
+        ReadError why;
+        ASSERT_TRUE(file.open(whole.data(), whole.size(), why)) << why.message();
         for (const Segment& segment : file.allSegments()) {
             if (segment.type < 6 || segment.type > 16) continue;
             std::vector<std::uint8_t> storage;
             ByteReader elements;
-            ASSERT_TRUE(file.elements(segment, storage, elements, why)) << why;
+            ASSERT_TRUE(file.elements(segment, storage, elements, why)) << why.message();
             const std::vector<std::uint8_t> all(elements.begin(), elements.begin() + elements.remaining());
             const std::size_t step = std::max<std::size_t>(1, all.size() / 500);
             for (std::size_t length = 21; length < all.size(); length += step) {

@@ -154,7 +154,7 @@ TEST_F(JtLoader, AFileWhoseShapesPassTheGeometryLimitIsRefusedAsItIsRead) {
     const std::size_t before = znLog::lines().size();
     EXPECT_FALSE(loader.load(path));
     ASSERT_EQ(znLog::lines().size(), before + 1);
-    EXPECT_NE(znLog::lines().back().find("take more than 40 bytes"), std::string::npos) << znLog::lines().back();
+    EXPECT_NE(znLog::lines().back().find("more than 40"), std::string::npos) << znLog::lines().back();
     loader.setGeometryByteLimit(1000);
     EXPECT_TRUE(loader.load(path));
 }

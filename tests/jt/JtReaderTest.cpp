@@ -219,7 +219,8 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
         const char* what;
         std::function<void(PartLayout&)> layout;
         std::function<void(Bytes&)> bytes;
-        const char* why;  ///< part of the reason
+        ReadErrorKind kind;
+        int segmentType;  ///< the type of the segment the fault is said to lie in; -1 for none
     };
     auto setI32 = [](Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
     auto tocAt = [](const Bytes& b) {
@@ -229,38 +230,47 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
     };
     const Case cases[] = {
         // versions and header
-        {"version 11", [](PartLayout& s) { s.version = "Version 11.0 JT"; }, nullptr, "JT version 11.0 is not read"},
-        {"version 7", [](PartLayout& s) { s.version = "Version 7.0 JT"; }, nullptr, "JT version 7.0"},
-        {"no minor version", [](PartLayout& s) { s.version = "Version 9 JT"; }, nullptr, "JT version 9 is not"},
-        {"no version", [](PartLayout& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, "no JT version string"},
-        {"byte order 7", nullptr, [](Bytes& b) { b[80] = 7; }, "byte order 7"},
-        {"header cut", nullptr, [](Bytes& b) { b.resize(90); }, "too short"},
+        {"version 11", [](PartLayout& s) { s.version = "Version 11.0 JT"; }, nullptr, ReadErrorKind::UnsupportedVersion,
+         -1},
+        {"version 7", [](PartLayout& s) { s.version = "Version 7.0 JT"; }, nullptr, ReadErrorKind::UnsupportedVersion,
+         -1},
+        {"no minor version", [](PartLayout& s) { s.version = "Version 9 JT"; }, nullptr,
+         ReadErrorKind::UnsupportedVersion, -1},
+        {"no version", [](PartLayout& s) { s.version = "#VRML V2.0 utf8"; }, nullptr, ReadErrorKind::NotJt, -1},
+        {"byte order 7", nullptr, [](Bytes& b) { b[80] = 7; }, ReadErrorKind::NotJt, -1},
+        {"header cut", nullptr, [](Bytes& b) { b.resize(90); }, ReadErrorKind::Truncated, -1},
         // table of contents
-        {"toc past the end", nullptr, [&](Bytes& b) { setI32(b, 85, 0x7fffff00u); }, "table of contents"},
-        {"toc count too large", nullptr, [&](Bytes& b) { setI32(b, tocAt(b), 0x10000000u); }, "entries"},
-        {"segment past the end", nullptr, [&](Bytes& b) { setI32(b, tocAt(b) + 24, 0x00ffffffu); }, "claims"},
-        {"file cut before the toc ends", nullptr, [](Bytes& b) { b.pop_back(); }, "entries"},
+        {"toc past the end", nullptr, [&](Bytes& b) { setI32(b, 85, 0x7fffff00u); }, ReadErrorKind::CountPastBytes, -1},
+        {"toc count too large", nullptr, [&](Bytes& b) { setI32(b, tocAt(b), 0x10000000u); },
+         ReadErrorKind::CountPastBytes, -1},
+        {"toc count negative", nullptr, [&](Bytes& b) { setI32(b, tocAt(b), 0xffffffffu); },
+         ReadErrorKind::ElementMalformed, -1},
+        {"segment past the end", nullptr, [&](Bytes& b) { setI32(b, tocAt(b) + 24, 0x00ffffffu); },
+         ReadErrorKind::CountPastBytes, 1},
+        {"file cut before the toc ends", nullptr, [](Bytes& b) { b.pop_back(); }, ReadErrorKind::CountPastBytes, -1},
         // scene graph
         {"damaged deflate stream", nullptr,
          [](Bytes& b) {
              for (int i = 140; i < 150; ++i) b[i] ^= 0x5a;
          },
-         "damaged"},
-        {"a group that holds itself", [](PartLayout& s) { s.groupChildren = {3}; }, nullptr, "ancestor"},
-        {"shape segment not listed", [](PartLayout& s) { s.shapeSegmentListed = false; }, nullptr, "lacks"},
+         ReadErrorKind::NotInflatable, 1},
+        {"a group that holds itself", [](PartLayout& s) { s.groupChildren = {3}; }, nullptr,
+         ReadErrorKind::SceneGraphMalformed, -1},
+        {"shape segment not listed", [](PartLayout& s) { s.shapeSegmentListed = false; }, nullptr,
+         ReadErrorKind::SegmentMissing, -1},
         // shapes
         {"strip end past the vertices",
          [](PartLayout& s) {
              s.fine.strips = {0, 9};
          },
-         nullptr, "do not fit"},
+         nullptr, ReadErrorKind::TopologyMalformed, 7},
         {"strips going backwards",
          [](PartLayout& s) {
              s.fine.strips = {4, 0};
          },
-         nullptr, "do not fit"},
+         nullptr, ReadErrorKind::TopologyMalformed, 7},
         {"not a number", [](PartLayout& s) { s.fine.vertices[1][0] = std::numeric_limits<float>::quiet_NaN(); },
-         nullptr, "not a number"},
+         nullptr, ReadErrorKind::ElementMalformed, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,7 +281,9 @@ TEST(JtReader, RefusesBadFilesWithOneReasonAndNothingElse) {
         if (c.bytes) c.bytes(bytes);
         const ReadResult result = read(bytes);
         EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_EQ(result.failure.kind, c.kind) << nameOf(result.failure.kind) << ": " << result.error;
+        EXPECT_EQ(result.failure.segmentType, c.segmentType) << result.error;
+        EXPECT_EQ(result.error, result.failure.message());
         EXPECT_TRUE(result.model.nodes.empty());
         EXPECT_TRUE(result.model.meshes.empty());
     }
@@ -283,12 +295,12 @@ TEST(JtReader, BoundsDepthAndTheNodesThatSharingMultiplies) {
         int levels;
         bool twoChildren;    ///< every level names the next twice: 2^levels paths
         int leafAttributes;  ///< references the last level holds, followed on every path
-        const char* why;
+        std::uint64_t bound;  ///< the bound said to be passed
     };
     const Case cases[] = {
-        {"a chain deeper than the bound", 300, false, 0, "nested deeper than 128"},
-        {"a shared chain of 2^40 paths", 40, true, 0, "more than 1048576 nodes"},
-        {"2^18 paths to a node of 200 attributes", 18, true, 200, "steps to follow"},
+        {"a chain deeper than the bound", 300, false, 0, 128},
+        {"a shared chain of 2^40 paths", 40, true, 0, 1048576},
+        {"2^18 paths to a node of 200 attributes", 18, true, 200, std::uint64_t(1) << 25},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,7 +315,9 @@ TEST(JtReader, BoundsDepthAndTheNodesThatSharingMultiplies) {
         const std::vector<std::uint8_t> bytes = file.build(segmentId(0));
         const ReadResult result = read(bytes);
         EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_EQ(result.failure.kind, ReadErrorKind::BoundExceeded) << result.error;
+        EXPECT_EQ(result.failure.limit, c.bound) << result.error;
+        EXPECT_NE(result.error.find(std::to_string(c.bound)), std::string::npos) << result.error;
     }
 }
 
@@ -391,7 +405,8 @@ TEST(JtReader, FollowsPartitionsIntoTheFilesTheyNameOnce) {
     const std::vector<std::uint8_t> self = assembly("self.jt");
     result = readBytes(self.data(), self.size(), ReadOptions(), source, "dir/");
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    EXPECT_EQ(result.failure.kind, ReadErrorKind::SceneGraphMalformed) << result.error;
+    EXPECT_EQ(result.failure.name, "dir/self.jt");
     EXPECT_TRUE(result.notes.empty());
 }
 
@@ -400,11 +415,12 @@ TEST(JtReader, RefusesMoreGeometryThanItsBoundsAndKeepsOnlyTheVerticesInUse) {
         const char* what;
         std::size_t triangles;
         std::uint64_t bytes;
-        const char* why;
+        ReadErrorKind kind;
+        std::uint64_t bound;
     };
     const Case cases[] = {
-        {"triangles", 2, UINT64_MAX, "more than 2 triangles"},
-        {"bytes", 1000, 100, "take more than 100 bytes"},
+        {"triangles", 2, UINT64_MAX, ReadErrorKind::BoundExceeded, 2},
+        {"bytes", 1000, 100, ReadErrorKind::GeometryBudgetExceeded, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -413,7 +429,9 @@ TEST(JtReader, RefusesMoreGeometryThanItsBoundsAndKeepsOnlyTheVerticesInUse) {
         options.maxMeshBytes = c.bytes;
         const ReadResult result = read(partFile(PartLayout()), options);
         EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find(c.why), std::string::npos) << result.error;
+        EXPECT_EQ(result.failure.kind, c.kind) << result.error;
+        EXPECT_EQ(result.failure.limit, c.bound) << result.error;
+        EXPECT_GT(result.failure.count, std::int64_t(c.bound)) << result.error;
         EXPECT_TRUE(result.model.meshes.empty());
     }
 
@@ -433,29 +451,29 @@ TEST(JtReader, DecodesXzStreamsWithinTheirBound) {
     for (std::size_t i = 0; i < text.size(); ++i) text[i] = std::uint8_t(i * 7 / 1000);
     const std::vector<std::uint8_t> packed = xzCompressed(text);
     std::vector<std::uint8_t> out;
-    std::string why;
-    ASSERT_TRUE(inflateXz(packed.data(), packed.size(), text.size(), out, why)) << why;
+    ReadError why;
+    ASSERT_TRUE(inflateXz(packed.data(), packed.size(), text.size(), out, why)) << why.message();
     EXPECT_EQ(out, text);
 
     struct Case {
         const char* what;
         std::size_t size, limit;
         std::size_t flipAt;  ///< a byte changed there, when inside
-        const char* why;
+        ReadErrorKind kind;
     };
     const Case cases[] = {
-        {"more than the bound", packed.size(), text.size() - 1, SIZE_MAX, "past the limit"},
-        {"cut short", packed.size() / 2, text.size(), SIZE_MAX, "damaged or cut short"},
-        {"a byte changed", packed.size(), text.size(), packed.size() / 2, "damaged or cut short"},
-        {"no stream at all", 0, text.size(), SIZE_MAX, "damaged or cut short"},
+        {"more than the bound", packed.size(), text.size() - 1, SIZE_MAX, ReadErrorKind::BoundExceeded},
+        {"cut short", packed.size() / 2, text.size(), SIZE_MAX, ReadErrorKind::NotInflatable},
+        {"a byte changed", packed.size(), text.size(), packed.size() / 2, ReadErrorKind::NotInflatable},
+        {"no stream at all", 0, text.size(), SIZE_MAX, ReadErrorKind::NotInflatable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> bytes(packed.begin(), packed.begin() + std::ptrdiff_t(c.size));
         if (c.flipAt < bytes.size()) bytes[c.flipAt] ^= 0x40;
-        why.clear();
+        why = ReadError();
         EXPECT_FALSE(inflateXz(bytes.data(), bytes.size(), c.limit, out, why));
-        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+        EXPECT_EQ(why.kind, c.kind) << why.message();
         EXPECT_TRUE(out.empty());
     }
 }
@@ -536,7 +554,7 @@ TEST(JtReader, AFileNamedInManySpellingsIsReadOnceAndACycleIsFoundAtItsFirstRepe
     const std::vector<std::uint8_t>& top = disk["dir/top.jt"];
     result = readBytes(top.data(), top.size(), ReadOptions(), source, "dir/", identify);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    EXPECT_EQ(result.failure.kind, ReadErrorKind::SceneGraphMalformed) << result.error;
     EXPECT_EQ(asked.size(), 1u);
 
     // A name holding a NUL is left out, whatever follows it.
@@ -553,7 +571,8 @@ TEST(JtReader, AFileNamedInManySpellingsIsReadOnceAndACycleIsFoundAtItsFirstRepe
     tight.maxInflatedBytes = 300;
     result = readBytes(many.data(), many.size(), tight, source, "dir/", identify);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("more than 300 bytes in all"), std::string::npos) << result.error;
+    EXPECT_EQ(result.failure.kind, ReadErrorKind::BoundExceeded) << result.error;
+    EXPECT_EQ(result.failure.limit, 300u) << result.error;
 }
 
 TEST(JtReader, OnDiskAFolderLinkedBackIsTheSameFile) {
@@ -576,7 +595,42 @@ TEST(JtReader, OnDiskAFolderLinkedBackIsTheSameFile) {
     EXPECT_EQ(result.model.triangleCount(), 4u * 3u);
     result = readFile((dir / "top.jt").string());
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.find("names itself"), std::string::npos) << result.error;
+    EXPECT_EQ(result.failure.kind, ReadErrorKind::SceneGraphMalformed) << result.error;
+    fs::remove_all(dir);
+}
+
+TEST(JtReader, OnDiskAFileThatCannotBeHadIsUnreadableAndOneOverTheBoundIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("jt-unreadable-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.jt");
+    const std::vector<std::uint8_t> part = partFile(PartLayout());
+    std::ofstream(dir / "part.jt", std::ios::binary)
+        .write(reinterpret_cast<const char*>(part.data()), std::streamsize(part.size()));
+    struct Case {
+        const char* name;
+        std::size_t maxFileBytes;
+        ReadErrorKind kind;
+    };
+    const Case cases[] = {
+        {"missing.jt", SIZE_MAX, ReadErrorKind::FileUnreadable},
+        {"folder.jt", SIZE_MAX, ReadErrorKind::FileUnreadable},
+        {"part.jt", part.size() - 1, ReadErrorKind::BoundExceeded},
+        {"part.jt", part.size(), ReadErrorKind::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadOptions options;
+        options.maxFileBytes = c.maxFileBytes;
+        const ReadResult result = readFile((dir / c.name).string(), options);
+        EXPECT_EQ(result.ok, c.kind == ReadErrorKind::None);
+        EXPECT_EQ(result.failure.kind, c.kind) << result.error;
+        EXPECT_EQ(result.error, result.failure.message());
+        if (c.kind == ReadErrorKind::BoundExceeded) {
+            EXPECT_EQ(result.failure.count, std::int64_t(part.size()));
+            EXPECT_EQ(result.failure.limit, c.maxFileBytes);
+        }
+    }
     fs::remove_all(dir);
 }
 

@@ -120,8 +120,8 @@ TEST(JtTopoPolyline, PolylinesOfNineAndTenBecomeSegmentsOfTheirCoordinates) {
         const FileVersion version{ten ? 10 : 9, ten ? 0 : 5};
         const std::vector<std::uint8_t> bytes = polylineLod(shape, ten);
         Mesh mesh;
-        std::string why;
-        ASSERT_TRUE(readShapeLod(ByteReader(bytes.data(), bytes.size(), false), mesh, why, version)) << why;
+        ReadError why;
+        ASSERT_TRUE(readShapeLod(ByteReader(bytes.data(), bytes.size(), false), mesh, why, version)) << why.message();
         EXPECT_EQ(mesh.lines, (std::vector<std::uint32_t>{0, 1, 1, 2, 2, 3}));
         EXPECT_TRUE(mesh.indices.empty());
         ASSERT_EQ(mesh.positions.size(), 12u);
@@ -135,6 +135,8 @@ TEST(JtTopoPolyline, PolylinesOfNineAndTenBecomeSegmentsOfTheirCoordinates) {
             const std::int32_t length = std::int32_t(size - 4);
             std::memcpy(cut.data(), &length, 4);
             EXPECT_FALSE(readShapeLod(ByteReader(cut.data(), cut.size(), false), mesh, why, version)) << size;
+            EXPECT_TRUE(why.kind == ReadErrorKind::Truncated || why.kind == ReadErrorKind::CountPastBytes)
+                << size << ": " << nameOf(why.kind) << ": " << why.message();
         }
     }
 
@@ -143,7 +145,8 @@ TEST(JtTopoPolyline, PolylinesOfNineAndTenBecomeSegmentsOfTheirCoordinates) {
     bad.vertices[4] = 4;
     const std::vector<std::uint8_t> bytes = polylineLod(bad, true);
     Mesh mesh;
-    std::string why;
+    ReadError why;
     EXPECT_FALSE(readShapeLod(ByteReader(bytes.data(), bytes.size(), false), mesh, why, FileVersion{10, 0}));
-    EXPECT_NE(why.find("do not fit"), std::string::npos) << why;
+    EXPECT_EQ(why.kind, ReadErrorKind::TopologyMalformed) << why.message();
+    EXPECT_EQ(why.limit, 4u);  // the coordinates the entries must stay within
 }

@@ -112,14 +112,14 @@ const ModelFiles models[] = {
 std::vector<std::vector<std::uint8_t>> shapeElements(const std::vector<std::uint8_t>& bytes, FileVersion& version) {
     std::vector<std::vector<std::uint8_t>> out;
     File file;
-    std::string why;
-    EXPECT_TRUE(file.open(bytes.data(), bytes.size(), why)) << why;
+    ReadError why;
+    EXPECT_TRUE(file.open(bytes.data(), bytes.size(), why)) << why.message();
     version = file.formatVersion();
     for (const Segment& segment : file.allSegments()) {
         if (segment.type < 6 || segment.type > 16) continue;
         std::vector<std::uint8_t> storage;
         ByteReader elements;
-        EXPECT_TRUE(file.elements(segment, storage, elements, why)) << why;
+        EXPECT_TRUE(file.elements(segment, storage, elements, why)) << why.message();
         out.emplace_back(elements.begin() + elements.position(),
                          elements.begin() + elements.position() + elements.remaining());
     }
@@ -201,8 +201,8 @@ TEST(JtTopoShape, ShapeElementsCutShortAreRefusedOrReadWhole) {
         const std::vector<std::uint8_t>& all = *std::min_element(
             elements.begin(), elements.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
         Mesh whole;
-        std::string why;
-        ASSERT_TRUE(readShapeLod(ByteReader(all.data(), all.size(), false), whole, why, version)) << why;
+        ReadError why;
+        ASSERT_TRUE(readShapeLod(ByteReader(all.data(), all.size(), false), whole, why, version)) << why.message();
         ASSERT_FALSE(whole.empty());
         // Refused up to the end of the normals, then read whole: only the fields after them (flags,
         // versions, the end of the segment) may be missing.
@@ -216,14 +216,16 @@ TEST(JtTopoShape, ShapeElementsCutShortAreRefusedOrReadWhole) {
                     std::memcpy(cut.data() + at, &claimed, 4);
                 }
             Mesh mesh;
-            why.clear();
+            why = ReadError();
             if (readShapeLod(ByteReader(cut.data(), cut.size(), false), mesh, why, version)) {
                 EXPECT_TRUE(sameMesh(mesh, whole)) << length;
                 firstRead = std::min(firstRead, length);
                 continue;
             }
             EXPECT_LT(length, firstRead) << "refused after a shorter cut was read";
-            EXPECT_FALSE(why.empty()) << length;
+            // Bytes that end early are said to: a read past them or a count they cannot hold.
+            EXPECT_TRUE(why.kind == ReadErrorKind::Truncated || why.kind == ReadErrorKind::CountPastBytes)
+                << length << ": " << nameOf(why.kind) << ": " << why.message();
             EXPECT_TRUE(mesh.empty() && mesh.positions.empty()) << length;
         }
         EXPECT_GT(firstRead + 80, all.size());
@@ -243,12 +245,12 @@ TEST(JtTopoShape, DamagedShapeElementsGiveIndicesInsideTheirVertices) {
             for (std::uint8_t flip : {0x01, 0x80, 0xff}) {
                 all[at] ^= flip;
                 Mesh mesh;
-                std::string why;
+                ReadError why;
                 if (readShapeLod(ByteReader(all.data(), all.size(), false), mesh, why, version)) {
                     ASSERT_EQ(mesh.normals.size(), mesh.positions.size()) << at;
                     for (std::uint32_t index : mesh.indices) ASSERT_LT(index, mesh.vertexCount()) << at;
                 } else {
-                    EXPECT_FALSE(why.empty()) << at;
+                    EXPECT_NE(why.kind, ReadErrorKind::None) << at;
                 }
                 all[at] ^= flip;
             }

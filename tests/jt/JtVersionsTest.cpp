@@ -162,23 +162,24 @@ TEST(JtVersions, EveryScenegraphCutShortIsRefused) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> bytes = bytesOf(versionsDir + "/" + name);
         File file;
-        std::string why;
-        ASSERT_TRUE(file.open(bytes.data(), bytes.size(), why)) << why;
+        ReadError why;
+        ASSERT_TRUE(file.open(bytes.data(), bytes.size(), why)) << why.message();
         const Segment* lsg = file.find(file.sceneGraphSegment());
         ASSERT_NE(lsg, nullptr);
         std::vector<std::uint8_t> storage;
         ByteReader elements;
-        ASSERT_TRUE(file.elements(*lsg, storage, elements, why)) << why;
+        ASSERT_TRUE(file.elements(*lsg, storage, elements, why)) << why.message();
         SceneGraph whole;
-        ASSERT_TRUE(readSceneGraph(elements, whole, why, file.formatVersion())) << why;
+        ASSERT_TRUE(readSceneGraph(elements, whole, why, file.formatVersion())) << why.message();
         const std::vector<std::uint8_t> text(elements.begin(), elements.begin() + elements.remaining());
         for (std::size_t size = 0; size < text.size(); ++size) {
             SceneGraph graph;
-            why.clear();
+            why = ReadError();
             EXPECT_FALSE(
                 readSceneGraph(ByteReader(text.data(), size, file.isBigEndian()), graph, why, file.formatVersion()))
                 << size;
-            EXPECT_FALSE(why.empty());
+            EXPECT_TRUE(why.kind == ReadErrorKind::Truncated || why.kind == ReadErrorKind::CountPastBytes)
+                << size << ": " << nameOf(why.kind) << ": " << why.message();
         }
     }
 }
@@ -191,6 +192,10 @@ TEST(JtVersions, TheVerticesAShapeDeclaresCountAgainstTheFileBeforeTheyAreDecode
         options.maxTriangles = 100;
         const ReadResult result = readFile(versionsDir + "/" + file, options);
         EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.error.find("left to the file"), std::string::npos) << result.error;
+        // Refused while its shape segment is read, not after its shapes are counted.
+        EXPECT_EQ(result.failure.kind, ReadErrorKind::BoundExceeded) << result.error;
+        EXPECT_GE(result.failure.segmentType, 0) << result.error;
+        EXPECT_LE(result.failure.limit, 100u) << result.error;
+        EXPECT_GT(result.failure.count, std::int64_t(result.failure.limit)) << result.error;
     }
 }

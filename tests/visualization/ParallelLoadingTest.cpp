@@ -159,8 +159,7 @@ TEST_F(ParallelLoading, TheBudgetRefusesTheSameFilesWithTheSameLines) {
     for (std::uint64_t budget = 100; budget < 40000; budget = budget * 9 / 8 + 7) {
         SCOPED_TRACE(budget);
         const Outcome serial = importWith(1, document, budget);
-        for (const std::string& line : serial.log)
-            loaderRefusals += line.find("the shapes take more than") != std::string::npos;
+        for (const std::string& line : serial.log) loaderRefusals += line.find("the shapes take ") != std::string::npos;
         const Outcome parallel = importWith(8, document, budget);
         EXPECT_EQ(parallel.scene, serial.scene);
         EXPECT_EQ(parallel.log, serial.log);
