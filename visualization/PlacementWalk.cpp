@@ -61,6 +61,16 @@ std::size_t numbersOf(CADTransform::TransformType type) {
     }
 }
 
+/// True when a transform of the right count of numbers moves further than millimetres hold, so
+/// that it is not applied.
+bool overflowsInMillimetres(const CADTransform& transform) {
+    const auto& values = transform.getValues();
+    if (values.size() != numbersOf(transform.getType())) return false;
+    if (transform.getType() == CADTransform::Translate) return !millimetresAreFinite(values.data());
+    if (transform.getType() == CADTransform::General) return !millimetresAreFinite(values.data() + 12);
+    return false;
+}
+
 /// True when an instance graph of the product definition has a root reference with a word in it.
 bool namesRoots(const CADProductDef& productDef) {
     for (unsigned int i = 0; i < productDef.getNumInstanceGraphs(); ++i)
@@ -301,10 +311,15 @@ void PlacementWalk::reportDangling(const std::string& reference, const char* kin
 const CADTransform* PlacementWalk::resolveTransform(const std::string& reference) {
     const CADTransform* transform = resolve<const CADTransform>(reference, "transform", "the identity is used",
                                                                 [&] { return document.findTransform(reference); });
-    if (transform && transform->getValues().size() != numbersOf(transform->getType()) &&
-        malformedReported.insert(transform).second)
-        znLog::error("Transform '%s' in '%s' is not %zu numbers; the identity is used.", transform->getId().c_str(),
-                     settings.filePath.c_str(), numbersOf(transform->getType()));
+    if (!transform) return transform;
+    if (transform->getValues().size() != numbersOf(transform->getType())) {
+        if (malformedReported.insert(transform).second)
+            znLog::error("Transform '%s' in '%s' is not %zu numbers; the identity is used.", transform->getId().c_str(),
+                         settings.filePath.c_str(), numbersOf(transform->getType()));
+    } else if (overflowsInMillimetres(*transform) && malformedReported.insert(transform).second) {
+        znLog::error("Transform '%s' in '%s' moves further than millimetres hold; the identity is used.",
+                     transform->getId().c_str(), settings.filePath.c_str());
+    }
     return transform;
 }
 

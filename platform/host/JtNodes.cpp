@@ -158,7 +158,15 @@ osg::NodePtr jtReadToNodes(const jt::ReadResult& result, std::vector<JtMeshArray
         why = result.error;
         return osg::NodePtr();
     }
-    for (const std::string& note : result.notes) znLog::error("JT reader: '%s': %s", path.c_str(), note.c_str());
+    // A note about the file itself names it as the line does already, and a NUL (a partition's
+    // name may hold one) would end the line where it stands: it is written as the log writes
+    // the other control characters.
+    const std::string named = "'" + path + "': ";
+    for (const std::string& note : result.notes) {
+        std::string text = note.compare(0, named.size(), named) == 0 ? note.substr(named.size()) : note;
+        for (std::size_t at; (at = text.find('\0')) != std::string::npos;) text.replace(at, 1, "\\u0000");
+        znLog::error("JT reader: '%s': %s", path.c_str(), text.c_str());
+    }
     return jtModelToNodes(result.model, rootName, std::move(arrays));
 }
 

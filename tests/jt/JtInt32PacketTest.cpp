@@ -168,17 +168,26 @@ TEST(Int32Packet, HuffmanCodesLongerThanTheLookupAreWalkedOn) {
     EXPECT_TRUE(out.empty());
 }
 
-TEST(Int32Packet, HuffmanTableOfOneEntryCodesInNoBits) {
+TEST(Int32Packet, TableOfOneEntryCodesInNoBits) {
     const std::vector<std::vector<Entry>> tables = {{{0, 9, 4, 0}}};
-    EXPECT_EQ(decode(test::codedPacket(2, tables, -1, 0, Stream(), BitWriter(), 3)),
-              (std::vector<std::int32_t>{3, 3, 3}));
-    // Codes of no bits still give no more values than the packet's bytes bound: 2^24 - 1 values
-    // from some thirty bytes are refused.
-    const Stream many = test::codedPacket(2, tables, -1, 0, Stream(), BitWriter(), (1 << 24) - 1);
-    ByteReader in = many.reader();
-    std::vector<std::int32_t> values;
-    EXPECT_FALSE(readInt32Packet(in, Predictor::None, values));
-    EXPECT_TRUE(values.empty());
+    for (std::uint8_t codec : {2, 3}) {
+        SCOPED_TRACE(int(codec));
+        EXPECT_EQ(decode(test::codedPacket(codec, tables, -1, 0, Stream(), BitWriter(), 3)),
+                  (std::vector<std::int32_t>{3, 3, 3}));
+        // Codes of no bits still give no more values than the packet's bytes bound: as many as
+        // the bound allows are decoded, one more or 2^24 - 1 from some thirty bytes are refused.
+        const Stream first = test::codedPacket(codec, tables, -1, 0, Stream(), BitWriter(), 1);
+        const std::int32_t allowed = std::int32_t(first.out.size() * kMaxValuesPerPacketByte - 1);
+        EXPECT_EQ(decode(test::codedPacket(codec, tables, -1, 0, Stream(), BitWriter(), allowed)).size(),
+                  std::size_t(allowed));
+        for (const std::int32_t count : {allowed + 1, (1 << 24) - 1}) {
+            const Stream many = test::codedPacket(codec, tables, -1, 0, Stream(), BitWriter(), count);
+            ByteReader in = many.reader();
+            std::vector<std::int32_t> values;
+            EXPECT_FALSE(readInt32Packet(in, Predictor::None, values)) << count;
+            EXPECT_TRUE(values.empty());
+        }
+    }
 }
 
 TEST(Int32Packet, EscapesTakeTheOutOfBandValuesInTurn) {

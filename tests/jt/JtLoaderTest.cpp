@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 using namespace jt;
@@ -157,6 +158,31 @@ TEST_F(JtLoader, AFileWhoseShapesPassTheGeometryLimitIsRefusedAsItIsRead) {
     EXPECT_NE(znLog::lines().back().find("more than 40"), std::string::npos) << znLog::lines().back();
     loader.setGeometryByteLimit(1000);
     EXPECT_TRUE(loader.load(path));
+}
+
+TEST_F(JtLoader, WhatTheReaderLeavesOutIsOneWholeLogLineEach) {
+    // A partition whose name holds a NUL, and a shape moved by a translation that is not a number.
+    SceneGraphWriter g;
+    g.group(type::partitionNode, 0, {1});
+    g.group(groupNode, 1, {2, 3});
+    g.group(type::partitionNode, 2, {}, {}, std::string("part.jt\0.wrl", 12));
+    g.group(groupNode, 3, {4}, {11});
+    g.triStripShape(4);
+    g.translation(11, std::numeric_limits<float>::quiet_NaN(), 0, 0);
+    g.shapeSegment(4, segmentId(1));
+    FileWriter file;
+    file.addSegment(segmentId(0), 1, g.finish(), true);
+    file.addSegment(segmentId(1), 7, triStripLod(StripShape{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 3}}));
+    const std::string path = write("notes.jt", file.build(segmentId(0)));
+    const std::size_t before = znLog::lines().size();
+    EXPECT_TRUE(znFastGeometryLoader().load(path));
+    const std::vector<std::string> lines(znLog::lines().begin() + std::ptrdiff_t(before), znLog::lines().end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "JT reader: '" + path +
+                             "': a partition names 'part.jt\\u0000.wrl', which is not read: it is a location "
+                             "holding a NUL byte",
+                         "JT reader: '" + path + "': a transform that is not finite in millimetres leaves its node out",
+                     }));
 }
 
 TEST_F(JtLoader, OtherVersionsAndBrokenFilesGiveNoNodeAndOneLogLine) {

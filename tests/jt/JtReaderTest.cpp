@@ -435,6 +435,35 @@ TEST(JtReader, RefusesMoreGeometryThanItsBoundsAndKeepsOnlyTheVerticesInUse) {
         EXPECT_TRUE(result.model.meshes.empty());
     }
 
+    // One shape under parts of six units is decoded once for each, and each decoding counts:
+    // 6 x 4 vertices and 6 x 2 triangles.
+    SceneGraphWriter g;
+    g.group(type::partitionNode, 0, {1});
+    g.group(groupNode, 1, {10, 11, 12, 13, 14, 15});
+    const char* const units[] = {"Millimeters", "Centimeters", "Meters", "Inches", "Feet", "Yards"};
+    for (std::int32_t i = 0; i < 6; ++i) {
+        g.group(partNode, 10 + i, {20 + i});
+        g.stringProperty(10 + i, "JT_PROP_MEASUREMENT_UNITS", units[i]);
+        g.triStripShape(20 + i);
+        g.shapeSegment(20 + i, segmentId(1));
+    }
+    FileWriter sixUnits;
+    sixUnits.addSegment(segmentId(0), 1, g.finish(), true);
+    sixUnits.addSegment(segmentId(1), 7, triStripLod(StripShape{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {0, 4}}));
+    const std::vector<std::uint8_t> six = sixUnits.build(segmentId(0));
+    for (const std::size_t bound : {std::size_t(23), std::size_t(24)}) {
+        SCOPED_TRACE(bound);
+        ReadOptions options;
+        options.maxTriangles = bound;
+        const ReadResult result = read(six, options);
+        EXPECT_EQ(result.ok, bound == 24) << result.error;
+        if (result.ok) {
+            EXPECT_EQ(result.model.meshes.size(), 6u);
+        } else {
+            EXPECT_NE(result.error.find("23"), std::string::npos) << result.error;
+        }
+    }
+
     // A strip of three of the shape's four vertices: the fourth is not kept.
     PartLayout layout;
     layout.fine.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}};

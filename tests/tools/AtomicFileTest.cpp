@@ -260,6 +260,7 @@ TEST(AtomicFile, TheRunnerExitsOneWithTheReasonAndLeavesTheOldFiles) {
          {"car.gltf", "car.bin"},
          "cannot write '@/car.gltf': File too large"},
         {limited, "render --png @/car.png car.plmxml", {"car.png"}, "cannot write '@/car.png': File too large"},
+        {limited, "export --html @/car.html car.plmxml", {"car.html"}, "cannot write '@/car.html': File too large"},
         // A device is written in place, not replaced.
         {"",
          "export --gltf @/full.gltf car.plmxml",
@@ -268,13 +269,18 @@ TEST(AtomicFile, TheRunnerExitsOneWithTheReasonAndLeavesTheOldFiles) {
         {"", "render --png /dev/full car.plmxml", {}, "cannot write '/dev/full': No space left on device"},
         {"", "import --json car.plmxml >/dev/full", {}, "cannot write the output: No space left on device"},
     };
+    // The page needs a viewer folder: one with a stand-in for three.js.
+    const std::string viewer = freshFolder("viewer");
+    fs::create_directories(viewer + "/node_modules/three");
+    writeFile(viewer + "/three-bundle.js", "export const REVISION = 'test';\n");
+    writeFile(viewer + "/node_modules/three/LICENSE", "The MIT License\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const std::string folder = freshFolder("runner");
         std::map<std::string, std::string> old = oldFiles(folder, c.files);
         fs::create_symlink("/dev/full", folder + "/full.gltf");
         const RunnerResult result = runHost(std::string(PLMXML_EXAMPLES) + "/car", inFolder(c.arguments, folder),
-                                            c.shellSetup);
+                                            "export PLMXML_VIEWER_DIR='" + viewer + "'; " + c.shellSetup);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find("plmxml-host: " + inFolder(c.error, folder) + "\n"), std::string::npos) << result.err;
         EXPECT_EQ(result.out.find("exported"), std::string::npos);

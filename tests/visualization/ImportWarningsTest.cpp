@@ -55,6 +55,14 @@ TEST_F(ImportWarnings, EachDanglingReferenceMalformedTransformAndUnreadFormatIsN
          {"Transform 't1' in '@' is not 16 numbers; the identity is used.",
           "Transform 't2' in '@' is not 16 numbers; the identity is used.",
           "Transform 't3' in '@' is not 3 numbers; the identity is used."}},
+        {"transforms that move further than millimetres hold, and one just below",
+         R"(<InstanceGraph rootRefs="#a #b #c"><Instance id="a" partRef="#p" transformRef="#t1"/>
+            <Instance id="b" partRef="#p" transformRef="#t2"/><Instance id="c" partRef="#p" transformRef="#t3"/>
+            <Part id="p"/><Transform id="t1" type="translate">0 1e36 0</Transform>
+            <Transform id="t2">1 0 0 0 0 1 0 0 0 0 1 0 0 0 -1e36 1</Transform>
+            <Transform id="t3" type="translate">3e35 0 -3e35</Transform></InstanceGraph>)",
+         {"Transform 't1' in '@' moves further than millimetres hold; the identity is used.",
+          "Transform 't2' in '@' moves further than millimetres hold; the identity is used."}},
         {"formats no loader reads, each representation once; a wire part's are never loaded",
          R"(<InstanceGraph rootRefs="#a #b #w"><Instance id="a" partRef="#p"/><Instance id="b" partRef="#p"/>
             <Instance id="w" partRef="#wire"/><Part id="p" representationRefs="#r1 #r2 #r3"/>
