@@ -38,7 +38,6 @@ std::string dataSetFileLocation(const std::string& locationRef) {
         if (c == '%' && i + 2 < locationRef.size() && hexValue(locationRef[i + 1]) >= 0 &&
             hexValue(locationRef[i + 2]) >= 0) {
             const char decoded = static_cast<char>(hexValue(locationRef[i + 1]) * 16 + hexValue(locationRef[i + 2]));
-            if (decoded == '\0') return std::string();
             location += decoded;
             i += 2;
             continue;

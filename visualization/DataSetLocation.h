@@ -6,7 +6,7 @@ namespace Visualization {
 
 /// The path of a data-set file as the geometry loading takes it: '\' separators read as '/', then
 /// each %XX escape decoded (a '%' not followed by two hexadecimal digits stays as written). A
-/// location whose decoding holds a NUL byte gives "": no file could be named by it.
+/// decoded NUL byte stays, for the location policy to refuse.
 std::string dataSetFileLocation(const std::string& locationRef);
 
 /// True for the formats of data-set files that are geometry, compared without letter case:

@@ -250,15 +250,17 @@ TEST_F(ImportFileTest, FileOutsideTheFolderIsReadAndNamedOnceNetworkPathsAndUrls
     const std::string climbing = (top / "doc" / "../box.wrl").string();
     EXPECT_EQ(references(root), (std::vector<std::string>{climbing, climbing, (top / "doc" / "inside.wrl").string()}));
 
-    // A PDM export names its files with '\' separators: a share written so is refused too, and
-    // an outside file named by its absolute path is named in the log.
+    // A PDM export names its files with '\' separators: a share written so is refused too, an
+    // outside file named by its absolute path is named in the log, and a file named by an escaped
+    // NUL is refused with the NUL shown.
     znHost::resetRecords();
     const std::string export_ = write("export.xml", R"(<PLMXML>
         <ProductRevision id="r"><AssociatedDataSet dataSetRef="#ds" role="IMAN_Rendering"/></ProductRevision>
-        <DataSet id="ds" memberRefs="#f1 #f2"/>
+        <DataSet id="ds" memberRefs="#f1 #f2 #f3"/>
         <ExternalFile id="f1" locationRef="\\server\share\box.wrl" format="wrl"/>
         <ExternalFile id="f2" locationRef=")" + outside +
                                                         R"(" format="wrl"/>
+        <ExternalFile id="f3" locationRef="box%00.wrl" format="wrl"/>
         <ProductView rootRefs="o"><Occurrence id="o" instancedRef="#r"/></ProductView></PLMXML>)");
     const osg::NodePtr exported = module.importFile(export_.c_str());
     ASSERT_TRUE(exported);
@@ -268,6 +270,7 @@ TEST_F(ImportFileTest, FileOutsideTheFolderIsReadAndNamedOnceNetworkPathsAndUrls
             "Geometry file '//server/share/box.wrl' named in '" + export_ + "' is not read: it is a network path.",
             "Geometry file '" + outside + "' named in '" + export_ +
                 "' is read from outside the document's folder: it is an absolute path outside the folder.",
+            "Geometry file 'box\\u0000.wrl' named in '" + export_ + "' is not read: it is a location holding a NUL byte.",
         }));
     EXPECT_EQ(references(exported), std::vector<std::string>{outside});
     fs::remove_all(top);

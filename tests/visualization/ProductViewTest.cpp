@@ -309,7 +309,7 @@ TEST_F(ProductView, WithoutViewTheUnplacedInstancesAreTheRoots) {
 TEST(DataSetLocation, SeparatorsAndEscapes) {
     struct Case {
         const char* written;
-        const char* location;
+        std::string location;
     };
     const Case cases[] = {
         // separators
@@ -322,8 +322,8 @@ TEST(DataSetLocation, SeparatorsAndEscapes) {
         {"%2", "%2"},
         {"%zz%4", "%zz%4"},
         {"a%5Cb", "a\\b"},
-        // a location that would name a file by a NUL names none
-        {"a%00b.jt", ""},
+        // a NUL stays, for the location policy to refuse
+        {"a%00b.jt", std::string("a\0b.jt", 6)},
         {"", ""},
     };
     for (const Case& c : cases) {
