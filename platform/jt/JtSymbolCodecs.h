@@ -38,6 +38,15 @@ public:
         return entry.action == ContextEntry::Nothing;
     }
 
+    /// Emits for entry `index` of the one table of a packet that has one, as `symbol` does.
+    bool symbol(std::size_t index) {
+        const ContextEntry& entry = tables[0][index];
+        if (entry.action == ContextEntry::Value) return emit(entry.value);
+        if (entry.action == ContextEntry::OutOfBand)
+            return outOfBandUsed != outOfBandCount && emit(outOfBand[outOfBandUsed++]);
+        return entry.action == ContextEntry::Nothing;
+    }
+
     /// Emits for `count` entries (at most kBatch) of the one table of a packet that has one, as
     /// `symbol` does for each.
     bool symbols(const std::uint32_t* indices, std::size_t count) {
