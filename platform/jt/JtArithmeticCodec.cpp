@@ -33,13 +33,13 @@ unsigned leadingZeros(std::uint32_t bits) {  // of a number that is not 0
 /// bits where low holds 1 and high 0; 16 when the registers are equal. The bits that shifting
 /// brings in (0 into low, 1 into high) are appended, so that the two differ somewhere.
 unsigned renormalisingShift(std::uint32_t low, std::uint32_t high) {
-    const std::uint32_t lowBits = low << 1, highBits = (high << 1) | 1;
-    const std::uint32_t differ = lowBits ^ highBits;
+    // The registers in the upper half, shifting's bits in the lower.
+    const std::uint32_t lowBits = low << 16, highBits = (high << 16) | 0xffff;
     // The bits under the first difference, and those of them outside an underflow run: the
     // highest of these ends the run.
-    const std::uint32_t below = (0xffffffffu >> leadingZeros(differ)) >> 1;
-    const std::uint32_t stop = ~(differ & lowBits) & below;
-    return leadingZeros((stop << 1) | 1) - 15;
+    const std::uint32_t below = 0x7fffffffu >> leadingZeros(lowBits ^ highBits);
+    const std::uint32_t stop = ~(lowBits & ~highBits) & below;
+    return leadingZeros(stop) - 1;
 }
 
 /// A table made ready for decoding: for each entry its share of a range below it and up to its
@@ -121,11 +121,61 @@ JT_LOOP_INLINE bool decodeSymbols(const ProbabilityContexts& contexts, const Mod
     return true;
 }
 
-#if defined(JT_LZCNT_COPY)
-__attribute__((target("lzcnt"))) bool decodeSymbolsWithLzcnt(const ProbabilityContexts& contexts, const Model* models,
-                                                             std::size_t symbolCount, PaddedBits& bits,
-                                                             ValueSink& sink) {
+/// Decodes `symbolCount` symbols of a packet of one table into the sink, as decodeSymbols does,
+/// for a model with its list by count. Its registers and the code text's buffer stay in the
+/// processor's registers (the sink cannot reach them), and the table of the next symbol is not
+/// waited for; the search's division and lookup may begin before the likeliest entry is tried,
+/// since a valid offset always finds an entry.
+JT_LOOP_INLINE bool decodeOneTable(const Model& model, std::size_t symbolCount, PaddedBits& codeBits, ValueSink& sink) {
+    PaddedBits bits = codeBits;
+    const std::uint32_t total = model.total;
+    const Model::Shares* shares = model.shares.data();
+    const std::uint16_t* byCount = model.byCount.data();
+    const std::size_t likeliest = model.likeliest;
+    const std::uint64_t likelyBelow = shares[likeliest].below, likelyUpTo = shares[likeliest].upTo;
+    std::uint32_t low = 0, range = 0x10000, offset = bits.take(16);
+    for (std::size_t s = 0; s < symbolCount; ++s) {
+        // Below the range, the scaled offset is below the total.
+        if (offset >= range) return false;
+        const std::uint32_t scaled = ((offset + 1) * total - 1) / range;
+        std::size_t index = byCount[scaled];
+        std::uint32_t bottom = std::uint32_t((range * shares[index].below) >> 32);
+        std::uint32_t top = std::uint32_t((range * shares[index].upTo) >> 32);
+        const std::uint32_t likelyBottom = std::uint32_t((range * likelyBelow) >> 32);
+        const std::uint32_t likelyTop = std::uint32_t((range * likelyUpTo) >> 32);
+        if (offset - likelyBottom < likelyTop - likelyBottom) {
+            index = likeliest;
+            bottom = likelyBottom;
+            top = likelyTop;
+        } else if (top <= bottom) {
+            return false;  // a range too narrow for the table: not a valid stream
+        }
+        low += bottom;
+        offset -= bottom;
+        range = top - bottom;
+        const unsigned shift = renormalisingShift(low, low + range - 1);
+        low = (low << shift) & 0x7fff;
+        range <<= shift;
+        offset = (offset << shift) | bits.take(shift);
+        if (!sink.symbol(index)) return false;
+    }
+    codeBits = bits;
+    return true;
+}
+
+/// The packet's symbols, by the loop that fits its tables.
+JT_LOOP_INLINE bool decodePacket(const ProbabilityContexts& contexts, const Model* models, std::size_t symbolCount,
+                                 PaddedBits& bits, ValueSink& sink) {
+    if (contexts.tableCount == 1 && models[0].total > 0 && !models[0].byCount.empty())
+        return decodeOneTable(models[0], symbolCount, bits, sink);
     return decodeSymbols(contexts, models, symbolCount, bits, sink);
+}
+
+#if defined(JT_LZCNT_COPY)
+__attribute__((target("lzcnt"))) bool decodePacketWithLzcnt(const ProbabilityContexts& contexts, const Model* models,
+                                                            std::size_t symbolCount, PaddedBits& bits,
+                                                            ValueSink& sink) {
+    return decodePacket(contexts, models, symbolCount, bits, sink);
 }
 
 bool hasLzcnt() {
@@ -147,10 +197,10 @@ bool decodeArithmetic(CodeText& code, const ProbabilityContexts& contexts, std::
     PaddedBits bits(code);
 #if defined(JT_LZCNT_COPY)
     static const bool lzcnt = hasLzcnt();
-    const bool decoded = lzcnt ? decodeSymbolsWithLzcnt(contexts, models, symbolCount, bits, sink)
-                               : decodeSymbols(contexts, models, symbolCount, bits, sink);
+    const bool decoded = lzcnt ? decodePacketWithLzcnt(contexts, models, symbolCount, bits, sink)
+                               : decodePacket(contexts, models, symbolCount, bits, sink);
 #else
-    const bool decoded = decodeSymbols(contexts, models, symbolCount, bits, sink);
+    const bool decoded = decodePacket(contexts, models, symbolCount, bits, sink);
 #endif
     if (!decoded) return false;
     bits.finish(code);

@@ -32,11 +32,11 @@ public:
     bool symbol(unsigned& table, std::size_t index) {
         const ContextEntry& entry = tables[table][index];
         table = entry.next;
-        if (entry.action == ContextEntry::Value) return emit(entry.value);
-        if (entry.action == ContextEntry::OutOfBand)
-            return outOfBandUsed != outOfBandCount && emit(outOfBand[outOfBandUsed++]);
-        return entry.action == ContextEntry::Nothing;
+        return act(entry);
     }
+
+    /// Emits for entry `index` of the one table of a packet that has one, as `symbol` does.
+    bool symbol(std::size_t index) { return act(tables[0][index]); }
 
     /// Emits for `count` entries (at most kBatch) of the one table of a packet that has one, as
     /// `symbol` does for each.
@@ -74,6 +74,13 @@ public:
 
 private:
     static constexpr std::size_t kChunk = kBatch;
+
+    bool act(const ContextEntry& entry) {
+        if (entry.action == ContextEntry::Value) return emit(entry.value);
+        if (entry.action == ContextEntry::OutOfBand)
+            return outOfBandUsed != outOfBandCount && emit(outOfBand[outOfBandUsed++]);
+        return entry.action == ContextEntry::Nothing;
+    }
 
     bool emit(std::int32_t value) {
         if (held == limit && !flush()) return false;

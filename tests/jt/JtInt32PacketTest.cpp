@@ -225,21 +225,25 @@ TEST(Int32Packet, ArithmeticDecodesLongSkewedRuns) {
 TEST(Int32Packet, ArithmeticRangesNarrowedToAFewValuesShiftManyBitsAtOnce) {
     // Counts of 1 in a total of 2^14 leave a range of one to four values, one when the range was
     // below half the registers' (as the third entry leaves it): the registers then shift up to all
-    // 16 bits, through long underflow runs, in one symbol. Every entry is picked as often.
+    // 16 bits, through long underflow runs, in one symbol. Every entry is picked as often. The
+    // entries of 3000 symbols are searched for, those of 5000 looked up by count.
     const std::vector<Entry> table = {{0, 1, 0, 0}, {1, 3071, 1, 0}, {2, 6144, 2, 0}, {3, 7167, 3, 0}, {4, 1, 4, 0}};
-    ArithmeticEncoder encoder;
-    std::vector<std::int32_t> expected;
-    std::uint32_t state = 99;
-    for (int n = 0; n < 3000; ++n) {
-        state = state * 1103515245u + 12345u;
-        const std::uint32_t entry = (state >> 16) % 5;
-        std::uint32_t cumulative = 0;
-        for (std::uint32_t i = 0; i < entry; ++i) cumulative += table[i].count;
-        encoder.encode(cumulative, table[entry].count, 16384);
-        expected.push_back(std::int32_t(entry));
+    for (int symbols : {3000, 5000}) {
+        ArithmeticEncoder encoder;
+        std::vector<std::int32_t> expected;
+        std::uint32_t state = 99;
+        for (int n = 0; n < symbols; ++n) {
+            state = state * 1103515245u + 12345u;
+            const std::uint32_t entry = (state >> 16) % 5;
+            std::uint32_t cumulative = 0;
+            for (std::uint32_t i = 0; i < entry; ++i) cumulative += table[i].count;
+            encoder.encode(cumulative, table[entry].count, 16384);
+            expected.push_back(std::int32_t(entry));
+        }
+        const Stream s =
+            test::codedPacket(3, {table}, 0, 0, Stream(), encoder.finish(), std::int32_t(expected.size()));
+        EXPECT_EQ(decode(s), expected) << symbols << " symbols";
     }
-    const Stream s = test::codedPacket(3, {table}, 0, 0, Stream(), encoder.finish(), std::int32_t(expected.size()));
-    EXPECT_EQ(decode(s), expected);
 }
 
 TEST(Int32Packet, ArithmeticCodeTextReadsOnAsZerosFromAnyPosition) {
