@@ -38,6 +38,7 @@ JtReadAhead::~JtReadAhead() {
 }
 
 void JtReadAhead::add(const std::string& path) {
+    bool wake = false;
     {
         const std::lock_guard<std::mutex> lock(mutex);
         if (byPath.count(path) != 0) return;
@@ -49,10 +50,12 @@ void JtReadAhead::add(const std::string& path) {
             files.pop_back();
             throw;
         }
+        // Workers paused by the bound stay asleep: the loads wake them as they make room.
+        wake = idleWorkers.load(std::memory_order_relaxed) != 0 && waitingBytes <= waitingBound;
     }
     // Only this thread adds files and workers.
     if (workers.size() < workerLimit) workers.emplace_back([this] { work(); });
-    if (idleWorkers.load(std::memory_order_relaxed) != 0) workersMayGo.notify_one();
+    if (wake) workersMayGo.notify_one();
 }
 
 void JtReadAhead::work() {

@@ -14,7 +14,7 @@
 #include <optional>
 
 namespace {
-constexpr std::uint64_t defaultReadAheadBound = std::uint64_t(32) << 20;
+constexpr std::uint64_t defaultReadAheadBound = std::uint64_t(128) << 20;
 
 struct LoaderState {
     std::vector<znFastGeometryLoader::Record> loads;

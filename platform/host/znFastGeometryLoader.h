@@ -43,7 +43,7 @@ public:
     /// Whether an announcement makes any difference: the host reads with more than one thread.
     static bool readsAhead();
     /// The most bytes of read models that wait for their loads before the workers pause
-    /// (32 MiB unless set).
+    /// (128 MiB unless set).
     static void setReadAheadBound(std::uint64_t bytes);
 
     /// One record per call of load, in order.
