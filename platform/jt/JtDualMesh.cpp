@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace jt {
 namespace {
@@ -136,7 +139,7 @@ private:
                 if (!activateFace(seed, slot)) return false;
             for (int face; (face = nextActiveFace()) >= 0;) {
                 if (!completeFace(face)) return false;
-                faceEmpty[std::size_t(face)] = removed;
+                removeFace(face);
             }
         }
         for (int c = 0; c < 8; ++c)
@@ -218,8 +221,9 @@ private:
     }
 
     /// Fills slot `vSlot` of polygon `v` with the next face read, or joins `v` to a face of the
-    /// queue when the degree read is 0.
-    bool activateFace(int v, int vSlot) {
+    /// queue when the degree read is 0. Always inlined: the compiler would leave it a call from
+    /// its two places, the only step of the decoder not inlined.
+    __attribute__((always_inline)) bool activateFace(int v, int vSlot) {
         const int f = newFace(v);
         if (f >= 0) {
             vertexSlots(v)[vSlot] = f;
@@ -335,11 +339,31 @@ private:
         return true;
     }
 
+    /// Marks the completed face `f`, the last one the queue's search gave, removed. The entries
+    /// after it are faces that are not removed (the rest of that search's reach and the faces
+    /// made since), so the next search meets `f` exactly when fewer than 16 entries follow it;
+    /// it then leaves the queue at once, as that search would take it out.
+    void removeFace(int f) {
+        faceEmpty[std::size_t(f)] = removed;
+        std::int32_t* q = queue.get();
+        const std::size_t at = chosenAt;  // faces made since came after it
+        if (queueSize - at - 1 < std::size_t(queueWindow)) {
+            std::copy(q + at + 1, q + queueSize, q + at);
+            --queueSize;
+        }
+    }
+
     /// The face to complete next: of the last 16 faces of the queue that are not yet removed, the
     /// one with the fewest empty slots, the latest of equals. Removed faces met on the way leave
     /// the queue, so that the window reaches further back; a removed face further back stays in
     /// it and counts for the split offsets. -1 when the queue is empty.
     int nextActiveFace() {
+#if defined(__SSE2__)
+        if (queueSize >= std::size_t(queueWindow)) {
+            const int found = searchLastSixteen();
+            if (found >= 0) return found;
+        }
+#endif
         const std::int32_t* empty = faceEmpty.get();
         std::int32_t* q = queue.get();
         std::ptrdiff_t end = std::ptrdiff_t(queueSize);
@@ -353,15 +377,50 @@ private:
             if (e < fewest) {
                 fewest = e;
                 best = f;
+                chosenAt = std::size_t(i);
             } else if (e == removed) {
                 std::copy(q + i + 1, q + end, q + i);
                 --end;
+                --chosenAt;  // the face chosen lies after it
                 stop = std::max<std::ptrdiff_t>(0, end - queueWindow);
             }
         }
         queueSize = std::size_t(end);
         return best;
     }
+
+#if defined(__SSE2__)
+    /// The search over the last 16 entries when none of them is removed: their counts gathered
+    /// side by side and compared four at a time, the fewest, then the last entry holding it.
+    /// -1 when one of them is removed.
+    int searchLastSixteen() {
+        const std::int32_t* q = queue.get() + queueSize - std::size_t(queueWindow);
+        alignas(16) std::int32_t e[queueWindow];
+        for (int i = 0; i < queueWindow; ++i) e[i] = faceEmpty[std::size_t(q[i])];
+        const __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(e));
+        const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(e + 4));
+        const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(e + 8));
+        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(e + 12));
+        const __m128i gone = _mm_set1_epi32(removed);
+        const __m128i anyRemoved = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, gone), _mm_cmpeq_epi32(b, gone)),
+                                                _mm_or_si128(_mm_cmpeq_epi32(c, gone), _mm_cmpeq_epi32(d, gone)));
+        if (_mm_movemask_epi8(anyRemoved) != 0) return -1;
+        const auto lesser = [](__m128i x, __m128i y) {
+            const __m128i greater = _mm_cmpgt_epi32(x, y);
+            return _mm_or_si128(_mm_and_si128(greater, y), _mm_andnot_si128(greater, x));
+        };
+        __m128i least = lesser(lesser(a, b), lesser(c, d));
+        least = lesser(least, _mm_shuffle_epi32(least, 0x4e));
+        least = lesser(least, _mm_shuffle_epi32(least, 0xb1));
+        const auto equal = [least](__m128i x) {
+            return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, least))));
+        };
+        const unsigned holding = equal(a) | equal(b) << 4 | equal(c) << 8 | equal(d) << 12;
+        const int last = 31 - __builtin_clz(holding);  // the least is held somewhere
+        chosenAt = queueSize - std::size_t(queueWindow) + std::size_t(last);
+        return q[last];
+    }
+#endif
 
     /// The vertex record of polygon `v` at face `f`: the mask bits of `f` up to its first slot
     /// holding `v` count the records; before the first bit it is the face's last record; -1
@@ -402,6 +461,18 @@ private:
             const int count = valences[v];
             const std::int32_t* slots = vertexSlots(v);
             const std::int32_t* at = vertexFaceSlots.get() + vertexStart[std::size_t(v)];
+            if (count == 3) {  // most polygons: their one triangle straight into the output
+                for (int corner = 0; corner < 3; ++corner) {
+                    if (slots[corner] < 0) return fail("a polygon of a shape is left open");
+                    recordOut[corner] = recordOf(v, slots[corner], at[corner]);
+                    if (recordOut[corner] < -1)
+                        return fault ? false : fail("the faces of a shape's polygons do not fit together");
+                    vertexOut[corner] = slots[corner];
+                }
+                vertexOut += 3;
+                recordOut += 3;
+                continue;
+            }
             if (std::size_t(count) > records.size()) records.resize(std::size_t(count));
             for (int corner = 0; corner < count; ++corner) {
                 if (slots[corner] < 0) return fail("a polygon of a shape is left open");
@@ -438,6 +509,7 @@ private:
     std::unique_ptr<std::int32_t[]> vertexFaceSlots;
     std::unique_ptr<std::int32_t[]> queue;
     std::size_t queueSize = 0;
+    std::size_t chosenAt = 0;  ///< where in the queue the face the last search chose lies
     std::int32_t recordCount = 0;
 
     std::size_t degreeAt[8] = {}, maskAt[8] = {};
