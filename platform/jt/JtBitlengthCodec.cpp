@@ -77,13 +77,9 @@ bool decodeBitlengthRuns(CodeText& code, std::size_t count, BitlengthHeader head
         const unsigned width = bitLength(max - min);
         // Fixed-width fields fill the rest of the code text exactly.
         if (code.bitsLeft() != std::uint64_t(count) * width) return false;
-        out.reserve(out.size() + count);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::uint32_t field = 0;
-            code.take(width, field);
-            out.push_back(std::int32_t(field + min));
-        }
-        return true;
+        const std::size_t start = out.size();
+        out.resize(start + count);
+        return code.takeFields<false>(width, count, min, out.data() + start);
     }
 
     std::uint32_t mean = 0, valueBits = 4, lengthBits = 4;
@@ -95,8 +91,12 @@ bool decodeBitlengthRuns(CodeText& code, std::size_t count, BitlengthHeader head
     }
     const std::int32_t mostNegative = -(std::int32_t(1) << (valueBits - 1));
     const std::int32_t mostPositive = (std::int32_t(1) << (valueBits - 1)) - 1;
-    // A run gives at most 2^7 - 1 values and takes at least 2 bits: room for what the code holds.
-    out.reserve(out.size() + std::min<std::uint64_t>(count, 64 * (code.bitsLeft() + 1)));
+    // A run gives at most 2^7 - 1 values and takes at least 2 bits: more values than that bounds
+    // cannot be in the code text.
+    if (count > 64 * (code.bitsLeft() + 1)) return false;
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    std::int32_t* values = out.data() + start;
     std::int64_t width = 0;
     std::size_t left = count;
     while (left > 0) {
@@ -108,11 +108,8 @@ bool decodeBitlengthRuns(CodeText& code, std::size_t count, BitlengthHeader head
         if (width < 0 || width > 32) return false;
         std::uint32_t run = 0;
         if (!code.take(lengthBits, run) || run > left) return false;
-        for (std::uint32_t i = 0; i < run; ++i) {
-            std::int32_t field = 0;
-            if (!code.takeSigned(unsigned(width), field)) return false;
-            out.push_back(std::int32_t(std::uint32_t(field) + mean));
-        }
+        if (!code.takeFields<true>(unsigned(width), run, mean, values)) return false;
+        values += run;
         left -= run;
     }
     return code.bitsLeft() == 0;

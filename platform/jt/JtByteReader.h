@@ -73,6 +73,24 @@ public:
         return true;
     }
 
+    /// The next `count` 32-bit words of the stream's byte order, copied whole; fails like
+    /// `readBytes`, the words then zero, when fewer bytes are left.
+    bool readU32s(std::uint32_t* out, std::size_t count) {
+        if (count > remaining() / 4) {
+            stopAt(Stop::pastEnd, count * 4, 0);
+            if (count) std::memset(out, 0, count * 4);
+            return false;
+        }
+        if (count) std::memcpy(out, data + offset, count * 4);
+        offset += count * 4;
+        if (bigEndian)
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t w = out[i];
+                out[i] = (w >> 24) | (w >> 8 & 0xff00u) | (w << 8 & 0xff0000u) | (w << 24);
+            }
+        return true;
+    }
+
     /// An integer or floating-point value of the stream's byte order.
     template <class T>
     T read() {

@@ -10,7 +10,7 @@ bool CodeText::read(ByteReader& in, std::uint64_t bitCount) {
     if (!in.ok() || count < 0 || !in.fits(std::uint64_t(count), 4)) return in.fail(), false;
     if (bitCount > std::uint64_t(count) * 32) return in.fail(), false;
     words.resize(std::size_t(count));
-    for (std::uint32_t& word : words) word = in.u32();
+    if (!in.readU32s(words.data(), words.size())) return false;
     total = bitCount;
     return in.ok();
 }
@@ -22,7 +22,7 @@ bool CodeText::readWords(ByteReader& in, std::uint64_t bitCount) {
     const std::uint64_t count = (bitCount + 31) / 32;
     if (!in.fits(count, 4)) return false;
     words.resize(std::size_t(count));
-    for (std::uint32_t& word : words) word = in.u32();
+    if (!in.readU32s(words.data(), words.size())) return false;
     total = bitCount;
     return in.ok();
 }

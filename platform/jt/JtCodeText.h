@@ -43,6 +43,30 @@ public:
         return true;
     }
 
+    /// `count` fields of `width` bits (0..32) each, as unsigned numbers or (`Signed`) two's
+    /// complement numbers of that width, with `bias` added as 32-bit sums wrap; false, taking
+    /// nothing, when fewer bits are left.
+    template <bool Signed>
+    bool takeFields(unsigned width, std::size_t count, std::uint32_t bias, std::int32_t* out) {
+        if (std::uint64_t(count) * width > bitsLeft()) return false;
+        const std::uint32_t sign = Signed ? std::uint32_t((std::uint64_t(1) << width) >> 1) : 0;
+        if (width == 0) {
+            for (std::size_t i = 0; i < count; ++i) out[i] = std::int32_t(bias);
+            return true;
+        }
+        const std::uint32_t* word = words.data();
+        const std::size_t last = words.size() - 1;
+        std::uint64_t at = position;
+        for (std::size_t i = 0; i < count; ++i, at += width) {
+            const std::size_t index = std::size_t(at >> 5);
+            const std::uint64_t pair = std::uint64_t(word[index]) << 32 | (index < last ? word[index + 1] : 0u);
+            const std::uint32_t field = std::uint32_t((pair << (at & 31)) >> (64 - width));
+            out[i] = std::int32_t(((field ^ sign) - sign) + bias);
+        }
+        position = at;
+        return true;
+    }
+
 private:
     friend class PaddedBits;
 

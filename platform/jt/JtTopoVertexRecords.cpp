@@ -31,12 +31,11 @@ bool readCount(ByteReader& in, std::size_t& count) {
 
 /// Lossless components: the float bits as exponent and mantissa packets in the second packet
 /// generation, whole in the third; `out` gets component `axis` of each of `count` triples.
+/// `bits` and `mantissae` hold the packets' values, kept by the caller from axis to axis.
 bool readLosslessAxis(ByteReader& in, Predictor predictor, PacketGeneration generation, std::size_t count, int axis,
-                      std::vector<float>& out) {
-    std::vector<std::int32_t> bits;
+                      std::vector<float>& out, std::vector<std::int32_t>& bits, std::vector<std::int32_t>& mantissae) {
     if (!readValues(in, predictor, generation, count, bits)) return false;
     if (generation != PacketGeneration::third) {
-        std::vector<std::int32_t> mantissae;
         if (!readValues(in, predictor, generation, count, mantissae)) return false;
         for (std::size_t i = 0; i < count; ++i)
             bits[i] = std::int32_t(std::uint32_t(bits[i]) << 23 | std::uint32_t(mantissae[i]));
@@ -73,10 +72,10 @@ bool readCoordinateArray(ByteReader& in, PacketGeneration generation, std::size_
         if ((q.bits == 0) != lossless)
             return why = ReadError(Kind::ElementMalformed, "the coordinates of a shape are partly quantized"), false;
     positions.resize(count * 3);
-    std::vector<std::int32_t> codes;
+    std::vector<std::int32_t> codes, mantissae;
     for (int axis = 0; axis < 3; ++axis) {
         if (lossless) {
-            if (!readLosslessAxis(in, Predictor::Lag1, generation, count, axis, positions))
+            if (!readLosslessAxis(in, Predictor::Lag1, generation, count, axis, positions, codes, mantissae))
                 return why = in.error(Kind::CodecMalformed, "the coordinates of a shape cannot be decoded"), false;
             continue;
         }
@@ -124,8 +123,9 @@ bool readNormals(ByteReader& in, PacketGeneration generation, TopoVertexRecords&
     out.normals.resize(count * 3);
     const ReadError broken(Kind::CodecMalformed, "the normals of a shape cannot be decoded");
     if (bits == 0) {
+        std::vector<std::int32_t> values, mantissae;
         for (int axis = 0; axis < 3; ++axis)
-            if (!readLosslessAxis(in, Predictor::None, generation, count, axis, out.normals))
+            if (!readLosslessAxis(in, Predictor::None, generation, count, axis, out.normals, values, mantissae))
                 return why = in.error(broken.kind, broken.text), false;
     } else {
         std::vector<std::int32_t> parts[4];  // sextant, octant, theta, psi
