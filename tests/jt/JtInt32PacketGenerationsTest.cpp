@@ -428,6 +428,33 @@ TEST(Int32PacketGenerations, MoveToFrontWindowHoldsSixteen) {
     EXPECT_EQ(decode(coded, kThird), (std::vector<std::int32_t>{3, 3, -3, 3, -3}));
 }
 
+TEST(Int32PacketGenerations, MoveToFrontAgreesWithAPlainListOverManyWraps) {
+    // New values and moves from every depth, long enough for the window to turn over many times,
+    // against the window kept as a list.
+    std::vector<std::int32_t> window, values, offsets, expected;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t pick = (state >> 16) % 24;
+        if (window.empty() || pick >= 16) {
+            values.push_back(i);
+            offsets.push_back(-1);
+            window.insert(window.begin(), i);
+            if (window.size() > kMoveToFrontWindow) window.pop_back();
+        } else {
+            const std::size_t at = pick % window.size();
+            offsets.push_back(std::int32_t(at));
+            const std::int32_t moved = window[at];
+            window.erase(window.begin() + std::ptrdiff_t(at));
+            window.insert(window.begin(), moved);
+        }
+        expected.push_back(window.front());
+    }
+    std::vector<std::int32_t> out;
+    ASSERT_TRUE(undoMoveToFront(values, offsets, out));
+    EXPECT_EQ(out, expected);
+}
+
 TEST(Int32PacketGenerations, MoveToFrontThatDoesNotAddUpIsRefused) {
     const auto mtf = [](std::int32_t count, const std::vector<std::int32_t>& values,
                         const std::vector<std::int32_t>& offsets) {
