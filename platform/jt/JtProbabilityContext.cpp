@@ -11,16 +11,17 @@ public:
     explicit ByteBits(ByteReader& in) : in(in) {}
 
     std::uint32_t take(unsigned count) {
-        std::uint32_t value = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            if (left == 0) {
-                current = in.u8();
-                left = 8;
-            }
-            --left;
-            value = (value << 1) | ((current >> left) & 1u);
+        // The bits left of the current byte, then whole bytes below them, as many as the count
+        // needs; what is not taken stays as the low bits of the current byte.
+        std::uint64_t held = current & ((1u << left) - 1u);
+        unsigned bits = left;
+        while (bits < count) {
+            held = held << 8 | in.u8();
+            bits += 8;
         }
-        return value;
+        left = bits - count;
+        current = std::uint8_t(held);
+        return std::uint32_t(held >> left);
     }
     std::uint64_t bitsLeft() const { return std::uint64_t(in.remaining()) * 8 + left; }
 
