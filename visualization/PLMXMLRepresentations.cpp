@@ -157,13 +157,10 @@ osg::NodePtr PLMXMLProductStructure::loadGeometryFile(const std::string& locatio
     LocationVerdict& verdict = verdictOn(location);
     const Paths::LocationClass where = verdict.where;
     if (where.kind == Paths::LocationKind::Refused) {
-        if (!verdict.refusalLogged) {
-            // A NUL (a data set's "%00") would end the line where it stands.
-            std::string shown = location;
-            for (std::size_t at; (at = shown.find('\0')) != std::string::npos;) shown.replace(at, 1, "\\u0000");
-            znLog::error("Geometry file '%s' named in '%s' is not read: it is %s.", shown.c_str(), filePath.c_str(),
-                         where.reason);
-        }
+        // A location may hold a NUL (a data set's "%00").
+        if (!verdict.refusalLogged)
+            znLog::error("Geometry file '%s' named in '%s' is not read: it is %s.",
+                         znLog::argument(location).c_str(), filePath.c_str(), where.reason);
         verdict.refusalLogged = true;
         return osg::NodePtr();
     }

@@ -163,9 +163,8 @@ osg::NodePtr jtReadToNodes(const jt::ReadResult& result, std::vector<JtMeshArray
     // the other control characters.
     const std::string named = "'" + path + "': ";
     for (const std::string& note : result.notes) {
-        std::string text = note.compare(0, named.size(), named) == 0 ? note.substr(named.size()) : note;
-        for (std::size_t at; (at = text.find('\0')) != std::string::npos;) text.replace(at, 1, "\\u0000");
-        znLog::error("JT reader: '%s': %s", path.c_str(), text.c_str());
+        const std::string text = note.compare(0, named.size(), named) == 0 ? note.substr(named.size()) : note;
+        znLog::error("JT reader: '%s': %s", path.c_str(), znLog::argument(text).c_str());
     }
     return jtModelToNodes(result.model, rootName, std::move(arrays));
 }

@@ -91,6 +91,12 @@ void znLog::error(const char* format, ...) {
     logLines().push_back(std::move(line));
 }
 
+std::string znLog::argument(const std::string& text) {
+    std::string shown = text;
+    for (std::size_t at = 0; (at = shown.find('\0', at)) != std::string::npos; at += 6) shown.replace(at, 1, "\\u0000");
+    return shown;
+}
+
 const std::vector<std::string>& znLog::lines() {
     return logLines();
 }

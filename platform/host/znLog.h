@@ -12,5 +12,8 @@
 class ZN_API znLog {
 public:
     static void error(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    /// `text` as the argument of a "%s": a NUL byte, which would end the argument where it stands,
+    /// written as the log writes the other control characters ("\u0000").
+    static std::string argument(const std::string& text);
     static const std::vector<std::string>& lines();
 };
